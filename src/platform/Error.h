@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// The one exception type of the core: engine, file and format layers throw it with a
+// message meant for the user; the GUI catches it at the command boundary and shows it.
+class QvError : public std::exception
+{
+public:
+    explicit QvError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// Thrown to end an operation without a message (a refused post that was already
+// explained to the user, for example). Never shown.
+class QvSilentAbort : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "operation aborted"; }
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/FontSpec.h"
+
+#include <QString>
+#include <optional>
+
+// Every modal question and file dialog goes through this interface. The GUI implements
+// it with real dialogs; tests script the answers, so no test ever blocks on a window.
+class IPrompt
+{
+public:
+    enum class Answer { Ok, Cancel, Yes, No, All };
+
+    virtual ~IPrompt() = default;
+
+    // A plain message box with an OK button.
+    virtual void message(const QString &text) = 0;
+    // An error message box.
+    virtual void error(const QString &text) = 0;
+    // Ok or Cancel.
+    virtual Answer okCancel(const QString &text) = 0;
+    // Yes, No or Cancel.
+    virtual Answer yesNoCancel(const QString &text) = 0;
+    // Yes or No.
+    virtual Answer yesNo(const QString &text) = 0;
+    // Yes, No or All (a failed value while pasting).
+    virtual Answer yesNoAll(const QString &text) = 0;
+
+    // File dialogs: an empty result means the user cancelled. filterIndex is 1-based, in
+    // and out, as the save-as commands use it.
+    virtual QString openFileName(const QString &title, const QString &filter, const QString &folder) = 0;
+    virtual QString saveFileName(const QString &title, const QString &filter, const QString &folder,
+                                 const QString &defaultExtension, int *filterIndex) = 0;
+    virtual std::optional<FontSpec> chooseFont(const FontSpec &initial) = 0;
+};
