@@ -4,6 +4,7 @@
 #include "settings/Settings.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -179,6 +180,17 @@ TEST_F(SettingsTest, JunkSettingsFileGivesDefaults)
     EXPECT_EQ(s.RecentListCount, 5);
     EXPECT_EQ(s.PhoneMask, "!\\(999\\)000-0000;0;");
     EXPECT_EQ(s.Appearance.WindowWidth, 700);
+}
+
+TEST_F(SettingsTest, UnreadableSettingsAndLanguageFilesGiveDefaults)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("settings.ini")); // a folder where the file should be
+    ASSERT_TRUE(QDir(dir.path()).mkpath("languages/english.lng"));
+    TSettings s;
+    load(s);
+    EXPECT_EQ(s.RecentListCount, 5);
+    EXPECT_EQ(s.Language.Text("File"), "");
+    EXPECT_FALSE(s.SaveSettings());
 }
 
 } // namespace
