@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The ZIP archive inside a book file: one member, built and read wholly in memory.
+namespace BookArchive {
+
+// An archive with the one member, deflated at the fastest level. Throws QvError.
+QByteArray Create(const QString &memberName, const QByteArray &content);
+
+// Where the archive inside the bytes starts, worked out from its end record: the archive
+// may have other bytes in front of it (a book's header), which libzip does not expect.
+// Throws QvError when there is no usable end record.
+qsizetype ArchiveStart(const QByteArray &bytes);
+
+// The member's content. The bytes may carry other bytes in front of the archive. A
+// missing member, a damaged archive and a failed checksum throw QvError with a message
+// naming the member and the reason.
+QByteArray Extract(const QByteArray &bytes, const QString &memberName);
+
+} // namespace BookArchive
