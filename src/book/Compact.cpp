@@ -1,0 +1,68 @@
+#include "book/Compact.h"
+
+#include "book/Connection.h"
+#include "platform/Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <memory>
+
+#include <sqlite3.h>
+
+void CompactDatabase(const QString &sourceConnection, const QString &targetConnection)
+{
+    const ConnectionString source = ConnectionString::parse(sourceConnection);
+    const ConnectionString target = ConnectionString::parse(targetConnection);
+    if (!QFileInfo(source.dataSource).isFile())
+        throw QvError(QStringLiteral("Could not find file '%1'.").arg(source.dataSource));
+    if (QFileInfo::exists(target.dataSource))
+        throw QvError(QStringLiteral("Database '%1' already exists.").arg(target.dataSource));
+
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(source.dataSource).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close_v2);
+    if (rc != SQLITE_OK)
+        throw QvError(QString::fromUtf8(sqlite3_errmsg(raw)));
+
+    sqlite3_stmt *stmt = nullptr;
+    QString error;
+    if (sqlite3_prepare_v2(raw, "VACUUM INTO ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+        const QByteArray path = QFile::encodeName(target.dataSource);
+        sqlite3_bind_text(stmt, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            error = QString::fromUtf8(sqlite3_errmsg(raw));
+    } else {
+        error = QString::fromUtf8(sqlite3_errmsg(raw));
+    }
+    sqlite3_finalize(stmt);
+    if (!error.isEmpty()) {
+        QFile::remove(target.dataSource);
+        throw QvError(error);
+    }
+}
+
+void CompactDatabaseFile(const QString &source, const QString &target, const QString &password)
+{
+    QString destination = target;
+    const bool temporary = target.isEmpty();
+    try {
+        if (temporary) {
+            QTemporaryFile file(QFileInfo(source).path() + QStringLiteral("/mdbXXXXXX"));
+            file.setAutoRemove(false);
+            if (!file.open())
+                return;
+            destination = file.fileName();
+        }
+        QFile::remove(destination); // the engine must create it
+        CompactDatabase(ConnectionString::forFile(source, password), ConnectionString::forFile(destination, password));
+        if (temporary
+            && std::rename(QFile::encodeName(destination).constData(), QFile::encodeName(source).constData()) != 0)
+            QFile::remove(destination);
+    } catch (...) {
+        if (temporary && !destination.isEmpty())
+            QFile::remove(destination);
+    }
+}

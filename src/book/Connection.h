@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct sqlite3;
+class Query;
+
+// The parts of an OLE DB style connection string that the book needs:
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<path>;Persist Security Info=False;
+// Jet OLEDB:Database Password=<letter>". Keys are matched without case; a value may be
+// put in double or single quotes (a doubled quote inside stands for one), so a path with
+// ";" in it survives.
+struct ConnectionString
+{
+    static inline const QString JetProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+
+    QString provider;
+    QString dataSource;
+    QString password;
+
+    // Throws QvError when the text names no data source.
+    static ConnectionString parse(const QString &text);
+
+    // The book's connection string for a file; the path is quoted only when it needs to
+    // be. With an empty password the password part is left out (the form compaction uses).
+    static QString forFile(const QString &path, const QString &password = {});
+};
+
+// The connection to one book database (SQLite). SQLite files carry no password: the one
+// in the connection string is parsed and kept, and nothing is applied. The journal stays
+// in DELETE mode, so whatever is committed is in the main file when the book is saved.
+class Connection
+{
+public:
+    enum class OpenMode { Existing, Create };
+
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Throws QvError with the engine's message: a missing file (unless Create), a file
+    // that is not a database. Opening an open connection closes it first.
+    void open(const QString &connectionString, OpenMode mode = OpenMode::Existing);
+    // Closes every query attached to it, then the file. Rolls back an open transaction.
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    QString connectionString() const { return m_connectionString; }
+    QString fileName() const { return m_parsed.dataSource; }
+    QString password() const { return m_parsed.password; }
+
+    // One level only: a second BeginTrans, or a commit or roll-back without one, throws.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Runs one statement that returns no rows, Jet dialect accepted (see JetSql).
+    void execute(const QString &statement);
+
+    // For the dataset: the open handle (throws when closed), and the engine's last message.
+    sqlite3 *handle() const;
+    [[noreturn]] void fail() const;
+
+private:
+    friend class Query;
+    void attach(Query *q);
+    void detach(Query *q);
+    void alterColumn(const QString &table, const QString &column, const QString &type);
+    void run(const QString &sql);
+
+    sqlite3 *m_db = nullptr;
+    QString m_connectionString;
+    ConnectionString m_parsed;
+    bool m_inTransaction = false;
+    QList<Query *> m_queries;
+};

@@ -1,0 +1,148 @@
+#include "book/EditMask.h"
+
+#include <QList>
+
+namespace {
+
+bool isInputChar(QChar c)
+{
+    return QStringView(u"09#LlAaCc").contains(c);
+}
+
+} // namespace
+
+EditMask::EditMask(const QString &mask) : m_text(mask)
+{
+    // The pattern ends at the first ";" that is not escaped by "\".
+    qsizetype i = 0;
+    while (i < mask.size() && mask[i] != u';')
+        i += mask[i] == u'\\' ? 2 : 1;
+    m_pattern = mask.left(qMin(i, mask.size()));
+    if (i < mask.size()) {
+        const QString rest = mask.mid(i + 1);
+        const qsizetype semi = rest.indexOf(u';');
+        const QString flag = semi < 0 ? rest : rest.left(semi);
+        m_storesLiterals = flag.trimmed() != QLatin1String("0");
+        if (semi >= 0 && semi + 1 < rest.size())
+            m_blank = rest[semi + 1];
+    }
+    for (qsizetype k = 0; k < m_pattern.size(); ++k) {
+        if (m_pattern[k] == u'\\')
+            ++k;
+        else if (m_pattern[k] == u'!')
+            m_fromRight = true;
+    }
+}
+
+QList<EditMask::Position> EditMask::positions() const
+{
+    QList<Position> out;
+    int caseMode = 0;
+    for (qsizetype k = 0; k < m_pattern.size(); ++k) {
+        const QChar c = m_pattern[k];
+        if (c == u'\\') {
+            if (k + 1 < m_pattern.size())
+                out.append({m_pattern[++k], false, 0});
+        } else if (c == u'!') {
+            continue;
+        } else if (c == u'<' && k + 1 < m_pattern.size() && m_pattern[k + 1] == u'>') {
+            caseMode = 0;
+            ++k;
+        } else if (c == u'>') {
+            caseMode = 1;
+        } else if (c == u'<') {
+            caseMode = 2;
+        } else if (c == u'_') {
+            out.append({u' ', false, 0});
+        } else {
+            out.append({c, isInputChar(c), caseMode});
+        }
+    }
+    return out;
+}
+
+QString EditMask::format(const QString &stored) const
+{
+    if (isEmpty() || stored.isEmpty() || m_storesLiterals)
+        return stored;
+    const QList<Position> pos = positions();
+    qsizetype inputs = 0;
+    for (const Position &p : pos)
+        inputs += p.input ? 1 : 0;
+    // Which stored character lands on the n-th input position.
+    const qsizetype offset = m_fromRight ? stored.size() - inputs : 0;
+    QString out;
+    out.reserve(pos.size());
+    qsizetype n = 0;
+    for (const Position &p : pos) {
+        if (!p.input) {
+            out += p.ch;
+            continue;
+        }
+        const qsizetype at = offset + n++;
+        QChar c = at >= 0 && at < stored.size() ? stored[at] : QChar(u' ');
+        if (p.caseMode == 1)
+            c = c.toUpper();
+        else if (p.caseMode == 2)
+            c = c.toLower();
+        out += c;
+    }
+    return out;
+}
+
+QString EditMask::storedText(const QString &shown) const
+{
+    if (isEmpty() || m_storesLiterals)
+        return shown;
+    const QList<Position> pos = positions();
+    QString out;
+    for (qsizetype i = 0; i < pos.size() && i < shown.size(); ++i)
+        if (pos[i].input && shown[i] != m_blank && shown[i] != u' ')
+            out += shown[i];
+    return out;
+}
+
+QString EditMask::toQtInputMask() const
+{
+    if (isEmpty())
+        return {};
+    static const QString qtSpecial = QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{};");
+    QString out;
+    for (qsizetype k = 0; k < m_pattern.size(); ++k) {
+        const QChar c = m_pattern[k];
+        QChar literal;
+        switch (c.unicode()) {
+        case u'\\':
+            if (k + 1 < m_pattern.size())
+                literal = m_pattern[++k];
+            break;
+        case u'!': break;
+        case u'>': out += u'>'; break;
+        case u'<':
+            if (k + 1 < m_pattern.size() && m_pattern[k + 1] == u'>') {
+                out += u'!';
+                ++k;
+            } else {
+                out += u'<';
+            }
+            break;
+        case u'0': out += u'9'; break;
+        case u'9': out += u'0'; break;
+        case u'#': out += u'#'; break;
+        case u'L': out += u'A'; break;
+        case u'l': out += u'a'; break;
+        case u'A': out += u'N'; break;
+        case u'a': out += u'n'; break;
+        case u'C': out += u'X'; break;
+        case u'c': out += u'x'; break;
+        case u'_': literal = u' '; break;
+        default: literal = c; break;
+        }
+        if (!literal.isNull()) {
+            if (qtSpecial.contains(literal))
+                out += u'\\';
+            out += literal;
+        }
+    }
+    return out + u';' + m_blank;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// An edit mask of three fields separated by ";": the pattern, "1" when the pattern's
+// literal characters are stored with the typed ones ("0": only the typed characters), and
+// the character shown in a position not yet typed (empty: "_").
+//
+// Pattern characters: "0" digit required, "9" digit optional, "#" digit or sign optional,
+// "L"/"l" letter required/optional, "A"/"a" letter or digit required/optional, "C"/"c"
+// any character required/optional, ">" upper case from here, "<" lower case, "<>" no case
+// change, "\" makes the next character a literal, "!" fills typed characters from the
+// right (unfilled optional positions become leading blanks), "_" a blank; anything else
+// is a literal.
+class EditMask
+{
+public:
+    EditMask() = default;
+    explicit EditMask(const QString &mask);
+
+    bool isEmpty() const { return m_pattern.isEmpty(); }
+    const QString &text() const { return m_text; }
+    const QString &pattern() const { return m_pattern; }
+    bool storesLiterals() const { return m_storesLiterals; }
+    QChar blank() const { return m_blank; }
+
+    // The text shown for a stored value: with the literal flag "0" the stored characters
+    // are laid into the pattern's input positions (from the right with "!"), unfilled
+    // positions shown as blanks; with "1" the value already holds its literals.
+    // "!\(999\)000-0000;0;" shows 8881234567 as "(888)123-4567".
+    QString format(const QString &stored) const;
+
+    // What is stored for a text typed over the mask (as format() lays it out): the typed
+    // characters alone, or the whole text when literals are stored. Blank positions drop.
+    QString storedText(const QString &shown) const;
+
+    // The same mask for QLineEdit::setInputMask. Qt's "9" and "0" mean the reverse of this
+    // mask's, letters and case switches are mapped, Qt's own special characters among the
+    // literals are escaped, and the blank character is appended after ";".
+    QString toQtInputMask() const;
+
+private:
+    struct Position
+    {
+        QChar ch;      // the literal, or the input class character
+        bool input;    // an input position
+        int caseMode;  // 0 none, 1 upper, 2 lower
+    };
+    QList<Position> positions() const;
+
+    QString m_text;
+    QString m_pattern;
+    bool m_storesLiterals = true;
+    QChar m_blank = u'_';
+    bool m_fromRight = false;
+};

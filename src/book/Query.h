@@ -1,0 +1,217 @@
+#pragma once
+
+#include "book/Field.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Connection;
+struct sqlite3_stmt;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// What observers (the grid's model, a data source) hear. Reset: rows, fields or order
+// changed as a whole (open, close, requery, sort, a row added or removed, the end of a
+// suspended walk). CurrentChanged: the cursor moved. RowChanged: values of the current
+// row changed. StateChanged: browse, edit or insert began.
+enum class DataEvent { Reset, CurrentChanged, RowChanged, StateChanged };
+
+// A row's identity within one run of the query; it survives sorting, not a re-run.
+struct Bookmark
+{
+    quint64 run = 0;
+    int row = -1;
+    bool isValid() const { return row >= 0; }
+    bool operator==(const Bookmark &) const = default;
+};
+
+// A query and its client-side static result: open runs the statement once and holds all
+// rows in memory; the cursor, sorting, locate and lookup work on those rows; edits are
+// posted to the base tables at once (an UPDATE by key; a new row of a join inserts one
+// row per table that got a value, in the order the tables' columns come, and reads the
+// row back so keys the database assigns and column defaults show).
+//
+// The text is kept in lines. ":name" placeholders are set by name; a value survives a
+// change of text while its name still occurs; a placeholder without a value is Null, and
+// so matches nothing.
+class Query
+{
+public:
+    explicit Query(Connection *connection = nullptr);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    void setConnection(Connection *connection);
+    Connection *connection() const { return m_connection; }
+
+    // --- Text and placeholders. Changing the text closes the query and unprepares it.
+    QString sql() const { return m_lines.join(u'\n'); }
+    const QStringList &sqlLines() const { return m_lines; }
+    void setSql(const QString &sql);
+    void setSqlLines(const QStringList &lines);
+    // Adds empty lines as needed to reach the line; setting a line to its text changes nothing.
+    void setSqlLine(int line, const QString &text);
+
+    const QStringList &parameterNames() const { return m_paramNames; }
+    bool hasParameter(const QString &name) const;
+    // Names without the colon, case ignored; an unknown name throws QvError.
+    void setParameter(const QString &name, const QVariant &value);
+    QVariant parameter(const QString &name) const;
+
+    void prepare();
+    void unprepare();
+    bool isPrepared() const { return m_stmt != nullptr; }
+
+    // --- Running.
+    void open();
+    void close();
+    bool isOpen() const { return m_state != DataSetState::Inactive; }
+    // Finishes a pending row (checkBrowseMode), runs the statement again with the current
+    // placeholder values, keeps the sort and goes to the first row.
+    void requery();
+    // Runs a statement that returns no rows (Jet dialect accepted); returns the rows changed.
+    int execute();
+
+    // --- Fields.
+    int fieldCount() const { return int(m_fields.size()); }
+    Field &field(int index) const { return *m_fields.at(size_t(index)); }
+    // Case ignored; throws QvError when there is no such field.
+    Field &fieldByName(const QString &name) const;
+    Field *findField(const QString &name) const;
+
+    // --- Cursor. Rows count from 1; moving first finishes a pending row (checkBrowseMode).
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return m_order.empty(); }
+    // Every row of the result, a pending new row included.
+    int recordCount() const { return int(m_order.size()); }
+    // 0 when there is no row.
+    int recNo() const { return m_pos + 1; }
+    // Clamped to the rows there are.
+    void setRecNo(int recNo);
+    Bookmark bookmark() const;
+    bool bookmarkValid(const Bookmark &bookmark) const;
+    // Throws QvError for a bookmark of another run.
+    void gotoBookmark(const Bookmark &bookmark);
+    // Goes to the first row (in the current order) whose field equals the value exactly;
+    // false and no move when none does.
+    bool locate(const QString &fieldName, const QVariant &value);
+    // The result field of the first row whose key field equals the key value; Null when
+    // none does. The cursor does not move.
+    QVariant lookup(const QString &keyField, const QVariant &keyValue, const QString &resultField) const;
+
+    // --- Any row without moving the cursor (for views); row from 0, in the current order.
+    QVariant value(int row, int field) const;
+    QString displayText(int row, int field) const;
+    Bookmark bookmarkAt(int row) const;
+
+    // --- Changes.
+    DataSetState state() const { return m_state; }
+    bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    // A value was set since edit or insert began (values set by onNewRecord do not count).
+    bool isModified() const { return m_modified; }
+    bool canModify() const;
+    // Edit on an empty result inserts.
+    void edit();
+    // A new row before the current one / after the last one.
+    void insert();
+    void append();
+    // Runs beforePost, which may refuse by throwing (QvSilentAbort or QvError); writes the
+    // row; returns to browse and runs afterPost. A failure keeps the row in editing.
+    void post();
+    void cancel();
+    // Posts a pending row that was modified, cancels an untouched one.
+    void checkBrowseMode();
+
+    // --- Sorting in memory: "name, phone DESC". Text by the user's locale, Null first
+    // (last when descending); rows that compare equal keep the query's order. An empty
+    // text restores the query's order. Kept across requery, dropped by close.
+    void sort(const QString &spec);
+    const QString &sortSpec() const { return m_sortSpec; }
+
+    // --- Long walks: observers hear nothing until the last enableControls, which sends one
+    // Reset when anything happened in between.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+    int addObserver(std::function<void(DataEvent)> observer);
+    void removeObserver(int id);
+
+    // The program's handlers (one each). beforePost may throw to refuse the post.
+    std::function<void(Query &)> afterOpen;
+    std::function<void(Query &)> beforeClose;
+    std::function<void(Query &)> afterEdit;
+    std::function<void(Query &)> beforePost;
+    std::function<void(Query &)> afterPost;
+    std::function<void(Query &)> afterCancel;
+    std::function<void(Query &)> onNewRecord;
+
+private:
+    friend class Field;
+    friend class Connection;
+
+    struct Param
+    {
+        QString name;
+        QVariant value;
+    };
+
+    void textChanged(const QStringList &lines);
+    void connectionClosing();
+    Connection &requireConnection() const;
+    void bindParameters();
+    void load();
+    void applySort();
+    void placeNewRow(int at);
+    void writeInsert();
+    void writeUpdate();
+    void readBack(const QString &table, qint64 rowid);
+    void goTo(int pos);
+    void requireOpen() const;
+    void notify(DataEvent event);
+
+    QVariant &cell(int storageRow, int field) { return m_cells[size_t(storageRow) * m_fields.size() + size_t(field)]; }
+    const QVariant &cell(int storageRow, int field) const { return m_cells[size_t(storageRow) * m_fields.size() + size_t(field)]; }
+    int currentRow() const;
+    QVariant currentValue(int field) const;
+    void setCurrentValue(int field, const QVariant &cellValue);
+
+    Connection *m_connection = nullptr;
+    QStringList m_lines;
+    QStringList m_paramNames;
+    QList<Param> m_params;
+    sqlite3_stmt *m_stmt = nullptr;
+
+    DataSetState m_state = DataSetState::Inactive;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<QVariant> m_cells;       // storage rows, field after field
+    int m_storageRows = 0;
+    std::vector<int> m_order;            // display order -> storage row
+    quint64 m_run = 0;
+    int m_pos = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+
+    bool m_modified = false;
+    std::vector<bool> m_assigned;        // fields set since edit or insert began
+    std::vector<QVariant> m_original;    // the row before edit
+    int m_rowBeforeInsert = -1;          // storage row current before insert/append
+
+    QString m_sortSpec;
+    int m_disabled = 0;
+    bool m_pendingReset = false;
+    int m_nextObserver = 0;
+    QList<std::pair<int, std::function<void(DataEvent)>>> m_observers;
+};
