@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Connection;
+
+// Databases as books of older format versions carried them, built in code: version 3 has
+// table users, no datefield and phones stored with the mask's literals; version 4 adds
+// datefield with date_index and stores phones as digits; neither has icq.
+namespace OldLayouts {
+
+// Creates the tables (and name_index unless told not to) in an open, empty database.
+void createVersion3(Connection &c, bool withNameIndex = true);
+void createVersion4(Connection &c);
+
+// A few contacts with their data rows; phones as given (with literals for version 3).
+void addSampleRows(Connection &c, const QStringList &phones);
+
+// Every table, column (name, type, primary key, default), index (with its columns) and
+// trigger of the database, one line each, sorted: two databases with equal descriptions
+// have the same layout.
+QStringList describe(Connection &c);
+
+// All rows of a statement, each as its values joined by "|": Null "<null>", booleans
+// "1"/"0", date-times "yyyy-MM-dd HH:mm:ss".
+QStringList rows(Connection &c, const QString &sql);
+
+} // namespace OldLayouts
