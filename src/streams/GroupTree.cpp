@@ -216,6 +216,13 @@ GroupNode *GroupTree::groupAtPosition(int position) const
     return position < order.size() ? order[position] : nullptr;
 }
 
+GroupNode *GroupTree::groupAtTag() const
+{
+    if (GroupNode *node = groupAtPosition(m_tag))
+        return node;
+    return isEmpty() ? nullptr : topLevel(0);
+}
+
 GroupNode *GroupTree::FindGroupNode(qint32 id) const
 {
     const GroupNode *found = nullptr;

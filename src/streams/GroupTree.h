@@ -131,6 +131,9 @@ public:
     // The selected group's position stored at the last save or read at the last load.
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
+    // The group a book selects after a load: the one at position tag(), or the first
+    // group when the tag is -1 or lies beyond the tree; null for an empty tree.
+    GroupNode *groupAtTag() const;
     GroupTreeView &view() { return m_view; }
     const GroupTreeView &view() const { return m_view; }
 

@@ -215,6 +215,7 @@ TEST(GroupTree, TagEnabledAndImagesFollowTheTreeState)
         loaded.LoadGroupTree(block);
         // Position 0 is not stored; a load without Tag leaves -1 (the first group then).
         EXPECT_EQ(loaded.tag(), c.tag == 0 ? -1 : c.tag);
+        EXPECT_EQ(loaded.groupAtTag(), loaded.groupAtPosition(c.tag < 0 ? 0 : c.tag));
         EXPECT_EQ(names(loaded), (QStringList{"A", "B", "D", "C"}));
     }
 }
@@ -294,7 +295,7 @@ TEST(GroupTree, WrittenBlocksReadBackAndWriteAgainIdentically)
     loaded.view().font = FontSpec();
     loaded.LoadGroupTree(first);
     EXPECT_EQ(loaded.view().font, tree.view().font);
-    loaded.setSelectedGroup(loaded.groupAtPosition(loaded.tag()));
+    loaded.setSelectedGroup(loaded.groupAtTag());
     EXPECT_EQ(loaded.SaveGroupTree(), first);
 }
 
@@ -309,6 +310,7 @@ TEST(GroupTree, NodeDataOfAnotherVersionLoadsNoGroups)
     EXPECT_EQ(tree.LoadGroupTree(block + "db"), block.size());
     EXPECT_TRUE(tree.isEmpty());
     EXPECT_EQ(tree.tag(), 3);
+    EXPECT_EQ(tree.groupAtTag(), nullptr);
 }
 
 TEST(GroupTree, ReadsTheOlderItemsDataForm)
@@ -330,6 +332,9 @@ TEST(GroupTree, ReadsTheOlderItemsDataForm)
     tree.LoadGroupTree(block);
     EXPECT_EQ(names(tree), (QStringList{"Work", QStringLiteral("Café"), "Home"}));
     EXPECT_EQ(tree.tag(), -1);
+    EXPECT_EQ(tree.groupAtTag(), tree.topLevel(0));
+    tree.setTag(7); // beyond the tree
+    EXPECT_EQ(tree.groupAtTag(), tree.topLevel(0));
     EXPECT_EQ(tree.view().font.name, QStringLiteral("Tahoma"));
     const GroupNode *cafe = tree.FindGroupNode(2);
     ASSERT_NE(cafe, nullptr);
