@@ -74,8 +74,8 @@ QStringList describe(Connection &c)
         q.setParameter(QStringLiteral("t"), table);
         q.open();
         for (q.first(); !q.eof(); q.next())
-            out.append(QStringLiteral("column %1.%2 %3 %4 pk=%5 default=%6")
-                           .arg(table, q.field(0).asString(), q.field(1).asString(), q.field(2).asString(),
+            out.append(QStringLiteral("column %1.%2 %3 #%4 pk=%5 default=%6")
+                           .arg(table, q.field(1).asString(), q.field(2).asString(), q.field(0).asString(),
                                 q.field(3).asString(), q.field(4).asString()));
         out.append(QStringLiteral("table ") + table);
     }

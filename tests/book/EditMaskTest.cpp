@@ -1,0 +1,72 @@
+#include "book/EditMask.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EditMask, ReadsItsThreeFields)
+{
+    const EditMask phone(QStringLiteral("!\\(999\\)000-0000;0;"));
+    EXPECT_EQ(phone.pattern(), "!\\(999\\)000-0000");
+    EXPECT_FALSE(phone.storesLiterals());
+    EXPECT_EQ(phone.blank(), u'_');
+    const EditMask digits(QStringLiteral("09;0; "));
+    EXPECT_EQ(digits.blank(), u' ');
+    EXPECT_TRUE(EditMask(QStringLiteral("000-000;1;*")).storesLiterals());
+    EXPECT_TRUE(EditMask(QStringLiteral("000-000")).storesLiterals());
+    EXPECT_EQ(EditMask(QStringLiteral("a\\;b;0;")).pattern(), "a\\;b");
+    EXPECT_TRUE(EditMask().isEmpty());
+}
+
+struct Shown
+{
+    const char *mask;
+    const char *stored;
+    const char *shown;
+};
+
+TEST(EditMask, FormatsStoredTextForDisplay)
+{
+    const Shown cases[] = {
+        {"!\\(999\\)000-0000;0;", "8881234567", "(888)123-4567"},
+        {"!\\(999\\)000-0000;0;", "1234567", "(   )123-4567"},      // optional positions blank, on the left
+        {"!\\(999\\)000-0000;0;", "", ""},                         // nothing stored shows nothing
+        {"000-000-000;0;", "123456789", "123-456-789"},
+        {"000-000-000;0;", "1234", "123-4  -   "},               // without "!" the text fills from the left
+        {"000-000-000;1;", "123-456-789", "123-456-789"},          // literals already stored
+        {">LL-00;0;", "ab12", "AB-12"},
+        {"", "8881234567", "8881234567"},
+    };
+    for (const Shown &c : cases) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(EditMask(QString::fromUtf8(c.mask)).format(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(EditMask, StoresOnlyTypedCharactersWhenTheFlagIsZero)
+{
+    const EditMask phone(QStringLiteral("!\\(999\\)000-0000;0;"));
+    EXPECT_EQ(phone.storedText(QStringLiteral("(888)123-4567")), "8881234567");
+    EXPECT_EQ(phone.storedText(QStringLiteral("(___)123-4567")), "1234567");
+    EXPECT_EQ(EditMask(QStringLiteral("000-000;1;")).storedText(QStringLiteral("123-456")), "123-456");
+    EXPECT_EQ(phone.format(phone.storedText(QStringLiteral("(888)123-4567"))), "(888)123-4567");
+}
+
+TEST(EditMask, ConvertsToQtInputMask)
+{
+    const Shown cases[] = {
+        {"!\\(999\\)000-0000;0;", "", "(000)999-9999;_"},
+        {"000-000-000;0;", "", "999-999-999;_"},
+        {"09;0; ", "", "90; "},
+        {"LlAaCc#;1;*", "", "AaNnXx#;*"},
+        {">L<l<>L", "", ">A<a!A;_"},
+        {"\\0\\9 \\A_x", "", "\\0\\9 \\A \\x;_"},
+    };
+    for (const Shown &c : cases) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(EditMask(QString::fromUtf8(c.mask)).toQtInputMask(), QString::fromUtf8(c.shown));
+    }
+}
+
+} // namespace
