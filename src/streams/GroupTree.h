@@ -152,6 +152,7 @@ public:
     void LoadGroupTree(QIODevice &in, const QString &source = {});
 
     // --- QAbstractItemModel -------------------------------------------------------
+    using QObject::parent;
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -55,9 +55,10 @@ QByteArray wrap(const QString &resourceName, QByteArrayView stream)
 Header read(QByteArrayView data, const QString &source)
 {
     const QByteArrayView probe = data.first(qMin(data.size(), kHeaderProbe));
+    if (probe.isEmpty() || quint8(probe[0]) != 0xFF)
+        fail(StreamError::InvalidFormat, source, QStringLiteral("no resource header"));
     if (probe.size() < 3)
-        fail(probe.isEmpty() || quint8(probe[0]) == 0xFF ? StreamError::ReadError : StreamError::InvalidFormat,
-             source, QStringLiteral("the resource header is incomplete"));
+        fail(StreamError::ReadError, source, QStringLiteral("the resource header is incomplete"));
     if (quint8(probe[0]) != 0xFF || quint8(probe[1]) != 0x0A || quint8(probe[2]) != 0x00)
         fail(StreamError::InvalidFormat, source, QStringLiteral("no resource header"));
     const qsizetype nul = probe.indexOf('\0', 3);

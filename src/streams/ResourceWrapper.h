@@ -24,8 +24,8 @@ struct Header
     qsizetype streamOffset = 0; // where the object stream begins
 };
 
-// Checks the header at the start of data (StreamError::InvalidFormat when the first
-// byte is not FF or the type is not 000A, or the name does not end within the first 79
+// Checks the header at the start of data (StreamError::InvalidFormat when there is no
+// first byte FF or the type is not 000A, or the name does not end within the first 79
 // bytes; ReadError when the data ends inside the header). The memory flags and the
 // length field are not used: the stream runs to its own end.
 Header read(QByteArrayView data, const QString &source = {});

@@ -2,6 +2,7 @@
 #include "streams/ResourceWrapper.h"
 #include "StreamBytes.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -351,7 +352,7 @@ TEST(ResourceWrapper, ReadsAndChecksTheHeader)
         QByteArray data;
         StreamError::Kind kind;
     } cases[] = {
-        {"empty", QByteArray(), StreamError::ReadError},
+        {"empty", QByteArray(), StreamError::InvalidFormat},
         {"bare stream", "TPF0\x06TThing", StreamError::InvalidFormat},
         {"wrong first byte", Bytes().raw({0xFE, 0x0A, 0x00}).raw("N").raw({0, 0x30, 0x10}).i32(0), StreamError::InvalidFormat},
         {"wrong type", Bytes().raw({0xFF, 0x0B, 0x00}).raw("N").raw({0, 0x30, 0x10}).i32(0), StreamError::InvalidFormat},
