@@ -1,0 +1,223 @@
+#include "export/GridExport.h"
+
+#include "export/GridExportAsHTML.h"
+#include "export/GridExportAsRTF.h"
+#include "export/GridExportAsText.h"
+#include "export/GridExportAsXLS.h"
+#include "platform/Error.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace {
+
+// Pending output is handed to the stream in pieces of about this size.
+constexpr qsizetype kFlushSize = 64 * 1024;
+
+// Restores the grid's position and screen updates when the walk ends, however it ends.
+class WalkGuard
+{
+public:
+    explicit WalkGuard(IDataGrid &grid) : m_grid(grid)
+    {
+        m_grid.disableUpdates();
+        try {
+            m_position = m_grid.position();
+        } catch (...) {
+            m_grid.enableUpdates();
+            throw;
+        }
+    }
+    ~WalkGuard()
+    {
+        try {
+            m_grid.setPosition(m_position);
+        } catch (...) {
+            // The row may be gone; the walk's own error (if any) is what the user sees.
+        }
+        m_grid.enableUpdates();
+    }
+
+private:
+    IDataGrid &m_grid;
+    GridPosition m_position;
+};
+
+} // namespace
+
+QString GridCellText(const GridColumn &column, const IGridField *field)
+{
+    if (!field || column.showsPictures)
+        return {};
+    return field->displayText(column.displayFormat);
+}
+
+TGridExport::TGridExport(IDataGrid &grid) : m_grid(grid) {}
+
+TGridExport::~TGridExport() = default;
+
+void TGridExport::EmitTitles(const QList<TExportColumn> &) {}
+
+void TGridExport::EmitRow(const QList<TExportColumn> &columns)
+{
+    for (const TExportColumn &c : columns) {
+        m_cell.font = c.info.font;
+        m_cell.background = c.info.color;
+        m_cell.alignment = c.info.alignment;
+        m_cell.text = GridCellText(c.info, c.field);
+        EmitCell(c, m_cell);
+    }
+}
+
+void TGridExport::flush()
+{
+    if (m_pending.isEmpty() || !m_stream)
+        return;
+    const qint64 written = m_stream->write(m_pending);
+    if (written != m_pending.size()) {
+        const QString reason = m_stream->errorString();
+        m_pending.clear();
+        throw QvError(QStringLiteral("Cannot write the export: %1").arg(reason));
+    }
+    m_pending.clear();
+}
+
+void TGridExport::emitRowAt(int row)
+{
+    m_grid.setCurrentRow(row);
+    EmitRow(m_columns);
+    if (m_sink == &m_pending && m_pending.size() >= kFlushSize)
+        flush();
+}
+
+void TGridExport::walk()
+{
+    m_look = m_grid.look();
+    m_columns.clear();
+    const GridSelection sel = m_grid.selection();
+    auto addColumn = [&](int index) {
+        m_columns.append(TExportColumn{index, m_grid.column(index), m_grid.columnField(index)});
+    };
+    auto begin = [&] {
+        EmitPrologue();
+        if (m_look.titleShown)
+            EmitTitles(m_columns);
+    };
+
+    {
+        WalkGuard guard(m_grid);
+        switch (sel.kind) {
+        case GridSelectionKind::None:
+            break;
+        case GridSelectionKind::Rows: {
+            for (int c : m_grid.visibleColumns())
+                addColumn(c);
+            begin();
+            QList<int> rows = sel.rows;
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            for (int r : rows)
+                if (r >= 0 && r < m_grid.rowCount())
+                    emitRowAt(r);
+            break;
+        }
+        case GridSelectionKind::Rectangle: {
+            const int left = std::min(sel.left, sel.right), right = std::max(sel.left, sel.right);
+            for (int c = std::max(left, 0); c <= right && c < m_grid.columnCount(); ++c)
+                if (m_grid.column(c).visible)
+                    addColumn(c);
+            begin();
+            const int top = std::max(std::min(sel.top, sel.bottom), 0);
+            const int bottom = std::max(sel.top, sel.bottom);
+            for (int r = top; r <= bottom && r < m_grid.rowCount(); ++r)
+                emitRowAt(r);
+            break;
+        }
+        case GridSelectionKind::Columns:
+            for (int c : sel.columns)
+                if (c >= 0 && c < m_grid.columnCount())
+                    addColumn(c);
+            begin();
+            for (int r = 0; r < m_grid.rowCount(); ++r)
+                emitRowAt(r);
+            break;
+        case GridSelectionKind::All:
+            for (int c : m_grid.visibleColumns())
+                addColumn(c);
+            begin();
+            for (int r = 0; r < m_grid.rowCount(); ++r)
+                emitRowAt(r);
+            break;
+        }
+    }
+    EmitEpilogue();
+}
+
+void TGridExport::RunExport(QIODevice &stream)
+{
+    m_stream = &stream;
+    m_pending.clear();
+    try {
+        walk();
+    } catch (...) {
+        try {
+            flush(); // the file keeps what was written so far
+        } catch (...) {
+        }
+        throw;
+    }
+    flush();
+}
+
+void TGridExport::RunExportToFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        throw QvError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    RunExport(file);
+    if (!file.flush())
+        throw QvError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+const QString kGridSaveFilter = QStringLiteral(
+    "Text files (*.txt)|*.TXT|Comma separated values (*.csv)|*.CSV|HTML file (*.htm)|*.HTM|"
+    "Rich Text Format (*.rtf)|*.RTF|Microsoft Excel Workbook (*.xls)|*.XLS");
+
+std::unique_ptr<TGridExport> CreateGridExport(int filterIndex, IDataGrid &grid)
+{
+    switch (filterIndex) {
+    case 1:
+        return std::make_unique<TGridExportAsText>(grid);
+    case 2:
+        return std::make_unique<TGridExportAsCSV>(grid);
+    case 3:
+        return std::make_unique<TGridExportAsHTML>(grid);
+    case 4:
+        return std::make_unique<TGridExportAsRTF>(grid);
+    case 5:
+        return std::make_unique<TGridExportAsXLS>(grid);
+    default:
+        return nullptr;
+    }
+}
+
+QString ExportExtension(int filterIndex)
+{
+    static const char *const ext[] = {"txt", "csv", "htm", "rtf", "xls"};
+    return filterIndex >= 1 && filterIndex <= 5 ? QString::fromLatin1(ext[filterIndex - 1]) : QString();
+}
+
+QString ExportFileName(const QString &fileName, const QString &extension)
+{
+    if (fileName.right(3).toUpper() != extension.toUpper())
+        return fileName + u'.' + extension;
+    return fileName;
+}
+
+void ExportGridToFile(ExportFormat format, IDataGrid &grid, const QString &fileName)
+{
+    const std::unique_ptr<TGridExport> writer = CreateGridExport(int(format), grid);
+    writer->RunExportToFile(fileName);
+}

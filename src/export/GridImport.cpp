@@ -1,0 +1,382 @@
+#include "export/GridImport.h"
+
+#include "export/ExtractDigitRun.h"
+#include "export/GridExportAsVCLDBIF.h"
+#include "platform/Error.h"
+#include "platform/Prompt.h"
+#include "settings/Language.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Returns to the saved position (when there is one) and resumes updates, however the
+// paste ends.
+class PasteGuard
+{
+public:
+    PasteGuard(IDataGrid &grid, bool restore) : m_grid(grid), m_restore(restore)
+    {
+        if (m_restore)
+            m_position = m_grid.position();
+        m_grid.disableUpdates();
+    }
+    ~PasteGuard()
+    {
+        if (m_restore) {
+            try {
+                m_grid.setPosition(m_position);
+            } catch (...) {
+                // The paste's own error, if any, is the one the user sees.
+            }
+        }
+        m_grid.enableUpdates();
+    }
+
+private:
+    IDataGrid &m_grid;
+    bool m_restore;
+    GridPosition m_position;
+};
+
+QString valueAsText(const QVariant &v)
+{
+    if (!v.isValid())
+        return {};
+    if (v.metaType().id() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+} // namespace
+
+TGridImport::TGridImport(IDataGrid &grid, const TLanguage &language, IPrompt &prompt)
+    : m_grid(grid), m_language(language), m_prompt(prompt)
+{
+}
+
+TGridImport::~TGridImport() = default;
+
+void TGridImport::finishRow()
+{
+    if (m_grid.editState() != GridEditState::Browse)
+        m_grid.post();
+}
+
+void TGridImport::insertRows(bool atEnd)
+{
+    while (!m_eof) {
+        if (atEnd)
+            m_grid.appendRow();
+        else
+            m_grid.insertRow();
+        ReadRecord();
+        m_grid.post();
+        if (!atEnd)
+            m_grid.setCurrentRow(m_grid.currentRow() + 1);
+    }
+}
+
+void TGridImport::RunImport(QIODevice &stream)
+{
+    m_data = stream.readAll();
+    m_pos = 0;
+    m_eof = false;
+    m_ignoreAll = false;
+    m_columns.clear();
+
+    const bool inserting = m_grid.editState() == GridEditState::Insert;
+    const bool atEnd = inserting && m_grid.newRowAtEnd();
+    const GridSelection sel = m_grid.selection();
+    PasteGuard guard(m_grid, !inserting);
+
+    auto readRows = [&](const QList<int> &rows) {
+        for (int r : rows) {
+            if (m_eof || r >= m_grid.rowCount())
+                break;
+            m_grid.setCurrentRow(r);
+            ReadRecord();
+            finishRow();
+        }
+    };
+    auto range = [](int from, int to) {
+        QList<int> rows;
+        for (int r = std::max(from, 0); r <= to; ++r)
+            rows.append(r);
+        return rows;
+    };
+
+    switch (sel.kind) {
+    case GridSelectionKind::None: {
+        const int current = m_grid.currentColumn();
+        for (int c : m_grid.visibleColumns())
+            if (c >= current)
+                m_columns.append(c);
+        ReadPrefix();
+        if (inserting) {
+            insertRows(atEnd);
+            break;
+        }
+        readRows(range(m_grid.currentRow(), m_grid.rowCount() - 1));
+        // The rest of the data becomes new rows at the end.
+        while (!m_eof && m_grid.allowsAppend()) {
+            m_grid.appendRow();
+            ReadRecord();
+            m_grid.post();
+        }
+        break;
+    }
+    case GridSelectionKind::Rows: {
+        m_columns = m_grid.visibleColumns();
+        ReadPrefix();
+        if (inserting) {
+            insertRows(atEnd);
+            break;
+        }
+        QList<int> rows = sel.rows;
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        rows.removeIf([](int r) { return r < 0; });
+        readRows(rows);
+        break;
+    }
+    case GridSelectionKind::Rectangle: {
+        const int left = std::min(sel.left, sel.right), right = std::max(sel.left, sel.right);
+        for (int c : m_grid.visibleColumns())
+            if (c >= left && c <= right)
+                m_columns.append(c);
+        ReadPrefix();
+        if (inserting) {
+            insertRows(atEnd);
+            break;
+        }
+        readRows(range(std::min(sel.top, sel.bottom), std::max(sel.top, sel.bottom)));
+        break;
+    }
+    case GridSelectionKind::Columns:
+    case GridSelectionKind::All:
+        if (sel.kind == GridSelectionKind::Columns) {
+            for (int c : sel.columns)
+                if (c >= 0 && c < m_grid.columnCount())
+                    m_columns.append(c);
+        } else {
+            m_columns = m_grid.visibleColumns();
+        }
+        ReadPrefix();
+        if (inserting) {
+            insertRows(atEnd);
+            break;
+        }
+        readRows(range(0, m_grid.rowCount() - 1));
+        break;
+    }
+}
+
+void TGridImport::assignText(int position, const QString &text)
+{
+    assign(position, text, true);
+}
+
+void TGridImport::assignValue(int position, const QVariant &value)
+{
+    assign(position, value, false);
+}
+
+void TGridImport::assign(int position, const QVariant &value, bool asText)
+{
+    if (position < 0 || position >= m_columns.size())
+        return;
+    const int index = m_columns[position];
+    IGridField *field = m_grid.columnField(index);
+    if (!field || m_grid.column(index).readOnly || field->readOnly() || !m_grid.canModify())
+        return;
+    try {
+        if (m_grid.editState() == GridEditState::Browse)
+            m_grid.edit();
+        const QString mask = field->editMask();
+        if (!mask.isEmpty()) {
+            field->setText(ExtractDigitRun(mask, valueAsText(value)));
+        } else if (asText) {
+            field->setText(value.toString());
+        } else if (field->kind() == IGridField::Kind::DateTime && value.metaType().id() == QMetaType::Double) {
+            // A date travels as its day count.
+            const QDateTime dt = TGridExportAsVCLDBIF::fromDayCount(value.toDouble());
+            if (!dt.isValid())
+                throw QvError(QStringLiteral("'%1' is not a valid date and time").arg(valueAsText(value)));
+            field->setValue(dt);
+        } else {
+            field->setValue(value);
+        }
+    } catch (const QvError &e) {
+        if (m_ignoreAll)
+            return;
+        const QString text = m_language.Text(QStringLiteral("ErrorDuringInsertValue")) + u'\n' + e.message()
+                             + QStringLiteral("\n\n") + m_language.Text(QStringLiteral("IgnoreError"));
+        switch (m_prompt.yesNoAll(text)) {
+        case IPrompt::Answer::Yes:
+            return;
+        case IPrompt::Answer::All:
+            m_ignoreAll = true;
+            return;
+        default:
+            throw QvSilentAbort();
+        }
+    }
+}
+
+// --- Plain text ----------------------------------------------------------------------------
+
+void TGridImportAsText::readChar()
+{
+    const qsizetype end = m_data.size() - 1; // the terminating zero is never read
+    if (m_pos >= end) {
+        m_class = CharClass::EndOfData;
+        m_eof = true;
+        return;
+    }
+    m_char = m_data[m_pos++];
+    if (m_char == '\t') {
+        m_class = CharClass::EndOfCell;
+    } else if (m_char == '\r') {
+        if (m_pos < end && m_data[m_pos] == '\n') {
+            ++m_pos;
+            m_class = CharClass::EndOfLine;
+        } else {
+            throw QvError(QStringLiteral("TGridImportAsText.CheckState: ")
+                          + language().Text(QStringLiteral("InvalidTextFormat")));
+        }
+    } else {
+        m_class = CharClass::Data;
+    }
+}
+
+void TGridImportAsText::ReadPrefix()
+{
+    readChar();
+}
+
+void TGridImportAsText::ReadRecord()
+{
+    if (m_class == CharClass::EndOfData)
+        return;
+    int position = 0;
+    m_cell.clear();
+    for (;;) {
+        switch (m_class) {
+        case CharClass::Data:
+            m_cell += m_char;
+            readChar();
+            continue;
+        case CharClass::EndOfCell:
+            assignText(position++, QString::fromUtf8(m_cell));
+            m_cell.clear();
+            readChar();
+            continue;
+        case CharClass::EndOfLine:
+            assignText(position, QString::fromUtf8(m_cell));
+            readChar();
+            return;
+        case CharClass::EndOfData:
+            assignText(position, QString::fromUtf8(m_cell));
+            return;
+        }
+    }
+}
+
+// --- Interchange stream --------------------------------------------------------------------
+
+void TGridImportAsVCLDBIF::headerError() const
+{
+    throw QvError(QStringLiteral("TGridImportAsVCLDBIF.ReadPrefix: ")
+                  + language().Text(QStringLiteral("InvalidVCLDBIFFormat")));
+}
+
+void TGridImportAsVCLDBIF::valueError() const
+{
+    throw QvError(QStringLiteral("TGridImportAsVCLDBIF.ReadPrefix: Invalid VCLDBIF format"));
+}
+
+QByteArray TGridImportAsVCLDBIF::take(qsizetype count, bool header)
+{
+    if (count < 0 || count > m_data.size() - m_pos) {
+        if (header)
+            headerError();
+        valueError();
+    }
+    const QByteArray out = m_data.mid(m_pos, count);
+    m_pos += count;
+    return out;
+}
+
+void TGridImportAsVCLDBIF::ReadPrefix()
+{
+    const QByteArray head = take(12, true);
+    if (!head.startsWith("VCLDBIF"))
+        headerError();
+    m_columnCount = qFromLittleEndian<qint32>(head.constData() + 8);
+    if (m_columnCount < 0)
+        headerError();
+    for (qint32 i = 0; i < m_columnCount; ++i) {
+        take(1, true); // visible flag
+        const qsizetype zero = m_data.indexOf('\0', m_pos);
+        if (zero < 0)
+            headerError();
+        m_pos = zero + 1;
+    }
+    readValue();
+    // Without columns a record reads nothing, so values after the header could never be used up.
+    if (m_columnCount == 0 && !m_eof)
+        valueError();
+}
+
+void TGridImportAsVCLDBIF::readValue()
+{
+    const quint8 tag = quint8(take(1, false).at(0));
+    m_unassigned = false;
+    m_value = QVariant();
+    switch (tag) {
+    case TGridExportAsVCLDBIF::End:
+        m_eof = true;
+        m_unassigned = true;
+        return;
+    case TGridExportAsVCLDBIF::Unassigned:
+        m_unassigned = true;
+        return;
+    case TGridExportAsVCLDBIF::Null:
+        return;
+    case TGridExportAsVCLDBIF::Integer:
+        m_value = qint64(qFromLittleEndian<qint32>(take(4, false).constData()));
+        return;
+    case TGridExportAsVCLDBIF::Float: {
+        const quint64 bits = qFromLittleEndian<quint64>(take(8, false).constData());
+        double d;
+        std::memcpy(&d, &bits, 8);
+        m_value = d;
+        return;
+    }
+    case TGridExportAsVCLDBIF::String:
+    case TGridExportAsVCLDBIF::Binary: {
+        const qint32 n = qFromLittleEndian<qint32>(take(4, false).constData());
+        const QByteArray bytes = take(n, false);
+        m_value = tag == TGridExportAsVCLDBIF::String ? QVariant(QString::fromUtf8(bytes)) : QVariant(bytes);
+        return;
+    }
+    default:
+        valueError();
+    }
+}
+
+void TGridImportAsVCLDBIF::ReadRecord()
+{
+    for (qint32 p = 0; p < m_columnCount && !m_eof; ++p) {
+        if (!m_unassigned)
+            assignValue(p, m_value);
+        readValue();
+    }
+}
