@@ -142,14 +142,14 @@ bool cellsEqual(const QVariant &a, const QVariant &b)
 
 // Dense ranks of one column's cells (Null -1, then 0, 1, ... in ascending order), so the
 // multi-column sort compares integers and the collator runs once per distinct text.
-std::vector<int> ranksOf(const std::vector<QVariant> &cells, size_t stride, size_t column, int rows, bool collate)
+std::vector<int> ranksOf(const QList<QVariant> &cells, qsizetype stride, qsizetype column, int rows, bool collate)
 {
     std::vector<int> rank(size_t(rows), -1);
     std::vector<int> present;
     present.reserve(size_t(rows));
     bool allText = true;
     for (int r = 0; r < rows; ++r) {
-        const QVariant &v = cells[size_t(r) * stride + column];
+        const QVariant &v = cells[r * stride + column];
         if (!v.isValid())
             continue;
         present.push_back(r);
@@ -165,7 +165,7 @@ std::vector<int> ranksOf(const std::vector<QVariant> &cells, size_t stride, size
         keys.reserve(present.size());
         const QString *previous = nullptr;
         for (size_t i = 0; i < present.size(); ++i) {
-            const QVariant &v = cells[size_t(present[i]) * stride + column];
+            const QVariant &v = cells[present[i] * stride + column];
             const QString *s = static_cast<const QString *>(v.constData());
             if (!previous || *previous != *s)
                 keys.push_back(collator.sortKey(*s));
@@ -188,7 +188,7 @@ std::vector<int> ranksOf(const std::vector<QVariant> &cells, size_t stride, size
     }
     const QCollator *c = collate ? &collator : nullptr;
     auto cmp = [&](int a, int b) {
-        return compareCells(cells[size_t(a) * stride + column], cells[size_t(b) * stride + column], c);
+        return compareCells(cells[a * stride + column], cells[b * stride + column], c);
     };
     std::sort(present.begin(), present.end(), [&](int a, int b) { return cmp(a, b) < 0; });
     int r = 0;
@@ -747,7 +747,7 @@ void Query::placeNewRow(int at)
     if (!canModify())
         throw QvError(QStringLiteral("Cannot modify a read-only dataset"));
     m_rowBeforeInsert = currentRow();
-    m_cells.resize(m_cells.size() + m_fields.size());
+    m_cells.resize(m_cells.size() + qsizetype(m_fields.size()));
     const int row = m_storageRows++;
     m_order.insert(m_order.begin() + at, row);
     m_pos = at;
@@ -775,7 +775,7 @@ void Query::cancel()
         // The new row is always the last stored one.
         m_order.erase(m_order.begin() + m_pos);
         --m_storageRows;
-        m_cells.resize(size_t(m_storageRows) * n);
+        m_cells.resize(qsizetype(m_storageRows) * qsizetype(n));
         const auto back = std::find(m_order.begin(), m_order.end(), m_rowBeforeInsert);
         m_pos = back != m_order.end() ? int(back - m_order.begin()) : std::min(m_pos, int(m_order.size()) - 1);
         m_bof = m_eof = m_order.empty();
@@ -979,7 +979,7 @@ void Query::applySort()
         if (!f)
             continue;
         const bool collate = f->type() != FieldType::DateTime; // dates sort as their stored text
-        keys.push_back({ranksOf(m_cells, m_fields.size(), size_t(f->index()), m_storageRows, collate), descending});
+        keys.push_back({ranksOf(m_cells, qsizetype(m_fields.size()), f->index(), m_storageRows, collate), descending});
     }
     if (!keys.empty()) {
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {

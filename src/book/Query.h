@@ -182,8 +182,8 @@ private:
     void requireOpen() const;
     void notify(DataEvent event);
 
-    QVariant &cell(int storageRow, int field) { return m_cells[size_t(storageRow) * m_fields.size() + size_t(field)]; }
-    const QVariant &cell(int storageRow, int field) const { return m_cells[size_t(storageRow) * m_fields.size() + size_t(field)]; }
+    QVariant &cell(int storageRow, int field) { return m_cells[qsizetype(storageRow) * qsizetype(m_fields.size()) + field]; }
+    const QVariant &cell(int storageRow, int field) const { return m_cells[qsizetype(storageRow) * qsizetype(m_fields.size()) + field]; }
     int currentRow() const;
     QVariant currentValue(int field) const;
     void setCurrentValue(int field, const QVariant &cellValue);
@@ -196,7 +196,7 @@ private:
 
     DataSetState m_state = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<QVariant> m_cells;       // storage rows, field after field
+    QList<QVariant> m_cells;           // storage rows, field after field (QList: grows by realloc)
     int m_storageRows = 0;
     std::vector<int> m_order;            // display order -> storage row
     quint64 m_run = 0;

@@ -33,7 +33,7 @@ TEST(ConnectionString, ParsesTheBookForm)
         EXPECT_EQ(cs.password, c.password);
     }
     EXPECT_THROW(ConnectionString::parse("Provider=Microsoft.Jet.OLEDB.4.0"), QvError);
-    for (const QString path : {QString("/tmp/plain.mdb"), QString("/tmp/semi;colon \"q\".mdb"), QString(" lead")}) {
+    for (const QString &path : {QString("/tmp/plain.mdb"), QString("/tmp/semi;colon \"q\".mdb"), QString(" lead")}) {
         const ConnectionString cs = ConnectionString::parse(ConnectionString::forFile(path, "Q"));
         EXPECT_EQ(cs.dataSource, path);
         EXPECT_EQ(cs.password, "Q");

@@ -235,6 +235,20 @@ TEST_F(QueryTest, PlaceholdersKeepValuesAcrossATextChange)
     EXPECT_EQ(q.recordCount(), 2);
 }
 
+TEST_F(QueryTest, DetailQueryMatchesAnIdBoundAsText)
+{
+    addContact(0, "Ann", 1, {"1", "2"});
+    addContact(1, "Bob", 1, {"3"});
+    Query q(&db);
+    q.setSql(QStringLiteral("select * from data where subscriber_id = :pSubscriber_id"));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 0); // no contact bound yet
+    q.setParameter("pSubscriber_id", QStringLiteral("0"));
+    q.requery();
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.fieldByName("subscriber_id").asInteger(), 0);
+}
+
 TEST_F(QueryTest, SettingALineClosesTheQueryAndKeepsThePreparedStatementForTheSameText)
 {
     addContact(0, "Ann", 1, {"1"});
