@@ -44,6 +44,11 @@ struct IntegerCase
     QByteArray bytes;
 };
 
+void PrintTo(const IntegerCase &c, std::ostream *os)
+{
+    *os << c.value;
+}
+
 class IntegerWidth : public testing::TestWithParam<IntegerCase>
 {
 };
