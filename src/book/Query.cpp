@@ -420,17 +420,20 @@ void Query::load()
                 new Field(this, i, name, type, tableName, QString::fromUtf8(origin), pk != 0)));
         }
     }
-    m_cells.clear();
-    m_storageRows = 0;
+    // Rows are read aside first, so a failure part-way leaves the old result whole.
+    QList<QVariant> cells;
+    int rows = 0;
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
         for (int i = 0; i < columns; ++i)
-            m_cells.push_back(readCell(m_stmt, i, m_fields[size_t(i)]->m_type));
-        ++m_storageRows;
+            cells.append(readCell(m_stmt, i, m_fields[size_t(i)]->m_type));
+        ++rows;
     }
     sqlite3_reset(m_stmt); // releases the read lock
     if (rc != SQLITE_DONE)
         c.fail();
+    m_cells.swap(cells);
+    m_storageRows = rows;
     m_order.resize(size_t(m_storageRows));
     std::iota(m_order.begin(), m_order.end(), 0);
     ++m_run;
