@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,7 +16,8 @@ constexpr uint16_t kLabel = 0x0204;
 constexpr uint16_t kNumber = 0x0203;
 constexpr uint16_t kRk = 0x027E;
 constexpr uint16_t kBlank = 0x0201;
-constexpr uint16_t kUtf8CodePage = 65001;
+constexpr uint16_t kBiff8 = 0x0600;
+constexpr uint16_t kUnicodeCodePage = 1200;
 
 } // namespace
 
@@ -54,24 +56,32 @@ void TGridExportAsXLS::advance()
 
 void TGridExportAsXLS::label(const QString &text)
 {
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() > kMaxLabelBytes) {
-        qsizetype cut = kMaxLabelBytes;
-        while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80) // not inside a character
-            --cut;
-        bytes.truncate(cut);
+    const bool wide = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+    qsizetype n = std::min<qsizetype>(text.size(), wide ? kMaxWideLabelChars : kMaxLabelChars);
+    if (n < text.size() && n > 0 && text[n - 1].isHighSurrogate())
+        --n;
+    QByteArray chars;
+    if (wide) {
+        chars.resize(n * 2);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = text[i].unicode();
+            chars[2 * i] = char(u & 0xFF);
+            chars[2 * i + 1] = char(u >> 8);
+        }
+    } else {
+        chars = text.left(n).toLatin1();
     }
-    const uint16_t n = uint16_t(bytes.size());
-    cellHeader(kLabel, uint16_t(n + 8));
-    words({n});
-    write(bytes);
+    cellHeader(kLabel, uint16_t(chars.size() + 9));
+    words({uint16_t(n)});
+    write(char(wide ? 1 : 0));
+    write(chars);
     advance();
 }
 
 void TGridExportAsXLS::EmitPrologue()
 {
-    words({kBof, 8, 0, 0x0010, 0, 0});
-    words({kCodePage, 2, kUtf8CodePage});
+    words({kBof, 8, kBiff8, 0x0010, 0, 0});
+    words({kCodePage, 2, kUnicodeCodePage});
 }
 
 void TGridExportAsXLS::EmitEpilogue()

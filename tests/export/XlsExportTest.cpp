@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -18,12 +19,20 @@ QByteArray w(std::initializer_list<int> words)
     return out;
 }
 
-const QByteArray kBof = w({0x0809, 8, 0, 0x0010, 0, 0}) + w({0x0042, 2, 65001});
+const QByteArray kBof = w({0x0809, 8, 0x0600, 0x0010, 0, 0}) + w({0x0042, 2, 1200});
 const QByteArray kEof = w({0x000A, 0});
 
-QByteArray label(int row, int col, const QByteArray &text)
+// A LABEL with its characters as 8-bit (all below 256) or UTF-16 units.
+QByteArray label(int row, int col, const QString &text)
 {
-    return w({0x0204, int(text.size()) + 8, row, col, 0, int(text.size())}) + text;
+    const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+    QByteArray chars;
+    for (QChar c : text) {
+        chars += char(c.unicode() & 0xFF);
+        if (wide)
+            chars += char(c.unicode() >> 8);
+    }
+    return w({0x0204, int(chars.size()) + 9, row, col, 0, int(text.size())}) + char(wide ? 1 : 0) + chars;
 }
 
 QByteArray blank(int row, int col)
@@ -69,7 +78,7 @@ TEST_F(XlsExport, RecordsWithTitles)
                                 + label(1, 0, "Ann") + rk(1, 1, QByteArray("\x16\0\0\0", 4)) + number(1, 2, 2.5)
                                 + label(1, 3, "") + blank(1, 4)
                                 // -1 is the RK value -2; Null values are blanks
-                                + label(2, 0, QStringLiteral("Jürgen").toUtf8())
+                                + label(2, 0, QStringLiteral("Jürgen"))
                                 + rk(2, 1, QByteArray("\xFE\xFF\xFF\xFF", 4)) + blank(2, 2) + blank(2, 3)
                                 + blank(2, 4) + kEof;
     EXPECT_EQ(run<TGridExportAsXLS>().toHex(' '), expected.toHex(' '));
@@ -80,7 +89,7 @@ TEST_F(XlsExport, TitlesHiddenStartTheDataInRowZero)
     setTitleShown(false);
     grid->setColumns({column("name", "Name")});
     EXPECT_EQ(run<TGridExportAsXLS>().toHex(' '),
-              (kBof + label(0, 0, "Ann") + label(1, 0, QStringLiteral("Jürgen").toUtf8()) + kEof).toHex(' '));
+              (kBof + label(0, 0, "Ann") + label(1, 0, QStringLiteral("Jürgen")) + kEof).toHex(' '));
 }
 
 TEST_F(XlsExport, NullIntegerIsBlankNotZero)
@@ -93,20 +102,46 @@ TEST_F(XlsExport, NullIntegerIsBlankNotZero)
     EXPECT_TRUE(out.endsWith(blank(2, 0) + kEof)) << out.toHex(' ').toStdString();
 }
 
-TEST_F(XlsExport, OverlongTextIsCutAtACharacterBoundary)
+TEST_F(XlsExport, TextBeyondLatin1IsWrittenAsUtf16)
 {
-    setTitleShown(false);
-    addRow(QString(40000, QChar(0x00E4))); // two bytes each: 80000 bytes
+    addRow(QStringLiteral("Дим €"));
     query.requery();
+    setTitleShown(false);
     grid->setColumns({column("name", "Name")});
     GridSelection s;
     s.kind = GridSelectionKind::Rows;
     s.rows = {2};
     grid->setSelection(s);
-    const QByteArray out = run<TGridExportAsXLS>();
-    const QByteArray head = out.mid(kBof.size(), 12);
-    const int length = qFromLittleEndian<quint16>(head.constData() + 10);
-    EXPECT_EQ(length, 65526); // the longest whole-character prefix within 65527 bytes
-    EXPECT_EQ(qFromLittleEndian<quint16>(head.constData() + 2), length + 8);
-    EXPECT_EQ(out.size(), kBof.size() + 12 + length + kEof.size());
+    EXPECT_EQ(run<TGridExportAsXLS>().toHex(' '),
+              (kBof + w({0x0204, 9 + 10, 0, 0, 0, 5}) + char(1) + QByteArray("\x14\x04\x38\x04\x3C\x04\x20\x00\xAC\x20", 10)
+               + kEof)
+                  .toHex(' '));
+}
+
+struct Overlong
+{
+    QString text;
+    int chars;     // what the LABEL keeps
+    int bytesEach; // per character
+};
+
+TEST_F(XlsExport, OverlongTextIsCutWithinTheRecordLength)
+{
+    setTitleShown(false);
+    grid->setColumns({column("name", "Name")});
+    const QString surrogate = QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (const Overlong &c : {Overlong{QString(40000, QChar(0x00E4)), 32767, 1},
+                              Overlong{QString(40000, QChar(0x0434)), 32763, 2},
+                              // a surrogate pair is never split
+                              Overlong{QString(32762, u'x') + surrogate + u'y', 32762, 2}}) {
+        db.execute("DELETE FROM t");
+        addRow(c.text);
+        query.requery();
+        selectAll();
+        const QByteArray out = run<TGridExportAsXLS>();
+        const QByteArray head = out.mid(kBof.size(), 12);
+        EXPECT_EQ(qFromLittleEndian<quint16>(head.constData() + 10), c.chars);
+        EXPECT_EQ(qFromLittleEndian<quint16>(head.constData() + 2), 9 + c.chars * c.bytesEach);
+        EXPECT_EQ(out.size(), kBof.size() + 4 + 9 + c.chars * c.bytesEach + kEof.size());
+    }
 }
