@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Prompt.h"
+
+class QWidget;
+
+// The prompt interface with real dialogs, parented to the main window.
+class GuiPrompt : public IPrompt
+{
+public:
+    explicit GuiPrompt(QWidget *parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget *parent) { m_parent = parent; }
+
+    void message(const QString &text) override;
+    void error(const QString &text) override;
+    Answer okCancel(const QString &text) override;
+    Answer yesNoCancel(const QString &text) override;
+    Answer yesNo(const QString &text) override;
+    Answer yesNoAll(const QString &text) override;
+    QString openFileName(const QString &title, const QString &filter, const QString &folder) override;
+    QString saveFileName(const QString &title, const QString &filter, const QString &folder,
+                         const QString &defaultExtension, int *filterIndex) override;
+    std::optional<FontSpec> chooseFont(const FontSpec &initial) override;
+
+    // A filter as the program writes them ("Books (*.book)|*.book|...") in Qt's form.
+    static QStringList qtFilters(const QString &filter);
+
+private:
+    QWidget *m_parent;
+};
