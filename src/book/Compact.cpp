@@ -26,6 +26,9 @@ void CompactDatabase(const QString &sourceConnection, const QString &targetConne
     const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK)
         throw QvError(QString::fromUtf8(sqlite3_errmsg(raw)));
+    // The file comes straight out of a book: trust nothing its schema says.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
     sqlite3_stmt *stmt = nullptr;
     QString error;

@@ -136,6 +136,8 @@ void Connection::open(const QString &connectionString, OpenMode mode)
         throw QvError(message);
     }
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     m_db = db;
     m_connectionString = connectionString;
     m_parsed = parsed;
@@ -198,6 +200,29 @@ void Connection::execute(const QString &statement)
         alterColumn(s.table, s.column, s.type);
     else
         run(s.sql);
+}
+
+void Connection::checkIntegrity()
+{
+    Statement s(*this, QStringLiteral("PRAGMA quick_check(20)"));
+    QStringList problems;
+    while (s.step()) {
+        const QString line = s.text(0);
+        if (line != QLatin1String("ok"))
+            problems.append(line);
+    }
+    if (!problems.isEmpty())
+        throw QvError(QStringLiteral("The book's database is damaged: %1").arg(problems.join(QStringLiteral("; "))));
+}
+
+void Connection::requireTables(const QStringList &tables)
+{
+    for (const QString &table : tables) {
+        Statement s(*this, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+        s.bind(1, table);
+        if (!s.step())
+            throw QvError(QStringLiteral("The book's database has no table \"%1\".").arg(table));
+    }
 }
 
 sqlite3 *Connection::handle() const

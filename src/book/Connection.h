@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 struct sqlite3;
@@ -28,7 +29,9 @@ struct ConnectionString
 };
 
 // The connection to one book database (SQLite). SQLite files carry no password: the one
-// in the connection string is parsed and kept, and nothing is applied. The journal stays
+// in the connection string is parsed and kept, and nothing is applied. Every connection
+// is opened defensively (no writes to the schema by hand, schema code trusted with
+// nothing), since a book file can come from anywhere. The journal stays
 // in DELETE mode, so whatever is committed is in the main file when the book is saved.
 class Connection
 {
@@ -59,6 +62,12 @@ public:
 
     // Runs one statement that returns no rows, Jet dialect accepted (see JetSql).
     void execute(const QString &statement);
+
+    // A book's database is outside input: quick_check must pass before it is used.
+    // Throws QvError saying what is wrong.
+    void checkIntegrity();
+    // Throws QvError naming the first of the tables the database lacks.
+    void requireTables(const QStringList &tables);
 
     // For the dataset: the open handle (throws when closed), and the engine's last message.
     sqlite3 *handle() const;

@@ -1,0 +1,571 @@
+#include "book/DataStorage.h"
+
+#include "book/ContactGrid.h"
+#include "book/GridLayout.h"
+#include "book/Profile.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+#include "platform/Prompt.h"
+#include "settings/Settings.h"
+#include "streams/GroupTree.h"
+
+#include <QHash>
+
+const QString TDataStorage::FilterLine =
+    QStringLiteral("and ((expand_value <> -1) or ((expand_value = -1) and (isMain = True)))");
+const QString TDataStorage::GroupsSection = QStringLiteral("DBGrid");
+
+namespace {
+
+const QString kContactQueryHead =
+    QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) and ( group_id in (");
+
+// Fields the grid never shows.
+const QStringList kHiddenFields = {QStringLiteral("s.subscriber_id"), QStringLiteral("d.subscriber_id"),
+                                   QStringLiteral("group_id"),        QStringLiteral("datarec_id"),
+                                   QStringLiteral("expand_value"),    QStringLiteral("isMain")};
+
+struct ActivePair
+{
+    const char *flag;
+    const char *text;
+};
+constexpr ActivePair kActivePairs[] = {{"pActive", "phone"}, {"aActive", "address"}, {"eActive", "e_mail"}, {"uActive", "url"}};
+
+// Ids as the tree and grid commands write them ("5, 7, 9"); rebuilt from integers so
+// nothing but numbers reaches the statement.
+QString checkedIdList(const QString &idText)
+{
+    QStringList ids;
+    for (const QString &part : idText.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw QvError(QStringLiteral("'%1' is not a valid id list.").arg(idText));
+        ids.append(QString::number(id));
+    }
+    if (ids.isEmpty())
+        throw QvError(QStringLiteral("The id list is empty."));
+    return ids.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+TDataStorage::TDataStorage(TSettings &settings, GroupTree &tree, IPrompt &prompt)
+    : m_settings(settings), m_tree(tree), m_prompt(prompt)
+{
+    qSubscribers.setConnection(&ADOConnection);
+    qData.setConnection(&ADOConnection);
+    qUpdate.setConnection(&ADOConnection);
+    qData.setSql(QStringLiteral("select * from data where subscriber_id = :pSubscriber_id"));
+
+    qSubscribers.onNewRecord = [this](Query &q) { qSubscribersNewRecord(q); };
+    qSubscribers.afterEdit = [this](Query &q) { qSubscribersAfterEdit(q); };
+    qSubscribers.beforePost = [this](Query &q) { qSubscribersBeforePost(q); };
+    qSubscribers.afterPost = [this](Query &q) { qSubscribersAfterPost(q); };
+    qSubscribers.afterCancel = [this](Query &q) { qSubscribersAfterCancel(q); };
+    qSubscribers.afterOpen = [this](Query &q) { qSubscribersAfterOpen(q); };
+    qSubscribers.beforeClose = [this](Query &q) { qSubscribersBeforeClose(q); };
+    qData.onNewRecord = [this](Query &q) { qDataNewRecord(q); };
+    qData.beforePost = [this](Query &q) { qDataBeforePost(q); };
+    qSubscribers.addObserver([this](DataEvent) {
+        if (OnContactDataChange)
+            OnContactDataChange();
+    });
+}
+
+TDataStorage::~TDataStorage()
+{
+    // The handlers point back here; the queries must not call them while going away.
+    qSubscribers.beforeClose = nullptr;
+    qSubscribers.afterCancel = nullptr;
+    ADOConnection.close();
+}
+
+// --- Opening and closing ------------------------------------------------------------------
+
+void TDataStorage::OpenDatabase(const QString &fileName, bool connectOnly)
+{
+    ADOConnection.open(ConnectionString::forFile(fileName, m_settings.BookPassword));
+    try {
+        ADOConnection.checkIntegrity();
+        if (connectOnly)
+            return;
+        ADOConnection.requireTables({QStringLiteral("subscribers"), QStringLiteral("data"), QStringLiteral("groups")});
+
+        qUpdate.setSql(QStringLiteral("select * from groups"));
+        qUpdate.open();
+        QHash<qint64, QVariant> expanded;
+        {
+            Field &id = qUpdate.fieldByName(QStringLiteral("group_id"));
+            Field &flag = qUpdate.fieldByName(QStringLiteral("isExpanded"));
+            for (qUpdate.first(); !qUpdate.eof(); qUpdate.next())
+                expanded.insert(id.asInteger(), flag.value());
+        }
+        qUpdate.close();
+        ParamCapacity = 0;
+        for (GroupNode *node : m_tree.groupsInTreeOrder()) {
+            if (!node->parent())
+                ParamCapacity = std::max(ParamCapacity, GroupTree::SubtreeSize(node));
+            if (node->childCount() > 0) {
+                const QVariant value = expanded.value(node->id());
+                if (!value.isValid())
+                    throw QvError(QStringLiteral("The group \"%1\" (id %2) has no row in table groups, so whether it "
+                                                 "is expanded is unknown.")
+                                      .arg(node->name())
+                                      .arg(node->id()));
+                m_tree.setExpanded(node, value.toBool());
+            }
+        }
+        GroupBound = ParamCapacity;
+
+        qData.open();
+        QStringList lines = qSubscribers.sqlLines();
+        while (lines.size() < 3)
+            lines.append(QString());
+        qSubscribers.setSqlLines(lines);
+        RebuildContactQuery();
+    } catch (...) {
+        ADOConnection.close();
+        throw;
+    }
+}
+
+void TDataStorage::CloseDatabase()
+{
+    qSubscribers.close();
+    ADOConnection.close();
+    RowMap.clear();
+    EditMode = emIdle;
+}
+
+void TDataStorage::RebuildContactQuery()
+{
+    ParamCapacity += 10;
+    while (ParamCapacity < GroupBound)
+        ParamCapacity += 10;
+    QStringList marks;
+    marks.reserve(ParamCapacity);
+    for (int i = 0; i < ParamCapacity; ++i)
+        marks.append(QStringLiteral(":p%1").arg(i));
+    qSubscribers.setSqlLine(0, kContactQueryHead + marks.join(u',') + QStringLiteral("))"));
+    SortMarkingChanged();
+}
+
+void TDataStorage::RaiseGroupBound(int by)
+{
+    GroupBound += by;
+    if (GroupBound > ParamCapacity)
+        RebuildContactQuery();
+}
+
+void TDataStorage::ShowGroups(const QList<qint32> &ids)
+{
+    if (ids.size() > ParamCapacity) { // the bound should prevent this; never fail for it
+        GroupBound = std::max(GroupBound, int(ids.size()));
+        RebuildContactQuery();
+    }
+    for (int i = 0; i < ParamCapacity; ++i)
+        qSubscribers.setParameter(QStringLiteral("p%1").arg(i), i < ids.size() ? QVariant(qint64(ids[i])) : QVariant(qint64(-100)));
+    if (m_grid)
+        m_grid->clearSelection();
+    if (qSubscribers.isOpen())
+        qSubscribers.requery();
+    else
+        qSubscribers.open();
+    BuildRowMap();
+}
+
+void TDataStorage::BuildRowMap()
+{
+    RowMap.clear();
+    if (!qSubscribers.isOpen()) {
+        RowMap.append(0);
+        return;
+    }
+    qSubscribers.disableControls();
+    const int rows = qSubscribers.recordCount();
+    RowMap.resize(rows + 1);
+    RowMap[0] = 0;
+    const int idField = qSubscribers.fieldByName(QStringLiteral("s.subscriber_id")).index();
+    for (int r = 0; r < rows; ++r)
+        RowMap[r + 1] = qSubscribers.value(r, idField).toLongLong();
+    qSubscribers.first();
+    qSubscribers.enableControls();
+}
+
+void TDataStorage::RefreshContacts()
+{
+    if (!qSubscribers.isOpen() || qSubscribers.isEmpty())
+        return;
+    const int row = qSubscribers.recNo();
+    qSubscribers.requery();
+    BuildRowMap();
+    if (!qSubscribers.isEmpty())
+        qSubscribers.setRecNo(row);
+}
+
+// --- Grid columns -----------------------------------------------------------------------------
+
+int TDataStorage::gridColumnOf(const QString &fieldName) const
+{
+    if (!m_grid)
+        return -1;
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        if (m_grid->columnField(c).compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QString TDataStorage::columnCaption(const QString &fieldName) const
+{
+    const int c = gridColumnOf(fieldName);
+    return c >= 0 ? m_grid->columnCaption(c) : m_settings.Language.Text(LayoutPrefix + fieldName);
+}
+
+void TDataStorage::SetupGridColumns()
+{
+    for (const QString &name : kHiddenFields)
+        if (Field *f = qSubscribers.findField(name))
+            f->setVisible(false);
+    if (Field *phone = qSubscribers.findField(QStringLiteral("phone")))
+        phone->setEditMask(m_settings.PhoneMasked ? m_settings.PhoneMask : QString());
+    if (Field *icq = qSubscribers.findField(QStringLiteral("icq")))
+        icq->setEditMask(m_settings.ICQMask);
+    if (!m_grid)
+        return;
+
+    IContactGrid &g = *m_grid;
+    for (const QString &name : kHiddenFields)
+        if (const int c = gridColumnOf(name); c >= 0)
+            g.setColumnVisible(c, false);
+    struct PictureColumn
+    {
+        const char *field;
+        int titlePicture;
+        IContactGrid::PictureList list;
+    };
+    const PictureColumn pictures[] = {{"pActive", 2, IContactGrid::PictureList::Phones},
+                                      {"aActive", 3, IContactGrid::PictureList::Address},
+                                      {"eActive", 4, IContactGrid::PictureList::E_mail},
+                                      {"uActive", 5, IContactGrid::PictureList::Web}};
+    for (const PictureColumn &p : pictures)
+        if (const int c = gridColumnOf(QLatin1String(p.field)); c >= 0)
+            g.setPictureColumn(c, p.titlePicture, p.list);
+    if (const int c = gridColumnOf(QStringLiteral("name")); c >= 0)
+        g.setExpandColumn(c);
+
+    LayoutPrefix = g.multiTitles() ? QStringLiteral("mt_") : QString();
+    if (IniFile *file = m_settings.File())
+        GridLayout::Restore(g, *file, LayoutPrefix + GroupsSection);
+    applyGridSort();
+
+    const TLanguage &lang = m_settings.Language;
+    for (int c = 0; c < g.columnCount(); ++c) {
+        const QString name = g.columnField(c);
+        g.setColumnMinWidth(c, 10);
+        const Field *f = qSubscribers.findField(name);
+        if (f && f->type() == FieldType::Boolean)
+            g.setColumnTitleHint(c, lang.Text(name));
+        g.setColumnCaption(c, lang.Text(LayoutPrefix + name));
+        g.setColumnCommandChecked(QStringLiteral(": ") + lang.Text(name), g.columnVisible(c));
+    }
+}
+
+QString TDataStorage::GridSortText() const
+{
+    if (!m_grid)
+        return {};
+    QList<std::pair<int, int>> marked; // sort index, column
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        if (m_grid->sortMarker(c) != IContactGrid::smNone)
+            marked.append({m_grid->sortIndex(c), c});
+    std::stable_sort(marked.begin(), marked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList parts;
+    for (const auto &[index, c] : marked)
+        parts.append(m_grid->columnField(c) + (m_grid->sortMarker(c) == IContactGrid::smDown ? QStringLiteral(" DESC") : QString()));
+    return parts.join(QStringLiteral(", "));
+}
+
+void TDataStorage::applyGridSort()
+{
+    if (qSubscribers.isOpen())
+        qSubscribers.sort(GridSortText());
+}
+
+void TDataStorage::SaveGridLayout()
+{
+    if (!m_grid || !m_settings.File() || m_grid->columnCount() == 0)
+        return;
+    GridLayout::Save(*m_grid, *m_settings.File(), LayoutPrefix + GroupsSection); // failures ignored
+}
+
+void TDataStorage::SortMarkingChanged()
+{
+    const QString sortText = GridSortText();
+    const bool byName = sortText.isEmpty() || sortText.section(u',', 0, 0).trimmed().section(u' ', 0, 0) == QLatin1String("name");
+    qSubscribers.setSqlLine(1, byName ? FilterLine : QString());
+    qSubscribers.open();
+    if (m_grid && !GridSortText().isEmpty()) {
+        for (const char *name : {"name", "note", "datefield"})
+            if (const int c = gridColumnOf(QLatin1String(name)); c >= 0)
+                m_grid->setHideDuplicates(c, byName);
+    }
+}
+
+// --- Group rows and deletions -----------------------------------------------------------------
+
+void TDataStorage::AddGroupRow(qint64 groupId)
+{
+    qUpdate.setSql(QStringLiteral("insert into groups (group_id, isExpanded) values (:pGroup_id, :pIsExpanded)"));
+    qUpdate.setParameter(QStringLiteral("pGroup_id"), groupId);
+    qUpdate.setParameter(QStringLiteral("pIsExpanded"), false);
+    qUpdate.execute();
+}
+
+void TDataStorage::runDelete(const QString &prefix, const QString &idText)
+{
+    qUpdate.setSql(prefix + checkedIdList(idText) + u')');
+    qUpdate.execute();
+    qUpdate.close();
+}
+
+void TDataStorage::DeleteGroupRows(const QString &idText)
+{
+    runDelete(QStringLiteral("delete from groups where group_id IN ("), idText);
+}
+
+void TDataStorage::DeleteContacts(const QString &idText)
+{
+    runDelete(QStringLiteral("delete from subscribers where subscriber_id IN ("), idText);
+}
+
+void TDataStorage::SaveGroupExpansion()
+{
+    ADOConnection.BeginTrans();
+    try {
+        qUpdate.setSql(QStringLiteral("update groups set isExpanded = :pIsExpanded where Group_id = :pGroup_id"));
+        qUpdate.prepare();
+        for (const GroupNode *node : m_tree.groupsInTreeOrder()) {
+            qUpdate.setParameter(QStringLiteral("pGroup_id"), qint64(node->id()));
+            qUpdate.setParameter(QStringLiteral("pIsExpanded"), node->isExpanded());
+            qUpdate.execute();
+        }
+        qUpdate.unprepare();
+        ADOConnection.CommitTrans();
+    } catch (...) {
+        qUpdate.unprepare();
+        if (ADOConnection.inTransaction())
+            ADOConnection.RollbackTrans();
+        throw;
+    }
+}
+
+void TDataStorage::DefaultActiveFlags(Query &query)
+{
+    for (const ActivePair &p : kActivePairs) {
+        Field &flag = query.fieldByName(QLatin1String(p.flag));
+        if (flag.isNull())
+            flag.setValue(!query.fieldByName(QLatin1String(p.text)).isNull());
+    }
+}
+
+qint64 TDataStorage::NextSubscriberId()
+{
+    qUpdate.setSql(QStringLiteral("select max(subscriber_id) from subscribers"));
+    qUpdate.open();
+    const QVariant largest = qUpdate.field(0).value();
+    qUpdate.close();
+    return largest.isValid() ? largest.toLongLong() + 1 : 0;
+}
+
+// --- Rules on the contact query ---------------------------------------------------------------
+
+void TDataStorage::qSubscribersNewRecord(Query &q)
+{
+    if (EditMode == emIdle)
+        EditMode = emGridInsert;
+    const qint64 id = NextSubscriberId();
+    q.fieldByName(QStringLiteral("s.subscriber_id")).setValue(id);
+    if (GroupNode *group = m_tree.selectedGroup())
+        q.fieldByName(QStringLiteral("group_id")).setValue(qint64(group->id()));
+    if (EditMode == emGridInsert) {
+        ADOConnection.BeginTrans();
+        q.fieldByName(QStringLiteral("isMain")).setValue(true);
+        q.fieldByName(QStringLiteral("d.subscriber_id")).setValue(id);
+    }
+}
+
+void TDataStorage::qSubscribersAfterEdit(Query &)
+{
+    if (EditMode == emIdle)
+        EditMode = emGridEdit;
+}
+
+void TDataStorage::qSubscribersBeforePost(Query &q)
+{
+    const Field &name = q.fieldByName(QStringLiteral("name"));
+    if (name.isNull() || name.asString().isEmpty()) {
+        m_prompt.message(m_settings.Language.Format(QStringLiteral("PostErrorEmptyName"), {columnCaption(QStringLiteral("name"))}));
+        if (m_grid) {
+            if (const int c = gridColumnOf(QStringLiteral("name")); c >= 0) {
+                m_grid->setCurrentColumn(c);
+                if (!m_grid->columnVisible(c))
+                    m_grid->toggleCurrentColumnVisibility();
+            }
+            m_grid->focusGrid();
+        }
+        throw QvSilentAbort();
+    }
+    if (EditMode == emGridInsert)
+        DefaultActiveFlags(q);
+}
+
+void TDataStorage::qSubscribersAfterPost(Query &)
+{
+    const TEditMode mode = EditMode;
+    if (mode == emGridInsert)
+        ADOConnection.CommitTrans();
+    if (mode == emGridInsert || mode == emGridEdit)
+        RefreshContacts();
+    EditMode = emIdle;
+    if (m_profile && m_profile->TrackChanges)
+        m_profile->State = bsModified;
+}
+
+void TDataStorage::qSubscribersAfterCancel(Query &)
+{
+    if (EditMode == emGridInsert && ADOConnection.isOpen() && ADOConnection.inTransaction())
+        ADOConnection.RollbackTrans();
+    EditMode = emIdle;
+}
+
+void TDataStorage::qSubscribersAfterOpen(Query &q)
+{
+    if (m_grid) {
+        QStringList names;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            names.append(q.field(i).name());
+        m_grid->resetColumns(names);
+    }
+    SetupGridColumns();
+    BuildRowMap();
+}
+
+void TDataStorage::qSubscribersBeforeClose(Query &q)
+{
+    if (q.isOpen() && m_profile && m_profile->IsOpen)
+        SaveGridLayout();
+}
+
+// --- Rules on the detail query ----------------------------------------------------------------
+
+void TDataStorage::qDataNewRecord(Query &q)
+{
+    q.fieldByName(QStringLiteral("subscriber_id")).setValue(qSubscribers.fieldByName(QStringLiteral("s.subscriber_id")).value());
+    q.fieldByName(QStringLiteral("isMain")).setValue(q.recordCount() == 1);
+}
+
+void TDataStorage::qDataBeforePost(Query &q)
+{
+    DefaultActiveFlags(q);
+    if (qSubscribers.state() == DataSetState::Insert)
+        qSubscribers.post();
+}
+
+// --- Expansion of contacts ---------------------------------------------------------------------
+
+bool TDataStorage::ToggleContactExpansion(bool expand, bool refresh)
+{
+    EditMode = emInternal;
+    bool changed = false;
+    try {
+        qint64 v = qSubscribers.fieldByName(QStringLiteral("expand_value")).asInteger();
+        if (expand) {
+            if (v == -1) {
+                qData.close();
+                qData.setParameter(QStringLiteral("pSubscriber_id"),
+                                   qSubscribers.fieldByName(QStringLiteral("s.subscriber_id")).value());
+                qData.open();
+                v = qData.recordCount();
+                changed = true;
+            }
+        } else if (v > 1) {
+            v = -1;
+            changed = true;
+        }
+        if (changed) {
+            if (m_profile)
+                m_profile->TrackChanges = false;
+            try {
+                qSubscribers.edit();
+                qSubscribers.fieldByName(QStringLiteral("expand_value")).setValue(v);
+                qSubscribers.post();
+            } catch (...) {
+                if (m_profile)
+                    m_profile->TrackChanges = true;
+                throw;
+            }
+            if (m_profile) {
+                m_profile->TrackChanges = true;
+                m_profile->ViewChanged();
+            }
+            if (refresh)
+                RefreshContacts();
+        }
+    } catch (...) {
+        EditMode = emIdle;
+        throw;
+    }
+    EditMode = emIdle;
+    return changed;
+}
+
+bool TDataStorage::SetAllContactsExpansion(bool expand)
+{
+    if (!qSubscribers.isOpen())
+        return false;
+    const int remembered = qSubscribers.recNo();
+    bool any = false;
+    qSubscribers.disableControls();
+    try {
+        qSubscribers.first();
+        qint64 last = -1;
+        const Field &id = qSubscribers.fieldByName(QStringLiteral("s.subscriber_id"));
+        while (!qSubscribers.eof()) {
+            const qint64 current = id.asInteger();
+            if (current != last) {
+                any = ToggleContactExpansion(expand, false) || any;
+                last = current;
+            }
+            qSubscribers.next();
+        }
+        qSubscribers.setRecNo(remembered);
+    } catch (...) {
+        qSubscribers.enableControls();
+        throw;
+    }
+    qSubscribers.enableControls();
+    if (any)
+        RefreshContacts();
+    return any;
+}
+
+RowPlace TDataStorage::PlaceOfRow(int recNo) const
+{
+    if (recNo < 1 || recNo >= RowMap.size() || !qSubscribers.isOpen())
+        return RowPlace::None;
+    const Field *expand = qSubscribers.findField(QStringLiteral("expand_value"));
+    if (!expand || qSubscribers.value(recNo - 1, expand->index()).toLongLong() == 0)
+        return RowPlace::None;
+    const qint64 id = RowMap[recNo];
+    const bool before = recNo > 1 && RowMap[recNo - 1] == id;
+    const bool after = recNo + 1 < RowMap.size() && RowMap[recNo + 1] == id;
+    if (before && after)
+        return RowPlace::Middle;
+    if (after)
+        return RowPlace::First;
+    if (before)
+        return RowPlace::Last;
+    return RowPlace::Single;
+}
