@@ -22,16 +22,16 @@ void TGridExportAsText::NextCell()
         write('\t');
 }
 
-QByteArray TGridExportAsText::encode(const QString &text) const
+void TGridExportAsText::writeText(const QString &text)
 {
-    return text.toUtf8();
+    write(text.toUtf8());
 }
 
 void TGridExportAsText::EmitTitles(const QList<TExportColumn> &columns)
 {
     NextLine();
     for (qsizetype i = 0; i < columns.size(); ++i) {
-        write(encode(columns[i].info.titleCaption));
+        writeText(columns[i].info.titleCaption);
         if (i + 1 < columns.size())
             write(titleSeparator());
     }
@@ -47,7 +47,7 @@ void TGridExportAsText::EmitRow(const QList<TExportColumn> &columns)
 void TGridExportAsText::EmitCell(const TExportColumn &, const TCellParams &params)
 {
     NextCell();
-    write(encode(params.text));
+    writeText(params.text);
 }
 
 void TGridExportAsCSV::NextCell()
@@ -58,11 +58,16 @@ void TGridExportAsCSV::NextCell()
         write(separator);
 }
 
-QByteArray TGridExportAsCSV::encode(const QString &text) const
+void TGridExportAsCSV::writeText(const QString &text)
 {
-    QByteArray out = text.toUtf8();
-    out.replace('"', "\"\"");
-    out.prepend('"');
-    out.append('"');
-    return out;
+    const QByteArray bytes = text.toUtf8();
+    write('"');
+    qsizetype from = 0;
+    for (qsizetype quote = bytes.indexOf('"'); quote >= 0; quote = bytes.indexOf('"', from)) {
+        write(bytes.sliced(from, quote + 1 - from)); // up to and including the quote...
+        write('"');                                  // ...which is doubled
+        from = quote + 1;
+    }
+    write(from == 0 ? bytes : bytes.sliced(from));
+    write('"');
 }

@@ -18,8 +18,8 @@ public:
     virtual void NextCell();
 
 protected:
-    // A cell text or title caption as it goes into the file.
-    virtual QByteArray encode(const QString &text) const;
+    // Writes a cell text or title caption as it goes into the file.
+    virtual void writeText(const QString &text);
     // What follows every title caption but the last.
     virtual char titleSeparator() const { return '\t'; }
 
@@ -37,7 +37,7 @@ public:
     void NextCell() override;
 
 protected:
-    QByteArray encode(const QString &text) const override;
+    void writeText(const QString &text) override;
     char titleSeparator() const override { return separator; }
 
     char separator = ';';
