@@ -145,3 +145,22 @@ TEST_F(XlsExport, OverlongTextIsCutWithinTheRecordLength)
         EXPECT_EQ(out.size(), kBof.size() + 4 + 9 + c.chars * c.bytesEach + kEof.size());
     }
 }
+
+TEST_F(GridFixture, ExcelRowsBeyondTheFormatEndTheExportInsteadOfWrapping)
+{
+    db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65536) "
+                              "INSERT INTO t (id, n) SELECT i, i FROM n"));
+    open();
+    grid->setColumns({column("n", "N")});
+    selectAll();
+    TGridExportAsXLS writer(*grid);
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    EXPECT_THROW(writer.RunExport(buffer), QvError);
+    // The title and 65535 rows fit; nothing was written with a wrapped row number.
+    const QByteArray out = buffer.data();
+    const qsizetype records = (out.size() - kBof.size() - (4 + 9 + 1)) / 14;
+    EXPECT_EQ(records, 65535);
+    EXPECT_EQ(qFromLittleEndian<quint16>(out.constData() + out.size() - 14 + 4), 65535);
+    EXPECT_FALSE(query.controlsDisabled());
+}
