@@ -1,0 +1,45 @@
+#include "cli/BookSession.h"
+
+#include "book/BookFile.h"
+#include "book/Upgrade.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <cstdio>
+
+void StderrPrompt::message(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+void StderrPrompt::error(const QString &text)
+{
+    message(text);
+}
+
+BookSession::BookSession()
+{
+    if (!m_temp.isValid())
+        throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(m_temp.errorString()));
+    m_settings.LoadSettings({Paths::programFolder(), m_temp.path(), 1280});
+}
+
+void BookSession::open(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QvError(QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    m_version = BookFile::ReadVersion(bytes, path);
+    const QString db = m_temp.filePath(QStringLiteral("phonedata.mdb"));
+    BookFile::Unpack(bytes, m_tree, db, path);
+    if (m_version < BookFile::kCurrentVersion) {
+        m_storage.OpenDatabase(db, true);
+        Upgrade::run(m_storage.ADOConnection, m_version);
+        m_storage.CloseDatabase();
+    }
+    m_storage.OpenDatabase(db, false);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "book/DataStorage.h"
+#include "platform/Prompt.h"
+#include "settings/Settings.h"
+#include "streams/GroupTree.h"
+
+#include <QTemporaryDir>
+
+// Prints messages to standard error and answers every question with No or Cancel: a
+// script never waits for a user.
+class StderrPrompt : public IPrompt
+{
+public:
+    void message(const QString &text) override;
+    void error(const QString &text) override;
+    Answer okCancel(const QString &) override { return Answer::Cancel; }
+    Answer yesNoCancel(const QString &) override { return Answer::Cancel; }
+    Answer yesNo(const QString &) override { return Answer::No; }
+    Answer yesNoAll(const QString &) override { return Answer::No; }
+    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QString &, const QString &, const QString &, int *) override { return {}; }
+    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
+};
+
+// A book opened for reading only: unpacked into a private temporary folder (an old book
+// is upgraded there), never written back. The data module works on it without a grid.
+class BookSession
+{
+public:
+    BookSession();
+
+    // Throws QvError.
+    void open(const QString &path);
+
+    qint32 version() const { return m_version; }
+    GroupTree &tree() { return m_tree; }
+    TDataStorage &storage() { return m_storage; }
+    TSettings &settings() { return m_settings; }
+
+private:
+    QTemporaryDir m_temp;
+    TSettings m_settings;
+    GroupTree m_tree;
+    StderrPrompt m_prompt;
+    TDataStorage m_storage{m_settings, m_tree, m_prompt};
+    qint32 m_version = 0;
+};

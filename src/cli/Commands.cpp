@@ -1,0 +1,174 @@
+#include "cli/Commands.h"
+
+#include "book/BookFile.h"
+#include "book/Connection.h"
+#include "book/Schema.h"
+#include "cli/BookSession.h"
+#include "platform/Error.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace Cli {
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// The positional arguments and --options of a sub-command; unknown options are refused.
+struct Arguments
+{
+    QStringList positional;
+    QHash<QString, QString> options; // name -> value ("" for a flag)
+
+    Arguments(const QStringList &args, const QStringList &flags, const QStringList &valued)
+    {
+        for (int i = 0; i < args.size(); ++i) {
+            const QString &a = args[i];
+            if (!a.startsWith(QLatin1String("--"))) {
+                positional.append(a);
+            } else if (flags.contains(a)) {
+                options.insert(a, QString());
+            } else if (valued.contains(a)) {
+                if (i + 1 >= args.size())
+                    throw UsageError{QStringLiteral("%1 needs a value").arg(a)};
+                options.insert(a, args[++i]);
+            } else {
+                throw UsageError{QStringLiteral("unknown option %1").arg(a)};
+            }
+        }
+    }
+    QString book(int expected = 1) const
+    {
+        if (positional.size() != expected)
+            throw UsageError{QStringLiteral("expected one book file")};
+        return positional[0];
+    }
+};
+
+qint64 count(Connection &c, const QString &table)
+{
+    Query q(&c);
+    q.setSql(QStringLiteral("select count(*) from ") + table);
+    q.open();
+    return q.field(0).asInteger();
+}
+
+// Tabs and line breaks inside a value would break the columns.
+QString cell(const QString &text)
+{
+    QString s = text;
+    s.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\r', QStringLiteral("\\r"));
+    return s;
+}
+
+} // namespace
+
+const QList<Command> &commands()
+{
+    static const QList<Command> list = {
+        {QStringLiteral("new"), QStringLiteral("BOOK [--group NAME]"),
+         QStringLiteral("create an empty book with one group (id 1)"), runNew},
+        {QStringLiteral("info"), QStringLiteral("BOOK"),
+         QStringLiteral("format version and the numbers of groups, contacts and data rows"), runInfo},
+        {QStringLiteral("tree"), QStringLiteral("BOOK"), QStringLiteral("the group tree: id, tab, indented name"), runTree},
+        {QStringLiteral("list"), QStringLiteral("BOOK [--group ID] [--underlying]"),
+         QStringLiteral("a group's contacts with their rows as the grid shows them unsorted, tab-separated"), runList},
+    };
+    return list;
+}
+
+int runNew(const QStringList &args)
+{
+    const Arguments a(args, {}, {QStringLiteral("--group")});
+    const QString path = a.book();
+    if (QFileInfo::exists(path))
+        throw QvError(QStringLiteral("\"%1\" already exists; it is left alone.").arg(path));
+    QTemporaryDir temp;
+    if (!temp.isValid())
+        throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(temp.errorString()));
+    const QString db = temp.filePath(QStringLiteral("phonedata.mdb"));
+    {
+        Connection c;
+        c.open(ConnectionString::forFile(db), Connection::OpenMode::Create);
+        Schema::create(c);
+        c.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (1, False)"));
+    }
+    GroupTree tree;
+    tree.addGroup(nullptr, a.options.value(QStringLiteral("--group"), QStringLiteral("Contacts")), 1);
+    BookFile::Write(path, BookFile::PackArchive(tree, db));
+    return 0;
+}
+
+int runInfo(const QStringList &args)
+{
+    BookSession session;
+    session.open(Arguments(args, {}, {}).book());
+    Connection &c = session.storage().ADOConnection;
+    out() << "format version\t" << session.version() << "\n"
+          << "groups\t" << session.tree().groupCount() << "\n"
+          << "contacts\t" << count(c, QStringLiteral("subscribers")) << "\n"
+          << "data rows\t" << count(c, QStringLiteral("data")) << "\n";
+    return 0;
+}
+
+int runTree(const QStringList &args)
+{
+    BookSession session;
+    session.open(Arguments(args, {}, {}).book());
+    for (const GroupNode *node : session.tree().groupsInTreeOrder()) {
+        int depth = 0;
+        for (const GroupNode *p = node->parent(); p; p = p->parent())
+            ++depth;
+        out() << node->id() << '\t' << QString(depth * 2, u' ') << cell(node->name()) << '\n';
+    }
+    return 0;
+}
+
+int runList(const QStringList &args)
+{
+    const Arguments a(args, {QStringLiteral("--underlying")}, {QStringLiteral("--group")});
+    BookSession session;
+    session.open(a.book());
+    GroupTree &tree = session.tree();
+    GroupNode *group = tree.groupAtTag();
+    if (a.options.contains(QStringLiteral("--group"))) {
+        bool ok = false;
+        const qint32 id = a.options.value(QStringLiteral("--group")).toInt(&ok);
+        group = ok ? tree.FindGroupNode(id) : nullptr;
+        if (!group)
+            throw QvError(QStringLiteral("The book has no group with the id %1.").arg(a.options.value(QStringLiteral("--group"))));
+    }
+    if (!group)
+        throw QvError(QStringLiteral("The book has no groups."));
+    tree.setSelectedGroup(group);
+    TDataStorage &storage = session.storage();
+    storage.ShowGroups(tree.SelectedGroupIds(a.options.contains(QStringLiteral("--underlying"))));
+
+    Query &q = storage.qSubscribers;
+    QList<int> fields;
+    QStringList header;
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const Field &f = q.field(i);
+        if (f.isVisible() || f.name() == QLatin1String("s.subscriber_id") || f.name() == QLatin1String("group_id")) {
+            fields.append(i);
+            header.append(f.name() == QLatin1String("s.subscriber_id") ? QStringLiteral("subscriber_id") : f.name());
+        }
+    }
+    out() << header.join(u'\t') << '\n';
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList values;
+        for (int i : std::as_const(fields))
+            values.append(cell(q.displayText(r, i)));
+        out() << values.join(u'\t') << '\n';
+    }
+    return 0;
+}
+
+} // namespace Cli

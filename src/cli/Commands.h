@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The tool's sub-commands. Each takes its own arguments (after the sub-command's name),
+// writes its result to standard output and returns the exit code; failures throw QvError
+// (the caller prints the message and exits with 1) or UsageError (exit 2).
+namespace Cli {
+
+struct UsageError
+{
+    QString message;
+};
+
+struct Command
+{
+    QString name;
+    QString usage; // the arguments, for the help text
+    QString summary;
+    std::function<int(const QStringList &args)> run;
+};
+
+// Every sub-command, in the order the help lists them. Add a new one here.
+const QList<Command> &commands();
+
+int runNew(const QStringList &args);
+int runInfo(const QStringList &args);
+int runTree(const QStringList &args);
+int runList(const QStringList &args);
+
+} // namespace Cli

@@ -1,0 +1,122 @@
+#include "BookFakes.h"
+#include "BookMaker.h"
+
+#include <QProcess>
+
+using namespace BookMaker;
+
+namespace {
+
+struct CliRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+CliRun cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(QV_BUILD_DIR "/qvphonebook-cli"), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class CliTest : public ::testing::Test
+{
+protected:
+    QString sample()
+    {
+        const QString path = dir.file(QStringLiteral("sample.book"));
+        writeBook(path, dir.file(QStringLiteral("scratch.mdb")),
+                  {{1, 0, QStringLiteral("Friends")}, {2, 1, QStringLiteral("School")}, {3, 0, QStringLiteral("Work")}},
+                  {{0, QStringLiteral("Ann"), 1, {QStringLiteral("111")}},
+                   {1, QStringLiteral("Bob"), 2, {QStringLiteral("222"), QStringLiteral("333")}, -1},
+                   {2, QStringLiteral("Cid"), 2, {QStringLiteral("444"), QStringLiteral("555")}, 2}});
+        return path;
+    }
+    TestDir dir;
+};
+
+TEST_F(CliTest, NewMakesABookTheProgramOpens)
+{
+    const QString path = dir.file(QStringLiteral("new.book"));
+    const CliRun r = cli({QStringLiteral("new"), path});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    BookWorld w;
+    ASSERT_TRUE(w.profile.Open(path)) << w.prompt.errors.join(u'\n').toStdString();
+    ASSERT_EQ(w.tree.groupCount(), 1);
+    const GroupNode *g = w.tree.topLevel(0);
+    EXPECT_EQ(g->id(), 1);
+    EXPECT_EQ(g->imageIndex(), 0);
+    EXPECT_EQ(g->selectedIndex(), 1);
+    EXPECT_EQ(w.storage.qSubscribers.recordCount(), 0);
+    ASSERT_TRUE(w.profile.Close());
+
+    const QByteArray before = TestDir::read(path);
+    const CliRun again = cli({QStringLiteral("new"), path});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("already exists"))) << again.err.toStdString();
+    EXPECT_EQ(TestDir::read(path), before);
+}
+
+TEST_F(CliTest, InfoAndTree)
+{
+    const QString path = sample();
+    const CliRun info = cli({QStringLiteral("info"), path});
+    ASSERT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_EQ(info.out, QStringLiteral("format version\t5\ngroups\t3\ncontacts\t3\ndata rows\t5\n"));
+    const CliRun tree = cli({QStringLiteral("tree"), path});
+    ASSERT_EQ(tree.code, 0) << tree.err.toStdString();
+    EXPECT_EQ(tree.out, QStringLiteral("1\tFriends\n2\t  School\n3\tWork\n"));
+}
+
+TEST_F(CliTest, ListShowsTheGridsRowsOfAGroup)
+{
+    const QString path = sample();
+    auto names = [](const QString &out) {
+        QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+        const int nameColumn = lines.takeFirst().split(u'\t').indexOf(QStringLiteral("name"));
+        QStringList rows;
+        for (const QString &l : lines)
+            rows.append(l.split(u'\t').value(nameColumn));
+        rows.sort();
+        return rows;
+    };
+    const CliRun own = cli({QStringLiteral("list"), path, QStringLiteral("--group"), QStringLiteral("1")});
+    ASSERT_EQ(own.code, 0) << own.err.toStdString();
+    EXPECT_EQ(names(own.out), QStringList{QStringLiteral("Ann")});
+    // Bob is collapsed: his main row only; Cid is expanded: both rows.
+    const CliRun under = cli({QStringLiteral("list"), path, QStringLiteral("--group"), QStringLiteral("1"), QStringLiteral("--underlying")});
+    ASSERT_EQ(under.code, 0) << under.err.toStdString();
+    EXPECT_EQ(names(under.out), QStringList({QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid"), QStringLiteral("Cid")}));
+    EXPECT_TRUE(under.out.startsWith(QStringLiteral("subscriber_id\tname\t")));
+}
+
+TEST_F(CliTest, ErrorsGoToStandardErrorWithANonZeroExit)
+{
+    const QString bad = dir.write(QStringLiteral("bad.book"), QByteArray("\x05\0\0\0not an archive", 18));
+    struct Case
+    {
+        QStringList args;
+        int code;
+        const char *says;
+    };
+    const QList<Case> cases = {
+        {{QStringLiteral("info"), bad}, 1, "no end record"},
+        {{QStringLiteral("list"), sample(), QStringLiteral("--group"), QStringLiteral("99")}, 1, "no group with the id 99"},
+        {{QStringLiteral("list"), sample(), QStringLiteral("--colour")}, 2, "unknown option"},
+        {{QStringLiteral("frobnicate")}, 2, "unknown command"},
+        {{}, 2, "Usage"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+    }
+}
+
+} // namespace
