@@ -1,0 +1,268 @@
+#pragma once
+
+#include "app/ImageList.h"
+#include "book/ContactGrid.h"
+#include "book/DataStorage.h"
+#include "export/DataGrid.h"
+#include "platform/FontSpec.h"
+
+#include <QFont>
+#include <QPersistentModelIndex>
+#include <QTableView>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class ContactGridDelegate;
+class ContactGridModel;
+class MultiTitleHeader;
+class QMenu;
+class Query;
+class TDataStorage;
+
+// The contact grid "DBGrid": a table view over the contact dataset (through a model that
+// adapts it, no copy of the rows), with multi-level titles, sort markers, the indicator
+// column, expand and collapse of contacts drawn as a small tree, link cells, in-place
+// editing with masks and the incremental search.
+//
+// The grid decides nothing about the book: it reports the user's sort marking
+// (sortMarkingChanged), asks the core to expand and collapse contacts, and hands window
+// commands (GridDelete, GridNewAbonent, GridEditAbonent) to runCommand. The data module
+// sets its columns up through IContactGrid; export, printing, paste, search and the
+// tree's drop walk it through dataGrid() (IDataGrid).
+class TContactGrid : public QTableView, public IContactGrid
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *kContactsMime = "application/x-qvphonebook-contacts";
+    static constexpr int kDefaultRowHeight = 25;
+    static constexpr int kIncrementalTimeout = 1500; // ms, for a search started by typing
+    static constexpr int kLinkTag = 2;
+
+    explicit TContactGrid(QWidget *parent = nullptr);
+    ~TContactGrid() override;
+
+    // --- Wiring.
+    void setDataSet(Query *dataSet);
+    Query *dataSet() const;
+    // Connects the grid and the data module both ways: the module's grid, the dataset,
+    // the row places, expansion, refresh, layout saving and the sort rule.
+    void attach(TDataStorage &storage);
+    ContactGridModel *contactModel() const { return m_model; }
+    MultiTitleHeader *titleHeader() const { return m_header; }
+    // The grid as export, printing, paste, search and the tree's drop see it.
+    IDataGrid &dataGrid();
+    // One column per visible field, in field order (a grid used without the data module).
+    void setDefaultColumns();
+
+    // Hooks the main window (or attach) fills in. An empty hook does nothing.
+    std::function<void(const QString &command)> runCommand;
+    std::function<bool(bool expand, bool refresh)> toggleContactExpansion;
+    std::function<bool(bool expand)> setAllContactsExpansion;
+    std::function<void()> refreshContacts;
+    std::function<void()> saveGridLayout;
+    // The language text of a key (column menu captions); empty hook: the key itself.
+    std::function<QString(const QString &key)> languageText;
+    // Shows an error from an edit or a post; empty hook: a warning in the log.
+    std::function<void(const QString &message)> showError;
+
+    // --- Options (the commands GridShowTitle, GridShowIndicator, GridShowVertLines,
+    // GridShowHorLines, GridMultiTitles).
+    void setTitleShown(bool shown);
+    bool titleShown() const { return m_titleShown; }
+    void setIndicatorShown(bool shown);
+    bool indicatorShown() const { return m_indicatorShown; }
+    void setVerticalLines(bool on);
+    bool verticalLines() const { return m_verticalLines; }
+    void setHorizontalLines(bool on);
+    bool horizontalLines() const { return m_horizontalLines; }
+    void setMultiTitles(bool on) { m_multiTitles = on; }
+    GridLook look() const;
+
+    // --- Fonts and pictures.
+    void setGridFont(const QFont &font);
+    void setGridFont(const FontSpec &font);
+    QFont gridFont() const { return font(); }
+    void setTitleFont(const QFont &font);
+    void setTitleFont(const FontSpec &font);
+    QFont titleFont() const;
+    // ilImages32: the title pictures of the active-flag columns.
+    void setTitleImages(const ImageList &images);
+    // ilPhones, ilAddress, ilE_mail, ilWeb: picture 0 True, 1 False.
+    void setFlagImages(PictureList list, const ImageList &images);
+    QPixmap flagPicture(int list, int index) const;
+
+    // --- Context menus: pmGridData (rows) and pmGridTitle (titles); the window owns them.
+    void setDataMenu(QMenu *menu) { m_dataMenu = menu; }
+    void setTitleMenu(QMenu *menu) { m_titleMenu = menu; }
+    QMenu *dataMenu() const { return m_dataMenu; }
+    QMenu *titleMenu() const { return m_titleMenu; }
+    // The menu a context-menu request at this viewport point would show (none while the
+    // cell editor is open or after F2 switched the grid's own menu off).
+    QMenu *contextMenuAt(const QPoint &viewportPos) const;
+
+    // --- Columns.
+    int columnOfField(const QString &fieldName) const;
+    QString currentFieldName() const;
+    // A title click: without Ctrl the column becomes the only sort column (ascending, or
+    // descending when it was ascending); with Ctrl it is added (ascending), turned to
+    // descending, or taken out of the sort. Then sortMarkingChanged.
+    void markSortColumn(int column, Qt::KeyboardModifiers modifiers);
+
+    // --- Selection.
+    GridSelection gridSelection() const;
+    void selectRows(const QList<int> &rows);
+    void selectColumns(const QList<int> &columns);
+    void selectBlock(int top, int left, int bottom, int right);
+    void selectAll() override;
+    // The contacts of the selected rows (or all rows for All), each once, in row order.
+    QList<qint64> selectedContactIds() const;
+
+    // --- Rows and expansion.
+    RowPlace rowPlace(int row) const;
+    // The button area of the expand column at a viewport point, on a first or single row:
+    // the row; otherwise -1.
+    int buttonRowAt(const QPoint &viewportPos) const;
+
+    // --- Link cells (url, e_mail).
+    // 2 while the pointer rests over a url or e_mail cell below the titles, else 0.
+    int linkTag() const { return m_linkTag; }
+    // The hand pointer while Ctrl is held over a link cell (the window calls it from its
+    // own key handling too).
+    void updateLinkPointer(Qt::KeyboardModifiers modifiers);
+    bool showsHandPointer() const { return m_handShown; }
+
+    // --- Incremental search.
+    void startIncrementalSearch(const QString &text = {}, int timeoutMs = 0);
+    void endIncrementalSearch();
+    bool isIncrementalSearching() const { return m_incremental; }
+    QString incrementalSearchText() const { return m_incrementalText; }
+
+    // The in-place cell editor is showing.
+    bool isEditorOpen() const { return state() == EditingState; }
+
+    // Called by the cell editor when Enter is pressed in it (with which modifiers).
+    void noteEditorEnter(Qt::KeyboardModifiers modifiers) { m_editorEnterModifiers = modifiers; m_editorEnter = true; }
+
+    // --- IContactGrid.
+    void resetColumns(const QStringList &fieldNames) override;
+    int columnCount() const override;
+    QString columnField(int column) const override;
+    int columnWidth(int column) const override;
+    void setColumnWidth(int column, int width) override;
+    bool columnVisible(int column) const override;
+    void setColumnVisible(int column, bool visible) override;
+    SortMarker sortMarker(int column) const override;
+    void setSortMarker(int column, SortMarker marker) override;
+    int sortIndex(int column) const override;
+    void setSortIndex(int column, int index) override;
+    void moveColumn(int from, int to) override;
+    QString columnCaption(int column) const override;
+    void setColumnCaption(int column, const QString &caption) override;
+    void setColumnTitleHint(int column, const QString &hint) override;
+    void setColumnMinWidth(int column, int width) override;
+    void setPictureColumn(int column, int titlePicture, PictureList list) override;
+    void setExpandColumn(int column) override;
+    void setHideDuplicates(int column, bool hide) override;
+    bool hideDuplicates(int column) const override;
+    using QTableView::rowHeight;
+    using QTableView::setRowHeight;
+    int rowHeight() const override { return m_rowHeight; }
+    void setRowHeight(int pixels) override;
+    int rowLines() const override { return m_rowLines; }
+    void setRowLines(int lines) override { m_rowLines = lines; }
+    void setAutoFitColumns(bool on) override { m_autoFit = on; }
+    bool multiTitles() const override { return m_multiTitles; }
+    void setColumnCommandChecked(const QString &menuCaption, bool checked) override;
+    void clearSelection() override;
+    int currentColumn() const override;
+    void setCurrentColumn(int column) override;
+    void toggleCurrentColumnVisibility() override;
+    void focusGrid() override;
+
+signals:
+    // The user changed the sort markers; the core's sort rule re-opens and sorts.
+    void sortMarkingChanged();
+    // A press in the data area (the window re-evaluates the SMS command).
+    void dataAreaPressed();
+    void incrementalSearchChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyboardSearch(const QString &search) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class GridAccess;
+    enum class SelectionOrigin { Block, Rows, Columns };
+
+    void modelWasReset();
+    void datasetRowChanged(int row);
+    void applyColumnsToView();
+    void syncCurrentFromDataSet();
+    void titleClicked(int column, Qt::KeyboardModifiers modifiers);
+    void columnDragged(int from, int to);
+    void headerSectionResized(int column, int oldSize, int newSize);
+    void rowSectionResized(int row, int oldSize, int newSize);
+    void selectionWasChanged();
+    bool isLinkColumn(int column) const;
+    void openLink(int row, int column);
+    void command(const QString &name);
+    void error(const QString &message);
+    bool browsing() const;
+    void moveToNextCell();
+    void postRow();
+    bool incrementalKey(QKeyEvent *event);
+    bool incrementalFind(const QString &text, int from, int step, bool keepCurrent);
+    int firstVisibleColumn() const;
+    void guarded(const std::function<void()> &action);
+
+    ContactGridModel *m_model;
+    MultiTitleHeader *m_header;
+    ContactGridDelegate *m_delegate;
+    std::unique_ptr<GridAccess> m_access;
+
+    QMenu *m_dataMenu = nullptr;
+    QMenu *m_titleMenu = nullptr;
+    ImageList m_flagImages[4];
+
+    bool m_titleShown = true;
+    bool m_indicatorShown = true;
+    bool m_verticalLines = true;
+    bool m_horizontalLines = true;
+    bool m_multiTitles = false;
+    bool m_autoFit = false;
+    int m_rowHeight = 0; // 0: the default
+    int m_rowLines = 0;
+
+    int m_currentColumn = -1;
+    bool m_syncing = false;
+    bool m_applyingColumns = false;
+
+    SelectionOrigin m_origin = SelectionOrigin::Block;
+    bool m_allSelected = false;
+    bool m_selectingAll = false;
+
+    int m_buttonPressRow = -1;
+    QPersistentModelIndex m_linkPress;
+    int m_linkTag = 0;
+    bool m_handShown = false;
+    bool m_contextMenuOff = false;
+    bool m_editorEnter = false;
+    Qt::KeyboardModifiers m_editorEnterModifiers;
+
+    bool m_incremental = false;
+    QString m_incrementalText;
+    QTimer m_incrementalTimer;
+};
