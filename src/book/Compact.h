@@ -13,3 +13,7 @@ void CompactDatabase(const QString &sourceConnection, const QString &targetConne
 // connection strings (and has no effect on SQLite files). Every failure is ignored and
 // leaves the source as it was; a temporary copy is removed.
 void CompactDatabaseFile(const QString &source, const QString &target = {}, const QString &password = {});
+
+// True when the database file has free pages, the space compaction gives back; also
+// true when the file cannot be read (compaction then decides, silently).
+bool DatabaseHasFreePages(const QString &file);

@@ -83,7 +83,10 @@ bool TProfile::Open(const QString &fileName)
                                                                     : m_settings.TempFolderError);
             BookFile::Unpack(bytes, m_tree, WorkingDatabase(), name);
         }
-        CompactDatabaseFile(WorkingDatabase());
+        // Compaction gives back free pages; a database without any (every book this
+        // program saved since its last deletion) would only be copied page for page.
+        if (DatabaseHasFreePages(WorkingDatabase()))
+            CompactDatabaseFile(WorkingDatabase());
         if (Version < BookFile::kCurrentVersion) {
             m_prompt.message(lang.Format(QStringLiteral("UpdateProfileVersion"),
                                          {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion),

@@ -5,6 +5,7 @@
 #include "platform/UserStore.h"
 #include "settings/RecentList.h"
 #include "streams/ResourceWrapper.h"
+#include "book/Compact.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -232,6 +233,33 @@ TEST_F(ProfileTest, SaveAsFromUnnamedBecomesANamedBook)
     EXPECT_EQ(w.profile.FileName, target);
     EXPECT_EQ(recent.Paths(), QStringList{target});
     EXPECT_TRUE(QFileInfo(target).isFile());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProfileTest, OpenCompactsADatabaseWithFreePagesOnly)
+{
+    const QString scratch = w.dir.file(QStringLiteral("free.mdb"));
+    {
+        Connection c;
+        c.open(ConnectionString::forFile(scratch), Connection::OpenMode::Create);
+        Schema::create(c);
+        fillDatabase(c, kGroups, kContacts);
+        c.execute(QStringLiteral("create table filler (x)"));
+        c.execute(QStringLiteral("insert into filler with recursive n(i) as (select 1 union all select i + 1 from n "
+                                 "where i < 2000) select randomblob(500) from n"));
+        c.execute(QStringLiteral("drop table filler"));
+    }
+    EXPECT_TRUE(DatabaseHasFreePages(scratch));
+    GroupTree tree;
+    fillTree(tree, kGroups);
+    const QString path = w.dir.file(QStringLiteral("free.book"));
+    BookFile::Write(path, BookFile::PackArchive(tree, scratch));
+    ASSERT_TRUE(w.profile.Open(path));
+    EXPECT_FALSE(DatabaseHasFreePages(w.profile.WorkingDatabase()));
+    EXPECT_LT(QFileInfo(w.profile.WorkingDatabase()).size(), QFileInfo(scratch).size() / 4);
 }
 
 } // namespace
