@@ -1046,6 +1046,18 @@ bool TContactGrid::eventFilter(QObject *watched, QEvent *event)
                 selectRows(rows);
                 return false;
             }
+            if (row >= 0 && me->button() == Qt::LeftButton && (me->modifiers() & Qt::ControlModifier)) {
+                // Ctrl adds the row to the selected rows, or takes it out again.
+                QList<int> rows = m_origin == SelectionOrigin::Rows ? gridSelection().rows : QList<int>();
+                if (rows.contains(row))
+                    rows.removeAll(row);
+                else
+                    rows.append(row);
+                selectionModel()->setCurrentIndex(m_model->index(row, currentColumn() >= 0 ? currentColumn() : 0),
+                                                  QItemSelectionModel::NoUpdate);
+                selectRows(rows);
+                return true;
+            }
             if (me->button() == Qt::LeftButton)
                 m_origin = SelectionOrigin::Rows;
         }
