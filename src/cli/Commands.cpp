@@ -4,6 +4,8 @@
 #include "book/Connection.h"
 #include "book/Schema.h"
 #include "cli/BookSession.h"
+#include "export/DataSetGrid.h"
+#include "export/GridExport.h"
 #include "platform/Error.h"
 
 #include <QFileInfo>
@@ -78,6 +80,8 @@ const QList<Command> &commands()
         {QStringLiteral("info"), QStringLiteral("BOOK"),
          QStringLiteral("format version and the numbers of groups, contacts and data rows"), runInfo},
         {QStringLiteral("tree"), QStringLiteral("BOOK"), QStringLiteral("the group tree: id, tab, indented name"), runTree},
+        {QStringLiteral("export"), QStringLiteral("BOOK --format txt|csv|htm|rtf|xls [--group ID] [--underlying] -o FILE"),
+         QStringLiteral("a group's rows with the grid's default columns and titles, in an export format"), runExport},
         {QStringLiteral("list"), QStringLiteral("BOOK [--group ID] [--underlying]"),
          QStringLiteral("a group's contacts with their rows as the grid shows them unsorted, tab-separated"), runList},
     };
@@ -131,11 +135,12 @@ int runTree(const QStringList &args)
     return 0;
 }
 
-int runList(const QStringList &args)
+namespace {
+
+// Shows the contacts of the group --group names (the stored selection without it), with
+// those of its sub-groups when --underlying is given.
+void showChosenGroup(BookSession &session, const Arguments &a)
 {
-    const Arguments a(args, {QStringLiteral("--underlying")}, {QStringLiteral("--group")});
-    BookSession session;
-    session.open(a.book());
     GroupTree &tree = session.tree();
     GroupNode *group = tree.groupAtTag();
     if (a.options.contains(QStringLiteral("--group"))) {
@@ -148,8 +153,18 @@ int runList(const QStringList &args)
     if (!group)
         throw QvError(QStringLiteral("The book has no groups."));
     tree.setSelectedGroup(group);
+    session.storage().ShowGroups(tree.SelectedGroupIds(a.options.contains(QStringLiteral("--underlying"))));
+}
+
+} // namespace
+
+int runList(const QStringList &args)
+{
+    const Arguments a(args, {QStringLiteral("--underlying")}, {QStringLiteral("--group")});
+    BookSession session;
+    session.open(a.book());
+    showChosenGroup(session, a);
     TDataStorage &storage = session.storage();
-    storage.ShowGroups(tree.SelectedGroupIds(a.options.contains(QStringLiteral("--underlying"))));
 
     Query &q = storage.qSubscribers;
     QList<int> fields;
@@ -168,6 +183,56 @@ int runList(const QStringList &args)
             values.append(cell(q.displayText(r, i)));
         out() << values.join(u'\t') << '\n';
     }
+    return 0;
+}
+
+int runExport(const QStringList &rawArgs)
+{
+    QStringList args = rawArgs;
+    for (QString &arg : args)
+        if (arg == QLatin1String("-o"))
+            arg = QStringLiteral("--output");
+    const Arguments a(args, {QStringLiteral("--underlying")},
+                      {QStringLiteral("--group"), QStringLiteral("--format"), QStringLiteral("--output")});
+    const QStringList formats = {QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("htm"),
+                                 QStringLiteral("rtf"), QStringLiteral("xls")};
+    const int format = int(formats.indexOf(a.options.value(QStringLiteral("--format")).toLower())) + 1;
+    if (format < 1)
+        throw UsageError{QStringLiteral("--format must be one of txt, csv, htm, rtf, xls")};
+    const QString output = a.options.value(QStringLiteral("--output"));
+    if (output.isEmpty())
+        throw UsageError{QStringLiteral("-o FILE is needed")};
+
+    BookSession session;
+    session.open(a.book());
+    showChosenGroup(session, a);
+
+    // The grid's default columns: every field the grid shows, titled from the language
+    // (multi-level titles as the settings say), the active flags as pictures (no text).
+    const TSettings &settings = session.settings();
+    const QString prefix = settings.Appearance.GridMultiTitles ? QStringLiteral("mt_") : QString();
+    Query &q = session.storage().qSubscribers;
+    QList<GridColumn> columns;
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const Field &f = q.field(i);
+        if (!f.isVisible())
+            continue;
+        GridColumn c;
+        c.fieldName = f.name();
+        c.titleCaption = settings.Language.Text(prefix + f.name());
+        if (c.titleCaption.isEmpty())
+            c.titleCaption = f.name();
+        c.showsPictures = f.name().endsWith(QLatin1String("Active"));
+        c.alignment = f.type() == FieldType::Integer ? CellAlignment::Right : CellAlignment::Left;
+        columns.append(c);
+    }
+    TDataSetGrid grid(q);
+    grid.setColumns(columns);
+    GridLook look;
+    look.titleFont = columns.isEmpty() ? FontSpec{} : columns.first().titleFont;
+    grid.setLook(look);
+    grid.setSelection(GridSelection{GridSelectionKind::All, {}, -1, -1, -1, -1, {}});
+    ExportGridToFile(ExportFormat(format), grid, output);
     return 0;
 }
 

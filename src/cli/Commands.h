@@ -30,5 +30,6 @@ int runNew(const QStringList &args);
 int runInfo(const QStringList &args);
 int runTree(const QStringList &args);
 int runList(const QStringList &args);
+int runExport(const QStringList &args);
 
 } // namespace Cli

@@ -120,3 +120,43 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithANonZeroExit)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CliTest, ExportWritesAGroupInEachFormat)
+{
+    const QString book = sample();
+    const CliRun csv = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
+                            QStringLiteral("--group"), QStringLiteral("2"), QStringLiteral("-o"), dir.file(QStringLiteral("g.csv"))});
+    ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
+    const QString text = QString::fromUtf8(TestDir::read(dir.file(QStringLiteral("g.csv"))));
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // Titles, Bob's main row (he is collapsed) and Cid's two rows; hidden fields stay out.
+    ASSERT_EQ(lines.size(), 4) << text.toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("datarec_id")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Bob")) && text.contains(QStringLiteral("Cid")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Ann")));
+
+    for (const QString format : {QStringLiteral("txt"), QStringLiteral("htm"), QStringLiteral("rtf"), QStringLiteral("xls")}) {
+        const QString out = dir.file(QStringLiteral("g.") + format);
+        const CliRun r = cli({QStringLiteral("export"), book, QStringLiteral("--format"), format, QStringLiteral("--group"),
+                              QStringLiteral("1"), QStringLiteral("--underlying"), QStringLiteral("-o"), out});
+        ASSERT_EQ(r.code, 0) << format.toStdString() << ": " << r.err.toStdString();
+        EXPECT_GT(QFileInfo(out).size(), 0) << format.toStdString();
+    }
+    EXPECT_TRUE(TestDir::read(dir.file(QStringLiteral("g.htm"))).contains("Bob")); // group 1 with its sub-group 2
+}
+
+TEST_F(CliTest, ExportRefusesBadArguments)
+{
+    const QString book = sample();
+    EXPECT_EQ(cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("pdf"), QStringLiteral("-o"),
+                   dir.file(QStringLiteral("x"))}).code, 2);
+    EXPECT_EQ(cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv")}).code, 2);
+    const CliRun noGroup = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
+                                QStringLiteral("--group"), QStringLiteral("99"), QStringLiteral("-o"), dir.file(QStringLiteral("x"))});
+    EXPECT_EQ(noGroup.code, 1);
+    EXPECT_TRUE(noGroup.err.contains(QStringLiteral("99"))) << noGroup.err.toStdString();
+}
+
+} // namespace
