@@ -207,7 +207,11 @@ TContactGrid::TContactGrid(QWidget *parent)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TContactGrid::selectionWasChanged);
 }
 
-TContactGrid::~TContactGrid() = default;
+TContactGrid::~TContactGrid()
+{
+    if (m_storage && m_storage->grid() == this)
+        m_storage->setGrid(nullptr);
+}
 
 void TContactGrid::setDataSet(Query *dataSet)
 {
@@ -224,6 +228,7 @@ Query *TContactGrid::dataSet() const
 
 void TContactGrid::attach(TDataStorage &storage)
 {
+    m_storage = &storage;
     storage.setGrid(this);
     setDataSet(&storage.qSubscribers);
     m_model->placeOfRow = [&storage](int recNo) { return storage.PlaceOfRow(recNo); };
@@ -869,20 +874,28 @@ QList<qint64> TContactGrid::selectedContactIds() const
     return ids;
 }
 
-void TContactGrid::startDrag(Qt::DropActions)
+QMimeData *TContactGrid::contactsMimeData() const
 {
     // Only whole rows travel (onto a group of the tree); a block of cells does not.
     const GridSelection s = gridSelection();
     if (s.kind != GridSelectionKind::Rows && s.kind != GridSelectionKind::All)
-        return;
+        return nullptr;
     const QList<qint64> ids = selectedContactIds();
     if (ids.isEmpty())
-        return;
+        return nullptr;
     QStringList parts;
     for (qint64 id : ids)
         parts.append(QString::number(id));
     auto *mime = new QMimeData;
     mime->setData(QString::fromLatin1(kContactsMime), parts.join(QStringLiteral(", ")).toLatin1());
+    return mime;
+}
+
+void TContactGrid::startDrag(Qt::DropActions)
+{
+    QMimeData *mime = contactsMimeData();
+    if (!mime)
+        return;
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->exec(Qt::MoveAction);

@@ -17,6 +17,7 @@ class ContactGridDelegate;
 class ContactGridModel;
 class MultiTitleHeader;
 class QMenu;
+class QMimeData;
 class Query;
 class TDataStorage;
 
@@ -46,6 +47,9 @@ public:
     // --- Wiring.
     void setDataSet(Query *dataSet);
     Query *dataSet() const;
+    // The dataset (and an attached data module) must outlive the grid, or be taken
+    // away first with setDataSet(nullptr).
+    //
     // Connects the grid and the data module both ways: the module's grid, the dataset,
     // the row places, expansion, refresh, layout saving and the sort rule.
     void attach(TDataStorage &storage);
@@ -118,6 +122,9 @@ public:
     void selectAll() override;
     // The contacts of the selected rows (or all rows for All), each once, in row order.
     QList<qint64> selectedContactIds() const;
+    // What a drag of the selected rows carries (kContactsMime: the contact ids joined by
+    // ", "); null unless whole rows are selected.
+    QMimeData *contactsMimeData() const;
 
     // --- Rows and expansion.
     RowPlace rowPlace(int row) const;
@@ -232,6 +239,7 @@ private:
     MultiTitleHeader *m_header;
     ContactGridDelegate *m_delegate;
     std::unique_ptr<GridAccess> m_access;
+    TDataStorage *m_storage = nullptr;
 
     QMenu *m_dataMenu = nullptr;
     QMenu *m_titleMenu = nullptr;

@@ -130,7 +130,8 @@ void ContactGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->save();
     QColor background = pal.color(QPalette::Base);
     QColor foreground = pal.color(QPalette::Text);
-    if (selected || (currentCell && focused)) {
+    const bool editing = m_grid->isEditorOpen() && currentCell;
+    if (!editing && (selected || (currentCell && focused))) {
         background = pal.color(QPalette::Highlight);
         foreground = pal.color(QPalette::HighlightedText);
     } else if (currentRow) {
@@ -141,7 +142,6 @@ void ContactGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
     painter->fillRect(option.rect, background);
 
-    const bool editing = m_grid->isEditorOpen() && currentCell;
     if (drawsButtonArea(index)) {
         const RowPlace place = RowPlace(model->data(index, ContactGridModel::PlaceRole).toInt());
         drawMarks(*painter, option.rect, place, model->expandValue(index.row()), editing, pal);

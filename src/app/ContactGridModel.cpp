@@ -81,6 +81,20 @@ void ContactGridModel::resetColumns(const QStringList &fieldNames)
         m_columns.append(c);
     }
     resolveFields();
+    // A first width from the field's kind (a stored layout replaces it); never measured
+    // from the rows, which may be many.
+    for (ContactGridColumn &c : m_columns) {
+        if (c.fieldIndex < 0)
+            continue;
+        switch (m_query->field(c.fieldIndex).type()) {
+        case FieldType::Boolean: c.width = 40; break;
+        case FieldType::Integer: c.width = 70; break;
+        case FieldType::Float: c.width = 80; break;
+        case FieldType::DateTime: c.width = 90; break;
+        case FieldType::LongText: c.width = 150; break;
+        default: c.width = 120; break;
+        }
+    }
     endResetModel();
     emit columnsReset();
 }

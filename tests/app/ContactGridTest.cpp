@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -694,6 +695,34 @@ TEST_F(ContactGridBook, GridInterfaceShowsColumnsAndRowsAsTheWidgetDoes)
     EXPECT_TRUE(grid->horizontalHeader()->isHidden());
     grid->setIndicatorShown(false);
     EXPECT_TRUE(grid->verticalHeader()->isHidden());
+}
+
+TEST_F(ContactGridBook, DragCarriesWholeRowsAndTheContextMenuFollowsThePress)
+{
+    grid->markSortColumn(col("name"), Qt::NoModifier);
+    grid->selectBlock(0, col("name"), 2, col("phone"));
+    EXPECT_EQ(grid->contactsMimeData(), nullptr); // a block of cells does not travel
+    grid->selectRows({1, 2, 4}); // two rows of Baker, one of Clark
+    std::unique_ptr<QMimeData> mime(grid->contactsMimeData());
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->data(QString::fromLatin1(TContactGrid::kContactsMime)), QByteArray("1, 2"));
+
+    QMenu data;
+    grid->setDataMenu(&data);
+    EXPECT_EQ(grid->contextMenuAt(QPoint(5, 5)), &data);
+    const QModelIndex phone = grid->contactModel()->index(0, col("phone"));
+    grid->setCurrentIndex(phone);
+    grid->setFocus();
+    press(grid.get(), Qt::Key_F2);
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(grid->contextMenuAt(QPoint(5, 5)), nullptr); // the editor's own menu applies
+    press(editor, Qt::Key_Escape);
+    EXPECT_FALSE(grid->isEditorOpen());
+    EXPECT_EQ(grid->contextMenuAt(QPoint(5, 5)), nullptr); // still off after F2
+    const QRect cell = grid->visualRect(grid->contactModel()->index(1, col("phone")));
+    click(grid->viewport(), cell.center());
+    EXPECT_EQ(grid->contextMenuAt(cell.center()), &data);
 }
 
 // --- Links ---------------------------------------------------------------------------------------------------
