@@ -599,6 +599,23 @@ TEST_F(ContactGridBook, CtrlHTogglesTheCurrentColumnItsMenuCheckAndTheStoredLayo
     EXPECT_GT(grid->horizontalHeader()->sectionSize(col("phone")), 10);
 }
 
+TEST_F(ContactGridBook, ADraggedTitleMovesTheColumnAndTheLayoutIsStored)
+{
+    const int from = col("icq");
+    const int to = col("name");
+    grid->titleHeader()->moveSection(from, to); // what the header does on a drop
+    QApplication::processEvents();
+    EXPECT_EQ(col("icq"), to);
+    EXPECT_EQ(col("name"), to + 1);
+    // The header stays a picture of the model: visual order is column order.
+    for (int i = 0; i < grid->columnCount(); ++i)
+        EXPECT_EQ(grid->titleHeader()->visualIndex(i), i);
+    EXPECT_EQ(grid->dataGrid().column(to).fieldName, QStringLiteral("icq"));
+    EXPECT_EQ(grid->dataGrid().columnField(to)->displayText(), text(q().recNo() - 1, "icq"));
+    const QString ini = QString::fromUtf8(TestDir::read(settings.ProgramFolder + QStringLiteral("settings.ini")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("DBGrid.icq=%1,").arg(to))) << ini.toStdString();
+}
+
 TEST_F(ContactGridBook, MultiLevelTitlesShareTheirUpperPart)
 {
     grid->setMultiTitles(true);
