@@ -409,10 +409,10 @@ TEST(ContactGridMarks, MarksDrawnForEachPlaceAsTheTableShows)
         EXPECT_EQ(anyRed(cx, cx, 0, 2), c.up) << int(c.place) << " " << c.expandValue;
         EXPECT_EQ(anyRed(cx, cx, 22, 24), c.down) << int(c.place) << " " << c.expandValue;
         EXPECT_EQ(anyRed(15, 17, cy, cy), c.right) << int(c.place) << " " << c.expandValue;
-        if (c.box && c.expandValue == -1) // the plus sign's upright
-            EXPECT_EQ(img.pixelColor(cx, cy - 2), QColor(Qt::blue));
-        if (c.box && c.expandValue != -1)
-            EXPECT_EQ(img.pixelColor(cx, cy - 2), QColor(Qt::white));
+        if (c.box) { // the plus sign's upright; none in the minus box
+            const QColor upright = c.expandValue == -1 ? QColor(Qt::blue) : QColor(Qt::white);
+            EXPECT_EQ(img.pixelColor(cx, cy - 2), upright);
+        }
     }
 }
 
