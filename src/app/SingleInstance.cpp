@@ -15,7 +15,7 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultName()
 {
-    return QStringLiteral("qvphonebook-") + QString::number(geteuid());
+    return QStringLiteral("qvphonebook-instance-") + QString::number(geteuid());
 }
 
 bool SingleInstance::anotherIsRunning()
