@@ -1,6 +1,10 @@
 #include "app/ContactGrid.h"
 #include "app/GroupTreeWidget.h"
 #include "app/MainWindow.h"
+#include "about/AboutBox.h"
+#include "book/BookFile.h"
+#include "book/Connection.h"
+#include "book/Query.h"
 #include "book/BookMaker.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
@@ -17,7 +21,9 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace BookMaker;
@@ -122,6 +128,294 @@ TEST_F(MainWindowTest, OpensABookAndShowsTheSelectedGroupWithItsSubGroups)
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("sample.book - ")));
     // With the sub-groups: Ann, Bob's main row, Cid's two rows.
     EXPECT_EQ(gridNames().size(), 4) << gridNames().join(u',').toStdString();
+}
+
+// Reads a saved book's database: how many contacts each group holds, in one text.
+QString groupCounts(const QString &bookPath, const QString &scratch)
+{
+    QFile file(bookPath);
+    file.open(QIODevice::ReadOnly);
+    GroupTree tree;
+    BookFile::Unpack(file.readAll(), tree, scratch, bookPath);
+    Connection db;
+    db.open(ConnectionString::forFile(scratch));
+    Query q(&db);
+    q.setSql(QStringLiteral("select group_id, count(*) from subscribers group by group_id order by group_id"));
+    q.open();
+    QStringList parts;
+    for (q.first(); !q.eof(); q.next())
+        parts.append(q.field(0).asString() + u':' + q.field(1).asString());
+    return parts.join(u' ');
+}
+
+void press(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    QApplication::processEvents();
+}
+
+class OpenBookTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        book = sampleBook();
+        start();
+        ASSERT_TRUE(window->profile().Open(book)) << prompt.messages.join(u'\n').toStdString();
+        QApplication::setActiveWindow(window.get());
+    }
+    GroupNode *group(qint32 id) const { return groups.FindGroupNode(id); }
+
+    QString book;
+};
+
+TEST_F(OpenBookTest, GroupSelectionFollowsShowUnderlying)
+{
+    EXPECT_EQ(gridNames(), QStringList({"Ann", "Bob", "Cid", "Cid"}));
+    window->tree()->selectGroup(group(3));
+    EXPECT_EQ(gridNames(), QStringList({"Dan"}));
+    EXPECT_EQ(window->gridFrame()->title(), QStringLiteral("Contacts in \"Work\""));
+    EXPECT_EQ(window->profile().State, bsViewChanged);
+
+    // Ctrl+U turns the sub-groups off and shows the selected group again.
+    window->tree()->selectGroup(group(1));
+    window->tree()->setFocus();
+    press(window->tree(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_FALSE(settings.ShowUnderlying);
+    EXPECT_EQ(gridNames(), QStringList({"Ann"}));
+    press(window->tree(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(gridNames().size(), 4);
+}
+
+TEST_F(OpenBookTest, DelAndCtrlNFollowTheFocus)
+{
+    // Tree focused: Ctrl+N makes a sub-group of the selected group, Del asks to delete it.
+    window->tree()->setFocus();
+    press(window->tree(), Qt::Key_N, Qt::ControlModifier);
+    GroupNode *added = group(4);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->parent(), group(1));
+    EXPECT_EQ(window->tree()->currentGroup(), added);
+    EXPECT_EQ(window->profile().State, bsModified);
+    QApplication::processEvents();
+    window->tree()->setFocus();
+    prompt.answers.enqueue(IPrompt::Answer::Cancel);
+    press(window->tree(), Qt::Key_Delete);
+    EXPECT_NE(group(4), nullptr);
+    ASSERT_EQ(prompt.questions.size(), 1);
+    EXPECT_TRUE(prompt.questions.last().contains(QStringLiteral("School")) || prompt.questions.last().contains(added->name()));
+
+    // Grid focused: Del asks to delete contacts, Ctrl+N is the new-contact command.
+    window->tree()->selectGroup(group(3));
+    window->grid()->setFocus();
+    prompt.answers.enqueue(IPrompt::Answer::Ok);
+    press(window->grid(), Qt::Key_Delete);
+    EXPECT_EQ(prompt.questions.size(), 2);
+    EXPECT_TRUE(gridNames().isEmpty()) << "Dan deleted";
+    const int messages = int(prompt.messages.size());
+    press(window->grid(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(group(5), nullptr) << "no group added from the grid";
+    ASSERT_EQ(prompt.messages.size(), messages + 1); // the contact form comes with a later version
+    EXPECT_TRUE(prompt.messages.last().contains(QStringLiteral("not available yet")));
+    EXPECT_TRUE(prompt.unexpected.isEmpty()) << prompt.unexpected.join(u'\n').toStdString();
+}
+
+TEST_F(OpenBookTest, AddRenameDeleteAndDragGroups)
+{
+    // New group: id highest + 1, under the selected group.
+    window->tree()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(window->run(QStringLiteral("GroupsAddNew"))); // the keyboard path: a child of the selected group
+    GroupNode *child = group(4);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->parent(), group(1));
+    EXPECT_EQ(child->name(), settings.Language.Text(QStringLiteral("NewGroup")));
+
+    // Rename through the model, as the in-place editor does.
+    groups.setGroupName(child, QStringLiteral("Club"));
+    emit window->tree()->groupEdited(child);
+    EXPECT_EQ(window->gridFrame()->title(), QStringLiteral("Contacts in \"Club\""));
+
+    // Drag Work (3) under Club: the subtree moves and the placeholders grow with it.
+    const int bound = storage->GroupBound;
+    window->tree()->selectGroup(group(3));
+    emit window->tree()->groupDropped(group(3), child);
+    EXPECT_EQ(group(3)->parent(), child);
+    EXPECT_EQ(storage->GroupBound, bound + 1);
+    // Onto itself or its own sub-group: nothing moves.
+    emit window->tree()->groupDropped(child, group(3));
+    EXPECT_EQ(group(3)->parent(), child);
+
+    // Delete Friends with everything below it; the contacts stay in the book.
+    window->tree()->selectGroup(group(1));
+    window->tree()->setFocus();
+    QApplication::processEvents();
+    prompt.answers.enqueue(IPrompt::Answer::Ok);
+    ASSERT_TRUE(window->run(QStringLiteral("GroupsDelete")));
+    EXPECT_EQ(groups.groupCount(), 0);
+    EXPECT_FALSE(window->grid()->isEnabled());
+    EXPECT_EQ(window->gridFrame()->title(), settings.Language.Text(QStringLiteral("NoGroups")));
+    Query count(&storage->ADOConnection);
+    count.setSql(QStringLiteral("select count(*) from subscribers"));
+    count.open();
+    EXPECT_EQ(count.field(0).asInteger(), 4);
+    count.close();
+    count.setSql(QStringLiteral("select count(*) from groups"));
+    count.open();
+    EXPECT_EQ(count.field(0).asInteger(), 0) << "the groups' rows go with them";
+}
+
+TEST_F(OpenBookTest, DroppedRowsMoveEachContactOnceAndRefreshOnce)
+{
+    int resets = 0;
+    const int observer = storage->qSubscribers.addObserver([&](DataEvent e) { resets += e == DataEvent::Reset; });
+    storage->RefreshContacts();
+    const int oneRefresh = resets;
+    resets = 0;
+
+    // Ann, Bob, Cid, Cid: rows 0, 2 and 3 select Ann and Cid twice.
+    window->grid()->selectRows({0, 2, 3});
+    emit window->tree()->contactsDropped(group(3));
+    storage->qSubscribers.removeObserver(observer);
+    EXPECT_LE(resets, oneRefresh + 1) << "the walk is silent (one update at its end), then one refresh";
+    EXPECT_EQ(gridNames(), QStringList({"Bob"}));
+    window->tree()->selectGroup(group(3));
+    EXPECT_EQ(gridNames(), QStringList({"Ann", "Cid", "Cid", "Dan"}));
+    EXPECT_EQ(window->profile().State, bsModified);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
+}
+
+TEST_F(OpenBookTest, SelectAllDropMovesOnlyTheSelectedGroupsOwnContacts)
+{
+    window->grid()->selectAll();
+    emit window->tree()->contactsDropped(group(3));
+    EXPECT_EQ(gridNames(), QStringList({"Bob", "Cid", "Cid"})) << "School's contacts stay";
+}
+
+TEST_F(OpenBookTest, ColumnsHiddenByCommandAndCtrlHAreStoredInTheSettings)
+{
+    TCommand *phone = window->commands()[QStringLiteral("GridTitlesShowPhone")];
+    ASSERT_TRUE(phone->isChecked());
+    ASSERT_TRUE(window->run(QStringLiteral("GridTitlesShowPhone")));
+    const int column = window->grid()->columnOfField(QStringLiteral("phone"));
+    EXPECT_FALSE(window->grid()->columnVisible(column));
+    IniFile ini(dir.file(QStringLiteral("settings.ini")));
+    EXPECT_EQ(ini.readString(QStringLiteral("mt_DBGrid"), QStringLiteral("DBGrid.phone")).section(u',', 3, 3), QStringLiteral("0"));
+
+    // Ctrl+H on the name column hides it and clears its menu check.
+    window->grid()->setFocus();
+    window->grid()->setCurrentColumn(window->grid()->columnOfField(QStringLiteral("name")));
+    press(window->grid(), Qt::Key_H, Qt::ControlModifier);
+    EXPECT_FALSE(window->grid()->columnVisible(window->grid()->columnOfField(QStringLiteral("name"))));
+    EXPECT_FALSE(window->commands()[QStringLiteral("GridTitlesShowName")]->isChecked());
+    EXPECT_EQ(ini.readString(QStringLiteral("mt_DBGrid"), QStringLiteral("DBGrid.name")).section(u',', 3, 3), QStringLiteral("0"));
+
+    // Shown again by its command.
+    ASSERT_TRUE(window->run(QStringLiteral("GridTitlesShowName")));
+    EXPECT_TRUE(window->grid()->columnVisible(window->grid()->columnOfField(QStringLiteral("name"))));
+}
+
+TEST_F(OpenBookTest, TitleClicksSortAndKeypadExpands)
+{
+    TContactGrid *grid = window->grid();
+    grid->markSortColumn(grid->columnOfField(QStringLiteral("name")), Qt::NoModifier);
+    EXPECT_EQ(gridNames(), QStringList({"Ann", "Bob", "Cid", "Cid"}));
+    const int name = grid->columnOfField(QStringLiteral("name"));
+    EXPECT_TRUE(grid->hideDuplicates(name));
+
+    // Keypad "+" on Bob (collapsed) expands him: his second row appears.
+    storage->qSubscribers.setRecNo(2);
+    grid->setFocus();
+    press(grid, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(gridNames(), QStringList({"Ann", "Bob", "Bob", "Cid", "Cid"}));
+    EXPECT_EQ(window->profile().State, bsViewChanged) << "expanding is a view change";
+
+    // Sorted by phone every row repeats the name and duplicates show.
+    grid->markSortColumn(grid->columnOfField(QStringLiteral("phone")), Qt::NoModifier);
+    EXPECT_FALSE(grid->hideDuplicates(name));
+    EXPECT_EQ(gridNames(), QStringList({"Ann", "Bob", "Bob", "Cid", "Cid"}));
+}
+
+TEST_F(OpenBookTest, ClosingAsksAndAnswersDecide)
+{
+    window->tree()->setFocus();
+    window->run(QStringLiteral("GroupsAddNew")); // a data change
+    // Cancel keeps the window and the book open; nothing is written.
+    prompt.answers.enqueue(IPrompt::Answer::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->profile().IsOpen);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("settings.ini"))));
+
+    // No: closed without saving; the book keeps three groups.
+    prompt.answers.enqueue(IPrompt::Answer::No);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->profile().IsOpen);
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("settings.ini"))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("gridfont.settings"))));
+    EXPECT_EQ(groupCounts(book, dir.file(QStringLiteral("check.mdb"))), QStringLiteral("1:1 2:2 3:1"));
+    EXPECT_TRUE(prompt.unexpected.isEmpty());
+}
+
+TEST_F(OpenBookTest, ClosingWithYesSavesTheBook)
+{
+    window->grid()->selectRows({0});
+    emit window->tree()->contactsDropped(group(3)); // Ann to Work
+    prompt.answers.enqueue(IPrompt::Answer::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->profile().IsOpen);
+    EXPECT_EQ(groupCounts(book, dir.file(QStringLiteral("check.mdb"))), QStringLiteral("2:2 3:2"));
+    EXPECT_EQ(IniFile(dir.file(QStringLiteral("settings.ini"))).readString(QStringLiteral("profiles"), QStringLiteral("LastUsedProfile")), book);
+    EXPECT_TRUE(prompt.unexpected.isEmpty());
+}
+
+TEST_F(OpenBookTest, AViewChangeOfANamedBookIsSavedWithoutAsking)
+{
+    window->tree()->selectGroup(group(3));
+    ASSERT_EQ(window->profile().State, bsViewChanged);
+    const QByteArray before = TestDir::read(book);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(prompt.questions.isEmpty());
+    EXPECT_NE(TestDir::read(book), before) << "saved with the new selection";
+}
+
+TEST_F(MainWindowTest, CommandsOfLaterVersionsSaySoAndAboutBoxShowsTheVersion)
+{
+    start();
+    for (const char *name : {"SearchFind", "OptionsAdditional", "GridSaveAs", "FilePrint"}) {
+        TCommand *c = window->commands()[QString::fromLatin1(name)];
+        ASSERT_NE(c, nullptr) << name;
+        c->handler();
+    }
+    EXPECT_EQ(prompt.messages.size(), 4);
+    for (const QString &m : std::as_const(prompt.messages))
+        EXPECT_TRUE(m.contains(QStringLiteral("not available yet"))) << m.toStdString();
+    EXPECT_GE(window->commands()[QStringLiteral("HelpAbout")]->caption().size(), 30);
+    EXPECT_TRUE(window->commands()[QStringLiteral("FileSave")]->action()->text().endsWith(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
+
+    QTimer::singleShot(0, window->aboutBox(), [this] { window->aboutBox()->accept(); });
+    window->run(QStringLiteral("HelpAbout"));
+    EXPECT_TRUE(window->aboutBox()->versionLabel()->text().startsWith(QStringLiteral("Version ")));
+    EXPECT_TRUE(window->aboutBox()->windowTitle().endsWith(QStringLiteral(" Quorvel Software Phonebook")));
+}
+
+TEST_F(MainWindowTest, ANewBookStartsUnnamedAndSavingAsksForAName)
+{
+    start();
+    ASSERT_TRUE(window->run(QStringLiteral("FileNew")));
+    EXPECT_TRUE(window->profile().IsOpen);
+    EXPECT_EQ(window->profile().FileName, QStringLiteral("Unnamed"));
+    EXPECT_EQ(groups.groupAtPosition(0)->name(), settings.Language.Text(QStringLiteral("NewGroup")));
+    EXPECT_EQ(window->profile().State, bsClean);
+
+    // The save dialog cancelled: still unnamed and open; then a name.
+    ASSERT_TRUE(window->run(QStringLiteral("FileSave")));
+    EXPECT_EQ(window->profile().FileName, QStringLiteral("Unnamed"));
+    prompt.fileNames.enqueue(dir.file(QStringLiteral("mine.book")));
+    ASSERT_TRUE(window->run(QStringLiteral("FileSave")));
+    EXPECT_EQ(window->profile().FileName, dir.file(QStringLiteral("mine.book")));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("mine.book"))));
+    EXPECT_EQ(window->recentBooks()->Path(0), dir.file(QStringLiteral("mine.book")));
 }
 
 } // namespace
