@@ -785,6 +785,8 @@ bool TfrmMainQVPhonebookWindow::eventFilter(QObject *watched, QEvent *event)
             break;
         auto *key = static_cast<QKeyEvent *>(event);
         scheduleIdleUpdate();
+        if (key->key() == Qt::Key_Control)
+            m_grid->updateLinkPointer(key->modifiers() | Qt::ControlModifier);
         if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
             run(QStringLiteral("HelpContents"));
             return true;
@@ -796,6 +798,12 @@ bool TfrmMainQVPhonebookWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         break;
     }
+    case QEvent::KeyRelease:
+        // Ctrl let go: the hand pointer over a link cell goes.
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Control)
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->window() == this)
+                m_grid->updateLinkPointer(static_cast<QKeyEvent *>(event)->modifiers() & ~Qt::ControlModifier);
+        break;
     case QEvent::MouseButtonRelease:
     case QEvent::FocusIn:
         scheduleIdleUpdate();

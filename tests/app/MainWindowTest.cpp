@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -416,6 +417,42 @@ TEST_F(MainWindowTest, ANewBookStartsUnnamedAndSavingAsksForAName)
     EXPECT_EQ(window->profile().FileName, dir.file(QStringLiteral("mine.book")));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("mine.book"))));
     EXPECT_EQ(window->recentBooks()->Path(0), dir.file(QStringLiteral("mine.book")));
+}
+
+TEST_F(MainWindowTest, NarrowScreensScaleTheWindowButNotTheMenu)
+{
+    for (const int width : {1024, 1273, 1274, 1280}) {
+        TSettings own;
+        GroupTree tree;
+        TDataStorage data(own, tree, prompt);
+        TfrmMainQVPhonebookWindow w(own, data, tree, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("u.conf"))),
+                                    TSettings::Environment{dir.path() + u'/', dir.file(QStringLiteral("tmp")), width});
+        const bool scaled = width < 1274;
+        EXPECT_EQ(w.font().pixelSize(), scaled ? 14 : 17) << width;
+        EXPECT_EQ(w.menuBar()->font().pixelSize(), 11) << width;
+        EXPECT_EQ(w.tree()->font().pixelSize(), scaled ? 15 : 19) << width;
+    }
+}
+
+TEST_F(MainWindowTest, StoredAppearanceIsAppliedAndWrittenBack)
+{
+    IniFile ini(dir.file(QStringLiteral("settings.ini")));
+    ini.writeString(QStringLiteral("appearance"), QStringLiteral("WindowWidth"), QStringLiteral("900"));
+    ini.writeString(QStringLiteral("appearance"), QStringLiteral("GridShowTitle"), QStringLiteral("0"));
+    ini.writeString(QStringLiteral("appearance"), QStringLiteral("Maximized"), QStringLiteral("1"));
+    ini.writeString(QStringLiteral("appearance"), QStringLiteral("Minimized"), QStringLiteral("1"));
+    start();
+    EXPECT_TRUE(window->isMinimized()) << "minimised wins over maximised";
+    EXPECT_FALSE(window->commands()[QStringLiteral("GridShowTitle")]->isChecked());
+    EXPECT_FALSE(window->grid()->titleShown());
+    ASSERT_TRUE(window->run(QStringLiteral("GridShowTitle")));
+    EXPECT_TRUE(window->grid()->titleShown());
+    window->showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ini.readString(QStringLiteral("appearance"), QStringLiteral("GridShowTitle")), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("appearance"), QStringLiteral("Minimized")), QStringLiteral("0"));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("gridtitlefont.settings"))));
 }
 
 } // namespace
