@@ -7,6 +7,9 @@
 
 namespace {
 const QByteArray kRaise = "raise\n";
+const QByteArray kRaised = "raised\n";
+// How long a later start waits for the running one to confirm; only a hung program makes it wait.
+constexpr int kAnswerWaitMs = 3000;
 }
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
@@ -25,6 +28,9 @@ bool SingleInstance::anotherIsRunning()
     if (socket.waitForConnected(500)) {
         socket.write(kRaise);
         socket.waitForBytesWritten(500);
+        // Wait for the running program to say its window is in front, so this start ends
+        // only once the request was handled rather than while it still sits in a socket.
+        socket.waitForReadyRead(kAnswerWaitMs);
         socket.disconnectFromServer();
         return true;
     }
@@ -39,8 +45,11 @@ bool SingleInstance::anotherIsRunning()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *peer = m_server->nextPendingConnection()) {
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (peer->readAll().startsWith(kRaise.trimmed()))
+                if (peer->readAll().startsWith(kRaise.trimmed())) {
                     emit raiseRequested();
+                    peer->write(kRaised);
+                    peer->flush();
+                }
             });
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         }

@@ -10,6 +10,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,11 +26,54 @@ void substituteFonts()
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
 }
 
+// Ending the session or `kill` sends SIGTERM (Ctrl+C in a terminal SIGINT). Left to the
+// default the program would vanish without closing the book, leaving the working copy
+// unsaved and "settings.ini" unwritten; treat the signal as a click on the window's close
+// button instead. A handler may do almost nothing, so it only wakes the event loop; the
+// handler goes in first thing, and a signal that comes before the window exists waits in
+// the pipe until the window is there to close.
+int closeSignalPipe[2] = {-1, -1};
+
+void onCloseSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(closeSignalPipe[1], &byte, 1);
+}
+
+void catchCloseSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, closeSignalPipe) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onCloseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void closeOnCloseSignals(QWidget &window)
+{
+    if (closeSignalPipe[0] < 0)
+        return;
+    auto *notifier = new QSocketNotifier(closeSignalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char bytes[16];
+        while (::read(closeSignalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        // While a question is open the book is in the middle of something; the answer
+        // comes first.
+        if (!QApplication::activeModalWidget())
+            window.close();
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    catchCloseSignals();
 
     SingleInstance instance;
     if (instance.anotherIsRunning())
@@ -48,6 +96,8 @@ int main(int argc, char *argv[])
         window.raise();
         window.activateWindow();
     });
+
+    closeOnCloseSignals(window);
 
     window.ApplyLanguage();
     window.show();

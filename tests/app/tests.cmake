@@ -3,3 +3,8 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 if(TARGET test_app)
   target_link_libraries(test_app PRIVATE Qt6::Test)
 endif()
+
+# The start-up tests run the real program from the build folder.
+if(TARGET test_app AND TARGET qvphonebook)
+  add_dependencies(test_app qvphonebook)
+endif()

@@ -1,0 +1,289 @@
+// The real program started as a user starts it: a private installation per test (the
+// program keeps its settings beside itself), its own home, configuration and temporary
+// folders, no display. What happened is read from outside: the working database while a
+// book is open, and after a clean end "settings.ini" and the recent-books store.
+
+#include "book/BookMaker.h"
+#include "platform/IniFile.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// Generous for a loaded machine; a healthy start or end takes a fraction of a second.
+constexpr int kWaitMs = 15000;
+// A second start only knocks at the first one's door.
+constexpr qint64 kSecondStartMs = 5000;
+
+const QString kProfiles = QStringLiteral("profiles");
+const QString kCommon = QStringLiteral("common");
+const QString kAppearance = QStringLiteral("appearance");
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo &info : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (info.isDir())
+            copyFolder(info.filePath(), to + u'/' + info.fileName());
+        else
+            QFile::copy(info.filePath(), to + u'/' + info.fileName());
+    }
+}
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString build = QStringLiteral(QV_BUILD_DIR);
+        for (const QString &folder : {m_program, m_home, m_config, m_runtime, m_temp})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        ASSERT_TRUE(QFile::copy(build + QStringLiteral("/qvphonebook"), programFile()))
+            << "build the program first: " << qPrintable(build);
+        for (const char *folder : {"languages", "graphics", "help"})
+            copyFolder(build + u'/' + QLatin1String(folder), m_program + u'/' + QLatin1String(folder));
+        for (const char *file : {"phonebook.package", "phonemasks.txt"})
+            QFile::copy(build + u'/' + QLatin1String(file), m_program + u'/' + QLatin1String(file));
+    }
+
+    void TearDown() override
+    {
+        for (const auto &process : m_processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(kWaitMs);
+            }
+        }
+    }
+
+    QString programFile() const { return m_program + QStringLiteral("/qvphonebook"); }
+    QString settingsFile() const { return m_program + QStringLiteral("/settings.ini"); }
+
+    // A small book with one group and one contact.
+    QString makeBook(const QString &name) const
+    {
+        const QString path = dir.file(name);
+        BookMaker::writeBook(path, dir.file(QStringLiteral("scratch.mdb")), {{1, 0, QStringLiteral("Friends")}},
+                             {{1, QStringLiteral("Ann Archer"), 1, {QStringLiteral("5551234")}}});
+        return path;
+    }
+
+    void writeSetting(const QString &section, const QString &key, const QString &value) const
+    {
+        IniFile ini(settingsFile());
+        ASSERT_TRUE(ini.writeString(section, key, value)) << qPrintable(ini.lastError());
+    }
+
+    QString readSetting(const QString &section, const QString &key) const
+    {
+        return IniFile(settingsFile()).readString(section, key, QStringLiteral("<missing>"));
+    }
+
+    // The recent books as the program left them in the user's store, newest first.
+    QStringList recentBooks() const
+    {
+        QSettings store(m_config + QStringLiteral("/Quorvel Software/Phonebook.conf"), QSettings::IniFormat);
+        QStringList books;
+        for (int i = 0; i < 20; ++i) {
+            const QString path = store.value(QStringLiteral("RecentBook%1").arg(i)).toString();
+            if (!path.isEmpty())
+                books << path;
+        }
+        return books;
+    }
+
+    QProcess &start(const QStringList &arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), m_home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        env.insert(QStringLiteral("TMPDIR"), m_temp);
+
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(dir.file(QStringLiteral("start%1.log").arg(m_processes.size())));
+        process->start(programFile(), arguments);
+        EXPECT_TRUE(process->waitForStarted(kWaitMs)) << qPrintable(process->errorString());
+        m_processes.push_back(std::move(process));
+        return *m_processes.back();
+    }
+
+    // Polls until the condition holds; false when the time runs out or the program ended first.
+    static bool waitUntil(QProcess &process, const std::function<bool()> &condition)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (process.state() == QProcess::NotRunning || timer.hasExpired(kWaitMs))
+                return condition();
+            process.waitForFinished(20);
+        }
+        return true;
+    }
+
+    // The first start listens for later ones; by then it also takes SIGTERM as a close.
+    bool isListening() const
+    {
+        return QFileInfo::exists(m_temp + QStringLiteral("/qvphonebook-instance-%1").arg(geteuid()));
+    }
+
+    // A book is open while its working database sits in the program's private temporary folder.
+    bool bookIsOpen() const
+    {
+        return QFileInfo::exists(m_temp + QStringLiteral("/qvphonebook-%1/phonedata.mdb").arg(geteuid()));
+    }
+
+    QString log(const QProcess &process) const
+    {
+        for (size_t i = 0; i < m_processes.size(); ++i)
+            if (m_processes[i].get() == &process)
+                return QString::fromLocal8Bit(TestDir::read(dir.file(QStringLiteral("start%1.log").arg(i))));
+        return {};
+    }
+
+    // Ends the program the way the session does at logout; it closes its window, the book
+    // and writes its settings.
+    void endCleanly(QProcess &process)
+    {
+        ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
+        ASSERT_TRUE(process.waitForFinished(kWaitMs)) << "still running after SIGTERM";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << qPrintable(log(process));
+        EXPECT_EQ(process.exitCode(), 0) << qPrintable(log(process));
+    }
+
+    TestDir dir;
+    const QString m_program = dir.file(QStringLiteral("program"));
+    const QString m_home = dir.file(QStringLiteral("home"));
+    const QString m_config = dir.file(QStringLiteral("config"));
+    const QString m_runtime = dir.file(QStringLiteral("runtime"));
+    const QString m_temp = dir.file(QStringLiteral("tmp"));
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+// The argument wins over the last book; a name with spaces and accents arrives whole.
+TEST_F(StartupTest, OpensTheBookNamedOnTheCommandLine)
+{
+    const QString named = makeBook(QStringLiteral("Famille Müller & Co.qvp"));
+    const QString last = makeBook(QStringLiteral("last.qvp"));
+    writeSetting(kCommon, QStringLiteral("OpenLastProfile"), QStringLiteral("1"));
+    writeSetting(kProfiles, QStringLiteral("LastUsedProfile"), last);
+
+    QProcess &program = start({named});
+    ASSERT_TRUE(waitUntil(program, [&] { return bookIsOpen(); })) << qPrintable(log(program));
+    endCleanly(program);
+
+    EXPECT_EQ(readSetting(kProfiles, QStringLiteral("LastUsedProfile")), named);
+    EXPECT_EQ(recentBooks(), QStringList{named});
+    EXPECT_FALSE(bookIsOpen()) << "the working database outlived the program";
+}
+
+struct LastBookCase
+{
+    const char *name;
+    bool openLast;
+    bool bookExists;
+    bool opened;
+    bool remembered; // LastUsedProfile still names the book after the end
+};
+
+void PrintTo(const LastBookCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StartupLastBookTest : public StartupTest, public ::testing::WithParamInterface<LastBookCase>
+{
+};
+
+TEST_P(StartupLastBookTest, OpensTheLastBookOnlyWhenAskedAndItStillExists)
+{
+    const LastBookCase &c = GetParam();
+    const QString book = makeBook(QStringLiteral("last.qvp"));
+    if (!c.bookExists) {
+        ASSERT_TRUE(QFile::remove(book));
+    }
+    writeSetting(kCommon, QStringLiteral("OpenLastProfile"), c.openLast ? QStringLiteral("1") : QStringLiteral("0"));
+    writeSetting(kProfiles, QStringLiteral("LastUsedProfile"), book);
+
+    QProcess &program = start({});
+    if (c.opened) {
+        ASSERT_TRUE(waitUntil(program, [&] { return bookIsOpen(); })) << qPrintable(log(program));
+    } else {
+        ASSERT_TRUE(waitUntil(program, [&] { return isListening(); })) << qPrintable(log(program));
+    }
+    endCleanly(program);
+
+    // Opening a book puts it on top of the recent list, so an empty list means nothing was opened.
+    EXPECT_EQ(recentBooks(), c.opened ? QStringList{book} : QStringList{});
+    EXPECT_EQ(readSetting(kProfiles, QStringLiteral("LastUsedProfile")), c.remembered ? book : QString());
+    EXPECT_EQ(readSetting(kCommon, QStringLiteral("OpenLastProfile")), c.openLast ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupLastBookTest,
+                         ::testing::Values(LastBookCase{"OpenLastOn", true, true, true, true},
+                                           LastBookCase{"OpenLastOff", false, true, false, true},
+                                           LastBookCase{"OpenLastOnBookDeleted", true, false, false, false},
+                                           LastBookCase{"OpenLastOffBookDeleted", false, false, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The first window starts minimised; only a second start brings it back, so the stored
+// placement at the end tells whether the request arrived. Without a second start it stays
+// minimised, which shows the check can tell the two apart.
+class StartupSecondStartTest : public StartupTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(StartupSecondStartTest, SecondStartRaisesTheFirstWindowAndOpensNothing)
+{
+    const bool secondStart = GetParam();
+    const QString first = makeBook(QStringLiteral("first.qvp"));
+    const QString second = makeBook(QStringLiteral("second.qvp"));
+    const QByteArray secondBytes = TestDir::read(second);
+    writeSetting(kCommon, QStringLiteral("LoadAppearance"), QStringLiteral("1"));
+    writeSetting(kAppearance, QStringLiteral("Minimized"), QStringLiteral("1"));
+
+    QProcess &running = start({first});
+    ASSERT_TRUE(waitUntil(running, [&] { return bookIsOpen() && isListening(); })) << qPrintable(log(running));
+
+    if (secondStart) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess &later = start({second});
+        ASSERT_TRUE(later.waitForFinished(kWaitMs)) << "the second start keeps running";
+        EXPECT_LT(timer.elapsed(), kSecondStartMs);
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit) << qPrintable(log(later));
+        EXPECT_EQ(later.exitCode(), 0) << qPrintable(log(later));
+        EXPECT_EQ(running.state(), QProcess::Running) << "the first program ended";
+    }
+    endCleanly(running);
+
+    EXPECT_EQ(readSetting(kAppearance, QStringLiteral("Minimized")), secondStart ? QStringLiteral("0") : QStringLiteral("1"));
+    EXPECT_EQ(readSetting(kProfiles, QStringLiteral("LastUsedProfile")), first);
+    EXPECT_EQ(recentBooks(), QStringList{first});
+    EXPECT_EQ(TestDir::read(second), secondBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupSecondStartTest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? std::string("Raised") : std::string("NoSecondStart"); });
+
+} // namespace
