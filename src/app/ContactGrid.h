@@ -175,9 +175,9 @@ public:
     bool hideDuplicates(int column) const override;
     using QTableView::rowHeight;
     using QTableView::setRowHeight;
-    int rowHeight() const override { return m_rowHeight; }
+    int rowHeight() const override { return m_rowHeight > 0 ? m_rowHeight : kDefaultRowHeight; }
     void setRowHeight(int pixels) override;
-    int rowLines() const override { return m_rowLines; }
+    int rowLines() const override { return m_rowLines > 0 ? m_rowLines : 1; }
     void setRowLines(int lines) override { m_rowLines = lines; }
     void setAutoFitColumns(bool on) override { m_autoFit = on; }
     bool multiTitles() const override { return m_multiTitles; }

@@ -235,10 +235,22 @@ void TGroupTreeWidget::dropEvent(QDropEvent *event)
         emit contactsDropped(target);
 }
 
+bool TGroupTreeWidget::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!QTreeView::edit(index, trigger, event))
+        return false;
+    if (GroupNode *node = m_tree.nodeFromIndex(m_pictures->mapToSource(index)))
+        m_nameBeforeEdit = node->name();
+    return true;
+}
+
 void TGroupTreeWidget::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     GroupNode *node = currentGroup();
     QTreeView::closeEditor(editor, hint);
-    if (node && hint != QAbstractItemDelegate::RevertModelCache)
+    if (node && hint != QAbstractItemDelegate::RevertModelCache) {
         emit groupEdited(node);
+        if (node->name() != m_nameBeforeEdit)
+            emit groupRenamed(node);
+    }
 }

@@ -34,6 +34,7 @@ public:
     static constexpr const char *kContactsMime = "application/x-qvphonebook-contacts";
 
     explicit TGroupTreeWidget(GroupTree &tree, QWidget *parent = nullptr);
+    using QTreeView::edit;
 
     GroupTree &groups() const { return m_tree; }
     GroupNode *currentGroup() const;
@@ -58,6 +59,8 @@ public:
 signals:
     void groupChanged(GroupNode *node);
     void groupEdited(GroupNode *node);
+    // An in-place edit gave the group another name.
+    void groupRenamed(GroupNode *node);
     void rightPressed(const QPoint &globalPos, GroupNode *node);
     void released(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void groupDropped(GroupNode *dragged, GroupNode *target);
@@ -71,6 +74,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:

@@ -220,6 +220,11 @@ void TfrmMainQVPhonebookWindow::createWidgets()
     connect(m_treeWidget, &TGroupTreeWidget::groupEdited, this, [this](GroupNode *node) {
         setGridCaption(m_settings.Language.Format(QStringLiteral("ContentsCaption"), {node->name()}));
     });
+    // A new name is part of the book: a rename started by a click must not be lost at close.
+    connect(m_treeWidget, &TGroupTreeWidget::groupRenamed, this, [this] {
+        if (m_profile)
+            m_profile->DataChanged();
+    });
     connect(m_treeWidget, &TGroupTreeWidget::rightPressed, this, &TfrmMainQVPhonebookWindow::treeRightPressed);
     connect(m_treeWidget, &TGroupTreeWidget::released, this, [this](Qt::MouseButton button, Qt::KeyboardModifiers mods) {
         if ((GroupChangeRefused || (button == Qt::LeftButton && (mods & Qt::AltModifier))) && m_grid->isEnabled()) {

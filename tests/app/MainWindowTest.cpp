@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -233,9 +234,13 @@ TEST_F(OpenBookTest, AddRenameDeleteAndDragGroups)
     EXPECT_EQ(child->parent(), group(1));
     EXPECT_EQ(child->name(), settings.Language.Text(QStringLiteral("NewGroup")));
 
-    // Rename through the model, as the in-place editor does.
-    groups.setGroupName(child, QStringLiteral("Club"));
-    emit window->tree()->groupEdited(child);
+    // Rename in place: the editor's text goes to the model when the editor closes.
+    window->tree()->editGroupName(child);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Club"));
+    press(editor, Qt::Key_Return);
+    EXPECT_EQ(child->name(), QStringLiteral("Club"));
     EXPECT_EQ(window->gridFrame()->title(), QStringLiteral("Contacts in \"Club\""));
 
     // Drag Work (3) under Club: the subtree moves and the placeholders grow with it.
@@ -368,6 +373,17 @@ TEST_F(OpenBookTest, ClosingWithYesSavesTheBook)
     EXPECT_EQ(groupCounts(book, dir.file(QStringLiteral("check.mdb"))), QStringLiteral("2:2 3:2"));
     EXPECT_EQ(IniFile(dir.file(QStringLiteral("settings.ini"))).readString(QStringLiteral("profiles"), QStringLiteral("LastUsedProfile")), book);
     EXPECT_TRUE(prompt.unexpected.isEmpty());
+}
+
+TEST_F(OpenBookTest, ARenameByClickingMarksTheBookSoItIsNotLost)
+{
+    ASSERT_EQ(window->profile().State, bsClean);
+    window->tree()->editGroupName(group(3));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Office"));
+    press(editor, Qt::Key_Return);
+    EXPECT_EQ(window->profile().State, bsModified);
 }
 
 TEST_F(OpenBookTest, AViewChangeOfANamedBookIsSavedWithoutAsking)
