@@ -16,6 +16,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include "GuiTestApp.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,16 +38,6 @@
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char *argv[] = {name, nullptr};
-    static QApplication *instance = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!instance)
-        instance = new QApplication(argc, argv);
-    return *instance;
-}
 
 class SilentPrompt : public IPrompt
 {
@@ -151,7 +143,7 @@ class ContactGridBook : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app();
+        guiTestApp();
         const QString program = dir.file(QStringLiteral("program"));
         QDir().mkpath(program + QStringLiteral("/languages"));
         QFile::copy(QStringLiteral(QV_DATA_SOURCE_DIR "/languages/english.lng"),
@@ -364,7 +356,7 @@ TEST_F(ContactGridBook, SortedByPhoneEveryRowRepeatsTheName)
 
 TEST(ContactGridMarks, MarksDrawnForEachPlaceAsTheTableShows)
 {
-    app();
+    guiTestApp();
     // Each case: what the 18-pixel area holds at a few points (box centre, top and bottom
     // edge on the centre line, right edge on the middle line).
     struct Case
@@ -475,7 +467,7 @@ TEST_F(ContactGridBook, ClickOnTheButtonAreaTogglesAndAClickBesideItDoesNot)
 
 TEST(ContactGridKeys, KeysGoToCommandsAndTheCoreOnlyInBrowse)
 {
-    app();
+    guiTestApp();
     TestDir dir;
     Connection db;
     db.open(ConnectionString::forFile(dir.file(QStringLiteral("k.mdb"))), Connection::OpenMode::Create);
@@ -813,7 +805,7 @@ TEST_F(ContactGridBook, IncrementalSearchFollowsTypedTextInTheCurrentColumn)
 
 TEST(ContactGridIncremental, TypingIntoAReadOnlyColumnStartsATimedSearch)
 {
-    app();
+    guiTestApp();
     TestDir dir;
     Connection db;
     db.open(ConnectionString::forFile(dir.file(QStringLiteral("r.mdb"))), Connection::OpenMode::Create);
@@ -846,7 +838,7 @@ TEST(ContactGridIncremental, TypingIntoAReadOnlyColumnStartsATimedSearch)
 
 TEST(ContactGridLarge, HundredThousandRowsScrollAndSortWithoutStall)
 {
-    app();
+    guiTestApp();
     TestDir dir;
     Connection db;
     db.open(ConnectionString::forFile(dir.file(QStringLiteral("big.mdb"))), Connection::OpenMode::Create);

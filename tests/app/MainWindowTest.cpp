@@ -15,6 +15,8 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
+#include "GuiTestApp.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -32,16 +34,6 @@ using namespace BookMaker;
 
 namespace {
 
-QApplication &guiApp()
-{
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char *argv[] = {name, nullptr};
-    static QApplication *instance = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!instance)
-        instance = new QApplication(argc, argv);
-    return *instance;
-}
 
 void copyFolder(const QString &from, const QString &to)
 {
@@ -60,7 +52,7 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        guiApp();
+        guiTestApp();
         copyFolder(QStringLiteral(QV_BUILD_DIR "/languages"), dir.file(QStringLiteral("languages")));
         copyFolder(QStringLiteral(QV_BUILD_DIR "/graphics"), dir.file(QStringLiteral("graphics")));
         QFile::copy(QStringLiteral(QV_BUILD_DIR "/phonebook.package"), dir.file(QStringLiteral("phonebook.package")));
