@@ -305,7 +305,14 @@ void TDataStorage::SortMarkingChanged()
     const QString sortText = GridSortText();
     const bool byName = sortText.isEmpty() || sortText.section(u',', 0, 0).trimmed().section(u' ', 0, 0) == QLatin1String("name");
     qSubscribers.setSqlLine(1, byName ? FilterLine : QString());
-    qSubscribers.open();
+    if (qSubscribers.isOpen()) {
+        // The filter line stayed as it was, so the query stayed open: the rows it holds
+        // are the right ones and only their order changes.
+        applyGridSort();
+        BuildRowMap();
+    } else {
+        qSubscribers.open();
+    }
     if (m_grid && !GridSortText().isEmpty()) {
         for (const char *name : {"name", "note", "datefield"})
             if (const int c = gridColumnOf(QLatin1String(name)); c >= 0)

@@ -330,9 +330,15 @@ TEST_F(OpenBookTest, TitleClicksSortAndKeypadExpands)
     EXPECT_EQ(window->profile().State, bsViewChanged) << "expanding is a view change";
 
     // Sorted by phone every row repeats the name and duplicates show.
-    grid->markSortColumn(grid->columnOfField(QStringLiteral("phone")), Qt::NoModifier);
+    const int phone = grid->columnOfField(QStringLiteral("phone"));
+    grid->markSortColumn(phone, Qt::NoModifier);
     EXPECT_FALSE(grid->hideDuplicates(name));
     EXPECT_EQ(gridNames(), QStringList({"Ann", "Bob", "Bob", "Cid", "Cid"}));
+    // Another click on phone sorts it the other way: the filter line stays, the rows turn.
+    grid->markSortColumn(grid->columnOfField(QStringLiteral("phone")), Qt::NoModifier);
+    EXPECT_EQ(gridNames(), QStringList({"Cid", "Cid", "Bob", "Bob", "Ann"}));
+    EXPECT_EQ(storage->RowMap.size(), 6);
+    EXPECT_EQ(storage->RowMap[1], 2) << "the row map follows the new order";
 }
 
 TEST_F(OpenBookTest, ClosingAsksAndAnswersDecide)
