@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -206,12 +207,6 @@ void TfrmMainQVPhonebookWindow::createWidgets()
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(m_statusHint, 0);
     statusBar()->addWidget(m_statusHelp, 0);
-    // Hints of the element under the pointer go to the first panel.
-    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {
-        m_statusHint->setText(text);
-        if (!text.isEmpty())
-            statusBar()->clearMessage();
-    });
 
     m_treeWidget->setImages(m_ilImages16);
     m_treeWidget->groupChanging = [this] { return groupChanging(); };
@@ -754,6 +749,16 @@ void TfrmMainQVPhonebookWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (m_grid->isEnabled())
         m_grid->setFocus();
+}
+
+bool TfrmMainQVPhonebookWindow::event(QEvent *event)
+{
+    // Hints of the element under the pointer go to the first panel, not over both.
+    if (event->type() == QEvent::StatusTip) {
+        m_statusHint->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void TfrmMainQVPhonebookWindow::closeEvent(QCloseEvent *event)

@@ -24,6 +24,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -406,6 +408,13 @@ TEST_F(MainWindowTest, CommandsOfLaterVersionsSaySoAndAboutBoxShowsTheVersion)
     for (const QString &m : std::as_const(prompt.messages))
         EXPECT_TRUE(m.contains(QStringLiteral("not available yet"))) << m.toStdString();
     EXPECT_GE(window->commands()[QStringLiteral("HelpAbout")]->caption().size(), 30);
+    // A status tip shows in the first panel; the second keeps its help text.
+    QStatusTipEvent tip(QStringLiteral("Opens a book"));
+    QApplication::sendEvent(window.get(), &tip);
+    const QList<QLabel *> panels = window->statusBar()->findChildren<QLabel *>();
+    ASSERT_GE(panels.size(), 2);
+    EXPECT_EQ(panels[0]->text(), QStringLiteral("Opens a book"));
+    EXPECT_EQ(panels[1]->text(), settings.Language.Text(QStringLiteral("ForHelp")));
     EXPECT_TRUE(window->commands()[QStringLiteral("FileSave")]->action()->text().endsWith(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
 
     QTimer::singleShot(0, window->aboutBox(), [this] { window->aboutBox()->accept(); });
