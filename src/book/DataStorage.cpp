@@ -304,13 +304,15 @@ void TDataStorage::SortMarkingChanged()
 {
     const QString sortText = GridSortText();
     const bool byName = sortText.isEmpty() || sortText.section(u',', 0, 0).trimmed().section(u' ', 0, 0) == QLatin1String("name");
-    qSubscribers.setSqlLine(1, byName ? FilterLine : QString());
-    if (qSubscribers.isOpen()) {
-        // The filter line stayed as it was, so the query stayed open: the rows it holds
-        // are the right ones and only their order changes.
+    const QString line = byName ? FilterLine : QString();
+    if (qSubscribers.isOpen() && qSubscribers.sqlLines().value(1) == line) {
+        // The same rows in another order: re-running the query would only read them again
+        // (half a second on a large group), so the open rows are sorted where they are.
+        SaveGridLayout();
         applyGridSort();
         BuildRowMap();
     } else {
+        qSubscribers.setSqlLine(1, line);
         qSubscribers.open();
     }
     if (m_grid && !GridSortText().isEmpty()) {
