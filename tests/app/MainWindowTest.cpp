@@ -37,17 +37,6 @@ using namespace BookMaker;
 namespace {
 
 
-void copyFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo &info : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (info.isDir())
-            copyFolder(info.filePath(), to + u'/' + info.fileName());
-        else
-            QFile::copy(info.filePath(), to + u'/' + info.fileName());
-    }
-}
-
 // The program's installation in a folder of its own: languages, pictures, the template.
 class MainWindowTest : public ::testing::Test
 {
@@ -55,8 +44,8 @@ protected:
     void SetUp() override
     {
         guiTestApp();
-        copyFolder(QStringLiteral(QV_BUILD_DIR "/languages"), dir.file(QStringLiteral("languages")));
-        copyFolder(QStringLiteral(QV_BUILD_DIR "/graphics"), dir.file(QStringLiteral("graphics")));
+        TestDir::copyFolder(QStringLiteral(QV_BUILD_DIR "/languages"), dir.file(QStringLiteral("languages")));
+        TestDir::copyFolder(QStringLiteral(QV_BUILD_DIR "/graphics"), dir.file(QStringLiteral("graphics")));
         QFile::copy(QStringLiteral(QV_BUILD_DIR "/phonebook.package"), dir.file(QStringLiteral("phonebook.package")));
         QDir().mkpath(dir.file(QStringLiteral("tmp")));
     }

@@ -34,16 +34,6 @@ const QString kProfiles = QStringLiteral("profiles");
 const QString kCommon = QStringLiteral("common");
 const QString kAppearance = QStringLiteral("appearance");
 
-void copyFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo &info : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (info.isDir())
-            copyFolder(info.filePath(), to + u'/' + info.fileName());
-        else
-            QFile::copy(info.filePath(), to + u'/' + info.fileName());
-    }
-}
 
 class StartupTest : public ::testing::Test
 {
@@ -58,7 +48,7 @@ protected:
         ASSERT_TRUE(QFile::copy(build + QStringLiteral("/qvphonebook"), programFile()))
             << "build the program first: " << qPrintable(build);
         for (const char *folder : {"languages", "graphics", "help"})
-            copyFolder(build + u'/' + QLatin1String(folder), m_program + u'/' + QLatin1String(folder));
+            TestDir::copyFolder(build + u'/' + QLatin1String(folder), m_program + u'/' + QLatin1String(folder));
         for (const char *file : {"phonebook.package", "phonemasks.txt"})
             QFile::copy(build + u'/' + QLatin1String(file), m_program + u'/' + QLatin1String(file));
     }

@@ -26,3 +26,14 @@ QByteArray TestDir::read(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+void TestDir::copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo &info : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (info.isDir())
+            copyFolder(info.filePath(), to + QLatin1Char('/') + info.fileName());
+        else
+            QFile::copy(info.filePath(), to + QLatin1Char('/') + info.fileName());
+    }
+}

@@ -15,6 +15,8 @@ public:
     // Writes bytes to a file in the folder and returns its path.
     QString write(const QString &name, const QByteArray &bytes) const;
     static QByteArray read(const QString &path);
+    // Copies a folder with everything below it (an installation for a test).
+    static void copyFolder(const QString &from, const QString &to);
 
 private:
     QTemporaryDir m_dir;
