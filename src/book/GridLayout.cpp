@@ -41,6 +41,7 @@ QList<std::optional<int>> SplitValue(const QString &value)
 
 bool Save(const IContactGrid &grid, IniFile &file, const QString &section)
 {
+    IniFile::Batch batch(file); // one write of the file for the whole section
     bool ok = file.eraseSection(section);
     for (int c = 0; c < grid.columnCount(); ++c) {
         const QString value = QString::asprintf("%d,%d,%d,%d,%d,%d,%d", c, grid.columnWidth(c), int(grid.sortMarker(c)),
@@ -49,7 +50,8 @@ bool Save(const IContactGrid &grid, IniFile &file, const QString &section)
         ok = file.writeString(section, keyOf(grid.columnField(c)), value) && ok;
     }
     ok = file.writeString(section, kDefaultKey, QString::asprintf("%d,%d", grid.rowHeight(), grid.rowLines())) && ok;
-    return ok;
+    const bool written = batch.done();
+    return written && ok;
 }
 
 void Restore(IContactGrid &grid, const IniFile &file, const QString &section)

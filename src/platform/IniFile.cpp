@@ -17,6 +17,8 @@ IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
 void IniFile::refresh() const
 {
+    if (m_updateDepth > 0)
+        return; // the batch's lines are newer than the file
     const QFileInfo info(m_path);
     const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
     const qint64 size = info.exists() ? info.size() : -1;
@@ -214,8 +216,27 @@ bool IniFile::deleteKey(const QString &section, const QString &key)
     return store();
 }
 
+void IniFile::beginUpdate()
+{
+    refresh();
+    ++m_updateDepth;
+}
+
+bool IniFile::endUpdate()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0 || !m_pendingStore)
+        return m_lastError.isEmpty();
+    m_pendingStore = false;
+    return store();
+}
+
 bool IniFile::store()
 {
+    if (m_updateDepth > 0) {
+        m_pendingStore = true;
+        m_lastError.clear();
+        return true;
+    }
     QString text;
     for (const Line &line : m_lines) {
         switch (line.kind) {

@@ -47,6 +47,33 @@ public:
 
     const QString &lastError() const { return m_lastError; }
 
+    // Between beginUpdate and endUpdate writes change the file's lines in memory only;
+    // the last endUpdate writes the file once (a layout or settings save would otherwise
+    // rewrite it once per key). endUpdate returns whether that write succeeded.
+    void beginUpdate();
+    bool endUpdate();
+
+    // A batch for one scope: endUpdate when it ends, unless done() was called.
+    class Batch
+    {
+    public:
+        explicit Batch(IniFile &file) : m_file(file) { m_file.beginUpdate(); }
+        ~Batch()
+        {
+            if (!m_done)
+                m_file.endUpdate();
+        }
+        bool done()
+        {
+            m_done = true;
+            return m_file.endUpdate();
+        }
+
+    private:
+        IniFile &m_file;
+        bool m_done = false;
+    };
+
 private:
     struct Line
     {
@@ -68,4 +95,6 @@ private:
     mutable QDateTime m_loadedStamp;
     mutable qint64 m_loadedSize = -1;
     mutable bool m_loaded = false;
+    int m_updateDepth = 0;
+    bool m_pendingStore = false;
 };

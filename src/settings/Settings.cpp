@@ -106,7 +106,9 @@ bool TSettings::SaveSettings()
     IniFile &f = *m_file;
     const TAppearance &a = Appearance;
 
-    // In this order; the first failure ends the save, the recent list stays unstored.
+    // In this order, written to the file at once at the end; a failure leaves the old
+    // file and the recent list unstored.
+    IniFile::Batch batch(f);
     const bool ok = f.writeString(kCommon, QStringLiteral("Language"), Language.Name())
                     && f.writeBool(kCommon, QStringLiteral("ShowUnderlying"), ShowUnderlying)
                     && f.writeInteger(kCommon, QStringLiteral("RecentListCount"), RecentListCount)
@@ -128,7 +130,8 @@ bool TSettings::SaveSettings()
                     && f.writeBool(kAppearance, QStringLiteral("GridShowVertLines"), a.GridShowVertLines)
                     && f.writeBool(kAppearance, QStringLiteral("GridMultiTitles"), a.GridMultiTitles)
                     && f.writeBool(kAppearance, QStringLiteral("UseMRUs"), a.UseMRUs)
-                    && f.writeBool(kAppearance, QStringLiteral("GroupsSmallImages"), a.GroupsSmallImages);
+                    && f.writeBool(kAppearance, QStringLiteral("GroupsSmallImages"), a.GroupsSmallImages)
+                    && batch.done();
     if (!ok)
         return false;
 

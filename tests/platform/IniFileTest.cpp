@@ -114,6 +114,28 @@ TEST(IniFile, JunkAndEndlessLinesReadWithoutHarm)
     EXPECT_EQ(longLine.readString("common", "RecentListCount").size(), IniFile::kMaxLineLength - 16);
 }
 
+TEST(IniFile, ABatchWritesTheFileOnceAtItsEnd)
+{
+    TestDir dir;
+    const QString path = dir.write("s.ini", "[a]\nk=1\n");
+    IniFile ini(path);
+    {
+        IniFile::Batch batch(ini);
+        ASSERT_TRUE(ini.writeString("a", "k", "2"));
+        ASSERT_TRUE(ini.eraseSection("b"));
+        ASSERT_TRUE(ini.writeString("b", "x", "3"));
+        EXPECT_EQ(ini.readString("b", "x"), "3");        // the batch sees its own writes
+        EXPECT_EQ(TestDir::read(path), "[a]\nk=1\n");  // the file does not, yet
+    }
+    EXPECT_EQ(TestDir::read(path), "[a]\nk=2\n[b]\nx=3\n");
+
+    IniFile broken(dir.file("no/such/folder/s.ini"));
+    IniFile::Batch batch(broken);
+    EXPECT_TRUE(broken.writeString("a", "b", "c"));
+    EXPECT_FALSE(batch.done());
+    EXPECT_FALSE(broken.lastError().isEmpty());
+}
+
 TEST(IniFile, FailedWriteIsReported)
 {
     TestDir dir;
