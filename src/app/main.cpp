@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
+#include "platform/TimeZone.h"
 #include "platform/VersionInfo.h"
 #include "platform/ui/GuiPlatform.h"
 #include "settings/Settings.h"
@@ -72,6 +73,7 @@ void closeOnCloseSignals(QWidget &window)
 
 int main(int argc, char *argv[])
 {
+    PinLocalTimeZone();
     QApplication app(argc, argv);
     catchCloseSignals();
 

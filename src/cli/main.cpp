@@ -1,5 +1,6 @@
 // qvphonebook-cli: the phone book's command-line tool for scripts.
 #include "cli/Commands.h"
+#include "platform/TimeZone.h"
 #include "platform/Error.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@ void printUsage(FILE *to)
 
 int main(int argc, char **argv)
 {
+    PinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("help")) {
