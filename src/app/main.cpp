@@ -63,9 +63,15 @@ void closeOnCloseSignals(QWidget &window)
         while (::read(closeSignalPipe[0], bytes, sizeof bytes) > 0) {
         }
         // While a question is open the book is in the middle of something; the answer
-        // comes first.
-        if (!QApplication::activeModalWidget())
-            window.close();
+        // comes first. A second signal then ends the program the default way, so a
+        // forgotten dialog cannot keep it from ever ending.
+        if (QApplication::activeModalWidget()) {
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGINT, SIG_DFL);
+            return;
+        }
+        window.close();
+        // A close the user refused keeps the window: the next signal asks again.
     });
 }
 
