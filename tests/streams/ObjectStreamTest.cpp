@@ -264,7 +264,8 @@ TEST(ObjectReader, LengthsBeyondTheDataAreReadErrors)
         const QByteArray data = streamWithUnused(v).first(4 + 7 + 6 + 7 + v.size()); // cut after the value
         EXPECT_EQ(failureKind([&] { walk(data); }), StreamError::ReadError) << v.toHex(' ').constData();
     }
-    ObjectReader r(Bytes().raw({0x0A}).i32(-1).raw("abc").data());
+    const QByteArray negative = Bytes().raw({0x0A}).i32(-1).raw("abc").data(); // the reader only views it
+    ObjectReader r(negative);
     EXPECT_EQ(failureKind([&] { r.readBinary(); }), StreamError::ReadError);
 }
 
