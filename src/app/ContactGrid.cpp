@@ -1,4 +1,5 @@
 #include "app/ContactGrid.h"
+#include "app/WaitCursor.h"
 
 #include "app/ContactGridDelegate.h"
 #include "app/ContactGridModel.h"
@@ -238,7 +239,7 @@ void TContactGrid::attach(TDataStorage &storage)
     setAllContactsExpansion = [&storage](bool expand) { return storage.SetAllContactsExpansion(expand); };
     refreshContacts = [&storage] { storage.RefreshContacts(); };
     saveGridLayout = [&storage] { storage.SaveGridLayout(); };
-    connect(this, &TContactGrid::sortMarkingChanged, this, [this, &storage] { guarded([&storage] { storage.SortMarkingChanged(); }); });
+    connect(this, &TContactGrid::sortMarkingChanged, this, [this, &storage] { busy([&storage] { storage.SortMarkingChanged(); }); });
 }
 
 IDataGrid &TContactGrid::dataGrid()
@@ -282,6 +283,22 @@ void TContactGrid::guarded(const std::function<void()> &action)
     } catch (const QvError &e) {
         error(e.message());
     }
+}
+
+void TContactGrid::busy(const std::function<void()> &action)
+{
+    QString failure;
+    {
+        WaitCursor wait;
+        try {
+            action();
+        } catch (const QvSilentAbort &) {
+        } catch (const QvError &e) {
+            failure = e.message();
+        }
+    }
+    if (!failure.isEmpty())
+        error(failure);
 }
 
 bool TContactGrid::browsing() const
@@ -1016,7 +1033,7 @@ void TContactGrid::mouseReleaseEvent(QMouseEvent *event)
         m_buttonPressRow = -1;
         if (index.isValid() && index.row() == row && toggleContactExpansion) {
             const bool expand = m_model->expandValue(row) == -1;
-            guarded([this, expand] { toggleContactExpansion(expand, true); });
+            busy([this, expand] { toggleContactExpansion(expand, true); });
         }
         return;
     }
@@ -1186,7 +1203,7 @@ void TContactGrid::keyPressEvent(QKeyEvent *event)
             return;
         case Qt::Key_R:
             if (refreshContacts)
-                guarded([this] { refreshContacts(); });
+                busy([this] { refreshContacts(); });
             event->accept();
             return;
         default:
@@ -1197,22 +1214,22 @@ void TContactGrid::keyPressEvent(QKeyEvent *event)
         switch (key) {
         case Qt::Key_Asterisk:
             if (setAllContactsExpansion)
-                guarded([this] { setAllContactsExpansion(true); });
+                busy([this] { setAllContactsExpansion(true); });
             event->accept();
             return;
         case Qt::Key_Plus:
             if (toggleContactExpansion)
-                guarded([this] { toggleContactExpansion(true, true); });
+                busy([this] { toggleContactExpansion(true, true); });
             event->accept();
             return;
         case Qt::Key_Minus:
             if (toggleContactExpansion)
-                guarded([this] { toggleContactExpansion(false, true); });
+                busy([this] { toggleContactExpansion(false, true); });
             event->accept();
             return;
         case Qt::Key_Slash:
             if (setAllContactsExpansion)
-                guarded([this] { setAllContactsExpansion(false); });
+                busy([this] { setAllContactsExpansion(false); });
             event->accept();
             return;
         default:

@@ -234,6 +234,8 @@ private:
     bool incrementalFind(const QString &text, int from, int step, bool keepCurrent);
     int firstVisibleColumn() const;
     void guarded(const std::function<void()> &action);
+    // guarded() with the busy pointer, for work that asks nothing (sorting, expanding).
+    void busy(const std::function<void()> &action);
 
     ContactGridModel *m_model;
     MultiTitleHeader *m_header;

@@ -5,6 +5,7 @@
 #include "app/FontConvert.h"
 #include "app/GroupTreeWidget.h"
 #include "app/Translate.h"
+#include "app/WaitCursor.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
 #include "platform/Error.h"
@@ -876,7 +877,10 @@ void TfrmMainQVPhonebookWindow::groupChange(GroupNode *node)
     if (!m_treeWidget->isEnabled() || !node)
         return;
     setGridCaption(m_settings.Language.Format(QStringLiteral("ContentsCaption"), {node->name()}));
-    guarded([&] { m_storage.ShowGroups(m_groups.SelectedGroupIds(m_settings.ShowUnderlying)); });
+    guarded([&] {
+        WaitCursor wait;
+        m_storage.ShowGroups(m_groups.SelectedGroupIds(m_settings.ShowUnderlying));
+    });
     m_profile->ViewChanged();
 }
 
