@@ -1,6 +1,7 @@
 #include "app/GuiPrompt.h"
 
 #include "app/FontConvert.h"
+#include "app/WaitCursor.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -20,16 +21,19 @@ QString title()
 
 void GuiPrompt::message(const QString &text)
 {
+    const AskingCursor asking;
     QMessageBox::information(m_parent, title(), text);
 }
 
 void GuiPrompt::error(const QString &text)
 {
+    const AskingCursor asking;
     QMessageBox::critical(m_parent, title(), text);
 }
 
 IPrompt::Answer GuiPrompt::okCancel(const QString &text)
 {
+    const AskingCursor asking;
     return QMessageBox::question(m_parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
                    == QMessageBox::Ok
                ? Answer::Ok
@@ -38,6 +42,7 @@ IPrompt::Answer GuiPrompt::okCancel(const QString &text)
 
 IPrompt::Answer GuiPrompt::yesNoCancel(const QString &text)
 {
+    const AskingCursor asking;
     switch (QMessageBox::warning(m_parent, title(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                  QMessageBox::Yes)) {
     case QMessageBox::Yes: return Answer::Yes;
@@ -48,6 +53,7 @@ IPrompt::Answer GuiPrompt::yesNoCancel(const QString &text)
 
 IPrompt::Answer GuiPrompt::yesNo(const QString &text)
 {
+    const AskingCursor asking;
     return QMessageBox::question(m_parent, title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
                    == QMessageBox::Yes
                ? Answer::Yes
@@ -56,6 +62,7 @@ IPrompt::Answer GuiPrompt::yesNo(const QString &text)
 
 IPrompt::Answer GuiPrompt::yesNoAll(const QString &text)
 {
+    const AskingCursor asking;
     switch (QMessageBox::question(m_parent, title(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll,
                                   QMessageBox::Yes)) {
     case QMessageBox::Yes: return Answer::Yes;
@@ -80,12 +87,14 @@ QStringList GuiPrompt::qtFilters(const QString &filter)
 
 QString GuiPrompt::openFileName(const QString &caption, const QString &filter, const QString &folder)
 {
+    const AskingCursor asking;
     return QFileDialog::getOpenFileName(m_parent, caption, folder, qtFilters(filter).join(QStringLiteral(";;")));
 }
 
 QString GuiPrompt::saveFileName(const QString &caption, const QString &filter, const QString &folder,
                                 const QString &defaultExtension, int *filterIndex)
 {
+    const AskingCursor asking;
     const QStringList filters = qtFilters(filter);
     QFileDialog dialog(m_parent, caption, folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -103,6 +112,7 @@ QString GuiPrompt::saveFileName(const QString &caption, const QString &filter, c
 
 std::optional<FontSpec> GuiPrompt::chooseFont(const FontSpec &initial)
 {
+    const AskingCursor asking;
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, toQFont(initial), m_parent);
     if (!ok)

@@ -632,6 +632,7 @@ void TfrmMainQVPhonebookWindow::ApplyLanguage()
 void TfrmMainQVPhonebookWindow::OpenStartBook(const QStringList &arguments)
 {
     guarded([&] {
+        WaitCursor wait;
         if (!arguments.isEmpty())
             m_profile->Open(arguments.first());
         else if (m_settings.OpenLastProfile && !m_settings.LastUsedProfile.isEmpty())
@@ -688,7 +689,12 @@ void TfrmMainQVPhonebookWindow::rebuildRecentEntries()
         entry->setStatusTip(m_recent->Path(i));
         entry->setVisible(m_recent->IsVisible(i));
         entry->setEnabled(m_recent->IsEnabled(i));
-        connect(entry, &QAction::triggered, this, [this, i] { guarded([this, i] { m_recent->Choose(i); }); });
+        connect(entry, &QAction::triggered, this, [this, i] {
+            guarded([this, i] {
+                WaitCursor wait;
+                m_recent->Choose(i);
+            });
+        });
         m_fileMenu->insertAction(before, entry);
         m_recentEntries.append(entry);
     }
@@ -1176,13 +1182,19 @@ void TfrmMainQVPhonebookWindow::fileOpen()
                                                QFileInfo(m_settings.LastUsedProfile).absolutePath());
     if (path.isEmpty())
         return;
-    guarded([&] { m_profile->Open(path); });
+    guarded([&] {
+        WaitCursor wait;
+        m_profile->Open(path);
+    });
 }
 
 void TfrmMainQVPhonebookWindow::fileSave()
 {
     if (m_profile->FileName != TProfile::UnnamedName)
-        guarded([this] { m_profile->Save(m_profile->FileName); });
+        guarded([this] {
+            WaitCursor wait;
+            m_profile->Save(m_profile->FileName);
+        });
     else
         run(QStringLiteral("FileSaveAs"));
 }
@@ -1195,5 +1207,8 @@ void TfrmMainQVPhonebookWindow::fileSaveAs()
                                                QStringLiteral("book"), &filter);
     if (path.isEmpty())
         return;
-    guarded([&] { m_profile->Save(path); });
+    guarded([&] {
+        WaitCursor wait;
+        m_profile->Save(path);
+    });
 }
