@@ -364,6 +364,26 @@ TEST_F(OpenBookTest, ClosingWithYesSavesTheBook)
     EXPECT_TRUE(prompt.unexpected.isEmpty());
 }
 
+TEST_F(OpenBookTest, NewGroupFromTheContextMenuOnEmptySpaceIsATopLevelGroup)
+{
+    window->tree()->selectGroup(group(1));
+    window->tree()->setFocus();
+    QApplication::processEvents();
+    bool renameEnabled = true;
+    QTimer::singleShot(0, window.get(), [&] {
+        QMenu *menu = window->groupsMenu();
+        renameEnabled = window->commands()[QStringLiteral("GroupsRename")]->isEnabled();
+        menu->setActiveAction(menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    emit window->tree()->rightPressed(QPoint(10, 10), nullptr); // the press hit no group
+    GroupNode *added = group(4);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->parent(), nullptr);
+    EXPECT_FALSE(renameEnabled) << "nothing designated on empty space";
+    EXPECT_FALSE(window->TreePopupActive);
+}
+
 TEST_F(OpenBookTest, ARenameByClickingMarksTheBookSoItIsNotLost)
 {
     ASSERT_EQ(window->profile().State, bsClean);
