@@ -1163,6 +1163,13 @@ void TfrmMainQVPhonebookWindow::closeCellEditor()
 
 void TfrmMainQVPhonebookWindow::fileNew()
 {
+    // Opening a missing file is silently refused; a missing template needs saying.
+    const QString templatePath = m_settings.ProgramFolder + TProfile::TemplateName;
+    if (!QFileInfo::exists(templatePath)) {
+        m_prompt.error(QStringLiteral("The template for new books, \"%1\", is missing. Please reinstall the program.")
+                           .arg(templatePath));
+        return;
+    }
     guarded([this] {
         if (!m_profile->NewBook())
             return;

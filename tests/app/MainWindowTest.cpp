@@ -451,6 +451,16 @@ TEST_F(MainWindowTest, ANewBookStartsUnnamedAndSavingAsksForAName)
     EXPECT_EQ(window->recentBooks()->Path(0), dir.file(QStringLiteral("mine.book")));
 }
 
+TEST_F(MainWindowTest, ANewBookWithoutTheTemplateSaysSo)
+{
+    QFile::remove(dir.file(QStringLiteral("phonebook.package")));
+    start();
+    window->run(QStringLiteral("FileNew"));
+    EXPECT_FALSE(window->profile().IsOpen);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("phonebook.package")));
+}
+
 TEST_F(MainWindowTest, NarrowScreensScaleTheWindowButNotTheMenu)
 {
     for (const int width : {1024, 1273, 1274, 1280}) {
