@@ -143,15 +143,8 @@ RowPlace ContactGridModel::placeFromDataSet(int recNo) const
     if (m_query->value(recNo - 1, m_expandField).toLongLong() == 0)
         return RowPlace::None;
     const QVariant id = m_query->value(recNo - 1, m_idField);
-    const bool before = recNo > 1 && m_query->value(recNo - 2, m_idField) == id;
-    const bool after = recNo < rowCount() && m_query->value(recNo, m_idField) == id;
-    if (before && after)
-        return RowPlace::Middle;
-    if (after)
-        return RowPlace::First;
-    if (before)
-        return RowPlace::Last;
-    return RowPlace::Single;
+    return PlaceAmongNeighbours(recNo > 1 && m_query->value(recNo - 2, m_idField) == id,
+                                recNo < rowCount() && m_query->value(recNo, m_idField) == id);
 }
 
 RowPlace ContactGridModel::place(int row) const

@@ -568,13 +568,5 @@ RowPlace TDataStorage::PlaceOfRow(int recNo) const
     if (!expand || qSubscribers.value(recNo - 1, expand->index()).toLongLong() == 0)
         return RowPlace::None;
     const qint64 id = RowMap[recNo];
-    const bool before = recNo > 1 && RowMap[recNo - 1] == id;
-    const bool after = recNo + 1 < RowMap.size() && RowMap[recNo + 1] == id;
-    if (before && after)
-        return RowPlace::Middle;
-    if (after)
-        return RowPlace::First;
-    if (before)
-        return RowPlace::Last;
-    return RowPlace::Single;
+    return PlaceAmongNeighbours(recNo > 1 && RowMap[recNo - 1] == id, recNo + 1 < RowMap.size() && RowMap[recNo + 1] == id);
 }

@@ -20,6 +20,19 @@ enum TEditMode { emIdle = 0, emGridInsert = 1, emGridEdit = 2, emFormAdd = 3, em
 // Where a row stands within its contact in the grid (for the expand marks).
 enum class RowPlace { None, First, Middle, Last, Single };
 
+// The place of a row of an expandable contact from whether the rows before and after it
+// belong to the same contact.
+inline RowPlace PlaceAmongNeighbours(bool sameBefore, bool sameAfter)
+{
+    if (sameBefore && sameAfter)
+        return RowPlace::Middle;
+    if (sameAfter)
+        return RowPlace::First;
+    if (sameBefore)
+        return RowPlace::Last;
+    return RowPlace::Single;
+}
+
 // The data module: the one connection to the open book's working database and the three
 // queries every other part reads and writes contacts through. It lives from start to
 // exit; a book being open only changes whether the connection is open.
