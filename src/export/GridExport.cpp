@@ -221,3 +221,12 @@ void ExportGridToFile(ExportFormat format, IDataGrid &grid, const QString &fileN
     const std::unique_ptr<TGridExport> writer = CreateGridExport(int(format), grid);
     writer->RunExportToFile(fileName);
 }
+
+QList<int> TGridExport::gridIndexes(const QList<TExportColumn> &columns)
+{
+    QList<int> indexes;
+    indexes.reserve(columns.size());
+    for (const TExportColumn &c : columns)
+        indexes.append(c.index);
+    return indexes;
+}

@@ -59,6 +59,8 @@ public:
     IDataGrid &grid() const { return m_grid; }
 
 protected:
+    // The grid column numbers of the exported columns, in their order.
+    static QList<int> gridIndexes(const QList<TExportColumn> &columns);
     // Output goes through a buffer that is handed to the stream in pieces; RTF points
     // it elsewhere while it collects its body.
     void write(const QByteArray &bytes) { m_sink->append(bytes); }

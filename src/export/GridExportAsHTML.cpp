@@ -106,10 +106,7 @@ void TGridExportAsHTML::EmitTitles(const QList<TExportColumn> &columns)
     if (columns.isEmpty())
         return;
     const GridTitleLayout layout = grid().titleLayout();
-    QList<int> indexes;
-    for (const TExportColumn &c : columns)
-        indexes.append(c.index);
-    TitleLevels levels(layout, indexes);
+    TitleLevels levels(layout, gridIndexes(columns));
     const int ppi = look().pixelsPerInch;
     for (int r = levels.rowCount() - 1; r >= 0; --r) {
         writeLine("<TR>");

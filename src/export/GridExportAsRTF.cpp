@@ -185,10 +185,7 @@ void TGridExportAsRTF::EmitTitles(const QList<TExportColumn> &columns)
     if (columns.isEmpty())
         return;
     const GridTitleLayout layout = grid().titleLayout();
-    QList<int> indexes;
-    for (const TExportColumn &c : columns)
-        indexes.append(c.index);
-    TitleLevels levels(layout, indexes);
+    TitleLevels levels(layout, gridIndexes(columns));
     const GridLook &g = look();
     const int ppi = g.pixelsPerInch > 0 ? g.pixelsPerInch : 96;
     const QByteArray spacing =
