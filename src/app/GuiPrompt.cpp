@@ -25,10 +25,29 @@ void GuiPrompt::message(const QString &text)
     QMessageBox::information(m_parent, title(), text);
 }
 
-void GuiPrompt::error(const QString &text)
+void GuiPrompt::error(const QString &text, const QString &detail)
 {
     const AskingCursor asking;
-    QMessageBox::critical(m_parent, title(), text);
+    QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok, m_parent);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
+    box.exec();
+}
+
+int GuiPrompt::choose(const QString &text, const QStringList &buttons, int escapeIndex)
+{
+    const AskingCursor asking;
+    QMessageBox box(QMessageBox::Question, title(), text, QMessageBox::NoButton, m_parent);
+    QList<QAbstractButton *> pushed;
+    for (const QString &caption : buttons)
+        pushed.append(box.addButton(caption, QMessageBox::ActionRole));
+    if (escapeIndex >= 0 && escapeIndex < pushed.size())
+        box.setEscapeButton(pushed[escapeIndex]);
+    if (!pushed.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton *>(pushed.first()));
+    box.exec();
+    const int index = int(pushed.indexOf(box.clickedButton()));
+    return index < 0 ? escapeIndex : index;
 }
 
 IPrompt::Answer GuiPrompt::okCancel(const QString &text)
@@ -71,31 +90,16 @@ IPrompt::Answer GuiPrompt::yesNoAll(const QString &text)
     }
 }
 
-QStringList GuiPrompt::qtFilters(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
-        if (!description.contains(QLatin1Char('(')))
-            description += QStringLiteral(" (") + patterns + QLatin1Char(')');
-        filters.append(description);
-    }
-    return filters;
-}
-
-QString GuiPrompt::openFileName(const QString &caption, const QString &filter, const QString &folder)
+QString GuiPrompt::openFileName(const QString &caption, const QStringList &filters, const QString &folder)
 {
     const AskingCursor asking;
-    return QFileDialog::getOpenFileName(m_parent, caption, folder, qtFilters(filter).join(QStringLiteral(";;")));
+    return QFileDialog::getOpenFileName(m_parent, caption, folder, filters.join(QStringLiteral(";;")));
 }
 
-QString GuiPrompt::saveFileName(const QString &caption, const QString &filter, const QString &folder,
+QString GuiPrompt::saveFileName(const QString &caption, const QStringList &filters, const QString &folder,
                                 const QString &defaultExtension, int *filterIndex)
 {
     const AskingCursor asking;
-    const QStringList filters = qtFilters(filter);
     QFileDialog dialog(m_parent, caption, folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

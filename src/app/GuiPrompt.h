@@ -12,18 +12,16 @@ public:
     void setParent(QWidget *parent) { m_parent = parent; }
 
     void message(const QString &text) override;
-    void error(const QString &text) override;
+    void error(const QString &text, const QString &detail = {}) override;
+    int choose(const QString &text, const QStringList &buttons, int escapeIndex) override;
     Answer okCancel(const QString &text) override;
     Answer yesNoCancel(const QString &text) override;
     Answer yesNo(const QString &text) override;
     Answer yesNoAll(const QString &text) override;
-    QString openFileName(const QString &title, const QString &filter, const QString &folder) override;
-    QString saveFileName(const QString &title, const QString &filter, const QString &folder,
+    QString openFileName(const QString &title, const QStringList &filters, const QString &folder) override;
+    QString saveFileName(const QString &title, const QStringList &filters, const QString &folder,
                          const QString &defaultExtension, int *filterIndex) override;
     std::optional<FontSpec> chooseFont(const FontSpec &initial) override;
-
-    // A filter as the program writes them ("Books (*.book)|*.book|...") in Qt's form.
-    static QStringList qtFilters(const QString &filter);
 
 private:
     QWidget *m_parent;

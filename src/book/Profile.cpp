@@ -17,7 +17,7 @@ const QString TProfile::ApplicationTitle = QStringLiteral("Quorvel Software Phon
 const QString TProfile::UnnamedName = QStringLiteral("Unnamed");
 const QString TProfile::TemplateName = QStringLiteral("phonebook.package");
 const QString TProfile::WorkingFileName = QStringLiteral("phonedata.mdb");
-const QString TProfile::BookFileFilter = QStringLiteral("Quorvel Phonebooks (*.book)|*.book");
+const QStringList TProfile::BookFileFilter = {QStringLiteral("Quorvel Phonebooks (*.book)")};
 
 namespace {
 const QString kLineBreak = QStringLiteral("\n\r");

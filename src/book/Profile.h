@@ -3,6 +3,7 @@
 #include "book/BookFile.h"
 
 #include <QString>
+#include <QStringList>
 
 class GroupTree;
 class IPrompt;
@@ -23,7 +24,7 @@ public:
     static const QString UnnamedName;      // "Unnamed", the FileName of a book from the template
     static const QString TemplateName;     // "phonebook.package"
     static const QString WorkingFileName;  // "phonedata.mdb"
-    static const QString BookFileFilter;   // the open and save dialogs' filter
+    static const QStringList BookFileFilter; // the open and save dialogs' filter
 
     TProfile(TSettings &settings, TDataStorage &storage, GroupTree &tree, IPrompt &prompt, IProfileView &view);
     ~TProfile();

@@ -13,9 +13,9 @@ void StderrPrompt::message(const QString &text)
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-void StderrPrompt::error(const QString &text)
+void StderrPrompt::error(const QString &text, const QString &detail)
 {
-    message(text);
+    message(detail.isEmpty() ? text : text + QLatin1Char('\n') + detail);
 }
 
 BookSession::BookSession()

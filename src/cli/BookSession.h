@@ -13,13 +13,14 @@ class StderrPrompt : public IPrompt
 {
 public:
     void message(const QString &text) override;
-    void error(const QString &text) override;
+    void error(const QString &text, const QString &detail = {}) override;
+    int choose(const QString &, const QStringList &, int escapeIndex) override { return escapeIndex; }
     Answer okCancel(const QString &) override { return Answer::Cancel; }
     Answer yesNoCancel(const QString &) override { return Answer::Cancel; }
     Answer yesNo(const QString &) override { return Answer::No; }
     Answer yesNoAll(const QString &) override { return Answer::No; }
-    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QString &, const QString &, const QString &, int *) override { return {}; }
+    QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override { return {}; }
     std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 

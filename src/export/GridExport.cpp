@@ -181,9 +181,10 @@ void TGridExport::RunExportToFile(const QString &fileName)
         throw QvError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
-const QString kGridSaveFilter = QStringLiteral(
-    "Text files (*.txt)|*.TXT|Comma separated values (*.csv)|*.CSV|HTML file (*.htm)|*.HTM|"
-    "Rich Text Format (*.rtf)|*.RTF|Microsoft Excel Workbook (*.xls)|*.XLS");
+const QStringList kGridSaveFilter = {
+    QStringLiteral("Text files (*.txt *.TXT)"), QStringLiteral("Comma separated values (*.csv *.CSV)"),
+    QStringLiteral("HTML file (*.htm *.HTM)"), QStringLiteral("Rich Text Format (*.rtf *.RTF)"),
+    QStringLiteral("Microsoft Excel Workbook (*.xls *.XLS)")};
 
 std::unique_ptr<TGridExport> CreateGridExport(int filterIndex, IDataGrid &grid)
 {

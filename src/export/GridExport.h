@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -98,7 +99,7 @@ private:
 enum class ExportFormat { Text = 1, CSV = 2, HTML = 3, RTF = 4, XLS = 5 };
 
 // The save dialog's filter, exactly as the command shows it.
-extern const QString kGridSaveFilter;
+extern const QStringList kGridSaveFilter;
 
 // The writer of a format; null for an index outside the filter.
 std::unique_ptr<TGridExport> CreateGridExport(int filterIndex, IDataGrid &grid);

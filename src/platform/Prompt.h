@@ -3,6 +3,7 @@
 #include "platform/FontSpec.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Every modal question and file dialog goes through this interface. The GUI implements
@@ -16,8 +17,8 @@ public:
 
     // A plain message box with an OK button.
     virtual void message(const QString &text) = 0;
-    // An error message box.
-    virtual void error(const QString &text) = 0;
+    // An error message box; the detail (the technical reason) is shown on request.
+    virtual void error(const QString &text, const QString &detail = {}) = 0;
     // Ok or Cancel.
     virtual Answer okCancel(const QString &text) = 0;
     // Yes, No or Cancel.
@@ -27,10 +28,15 @@ public:
     // Yes, No or All (a failed value while pasting).
     virtual Answer yesNoAll(const QString &text) = 0;
 
-    // File dialogs: an empty result means the user cancelled. filterIndex is 1-based, in
-    // and out, as the save-as commands use it.
-    virtual QString openFileName(const QString &title, const QString &filter, const QString &folder) = 0;
-    virtual QString saveFileName(const QString &title, const QString &filter, const QString &folder,
+    // A question with buttons of the caller's own: the index of the button pressed, or
+    // escapeIndex when the box is closed without one.
+    virtual int choose(const QString &text, const QStringList &buttons, int escapeIndex) = 0;
+
+    // File dialogs: an empty result means the user cancelled. Filters read
+    // "Description (*.ext *.other)". filterIndex is 1-based, in and out, as the save-as
+    // commands use it.
+    virtual QString openFileName(const QString &title, const QStringList &filters, const QString &folder) = 0;
+    virtual QString saveFileName(const QString &title, const QStringList &filters, const QString &folder,
                                  const QString &defaultExtension, int *filterIndex) = 0;
     virtual std::optional<FontSpec> chooseFont(const FontSpec &initial) = 0;
 };

@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
 #include <QAbstractItemModelTester>
@@ -39,23 +40,8 @@
 namespace {
 
 
-class SilentPrompt : public IPrompt
-{
-public:
-    QStringList messages;
-    void message(const QString &text) override { messages.append(text); }
-    void error(const QString &text) override { messages.append(text); }
-    Answer okCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNoCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNo(const QString &) override { return Answer::No; }
-    Answer yesNoAll(const QString &) override { return Answer::No; }
-    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QString &, const QString &, const QString &, int *) override
-    {
-        return {};
-    }
-    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
-};
+using SilentPrompt = ScriptedPrompt;
+
 
 class NoView : public IProfileView
 {

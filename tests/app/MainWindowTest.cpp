@@ -105,8 +105,8 @@ protected:
 TEST_F(MainWindowTest, OpensABookAndShowsTheSelectedGroupWithItsSubGroups)
 {
     start();
-    ASSERT_TRUE(window->profile().Open(sampleBook())) << prompt.messages.join(u'\n').toStdString();
-    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(window->profile().Open(sampleBook())) << prompt.shown().join(u'\n').toStdString();
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
     EXPECT_TRUE(window->tree()->isEnabled());
     EXPECT_TRUE(window->grid()->isEnabled());
     EXPECT_EQ(window->tree()->currentGroup()->name(), QStringLiteral("Friends"));
@@ -147,7 +147,7 @@ protected:
         MainWindowTest::SetUp();
         book = sampleBook();
         start();
-        ASSERT_TRUE(window->profile().Open(book)) << prompt.messages.join(u'\n').toStdString();
+        ASSERT_TRUE(window->profile().Open(book)) << prompt.shown().join(u'\n').toStdString();
         QApplication::setActiveWindow(window.get());
     }
     GroupNode *group(qint32 id) const { return groups.FindGroupNode(id); }
@@ -185,7 +185,7 @@ TEST_F(OpenBookTest, DelAndCtrlNFollowTheFocus)
     EXPECT_EQ(window->profile().State, bsModified);
     QApplication::processEvents();
     window->tree()->setFocus();
-    prompt.answers.enqueue(IPrompt::Answer::Cancel);
+    prompt.answers.append(IPrompt::Answer::Cancel);
     press(window->tree(), Qt::Key_Delete);
     EXPECT_NE(group(4), nullptr);
     ASSERT_EQ(prompt.questions.size(), 1);
@@ -194,15 +194,15 @@ TEST_F(OpenBookTest, DelAndCtrlNFollowTheFocus)
     // Grid focused: Del asks to delete contacts, Ctrl+N is the new-contact command.
     window->tree()->selectGroup(group(3));
     window->grid()->setFocus();
-    prompt.answers.enqueue(IPrompt::Answer::Ok);
+    prompt.answers.append(IPrompt::Answer::Ok);
     press(window->grid(), Qt::Key_Delete);
     EXPECT_EQ(prompt.questions.size(), 2);
     EXPECT_TRUE(gridNames().isEmpty()) << "Dan deleted";
-    const int messages = int(prompt.messages.size());
+    const int messages = int(prompt.shown().size());
     press(window->grid(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(group(5), nullptr) << "no group added from the grid";
-    ASSERT_EQ(prompt.messages.size(), messages + 1); // the contact form comes with a later version
-    EXPECT_TRUE(prompt.messages.last().contains(QStringLiteral("not available yet")));
+    ASSERT_EQ(prompt.shown().size(), messages + 1); // the contact form comes with a later version
+    EXPECT_TRUE(prompt.shown().last().contains(QStringLiteral("not available yet")));
     EXPECT_TRUE(prompt.unexpected.isEmpty()) << prompt.unexpected.join(u'\n').toStdString();
 }
 
@@ -240,7 +240,7 @@ TEST_F(OpenBookTest, AddRenameDeleteAndDragGroups)
     window->tree()->selectGroup(group(1));
     window->tree()->setFocus();
     QApplication::processEvents();
-    prompt.answers.enqueue(IPrompt::Answer::Ok);
+    prompt.answers.append(IPrompt::Answer::Ok);
     ASSERT_TRUE(window->run(QStringLiteral("GroupsDelete")));
     EXPECT_EQ(groups.groupCount(), 0);
     EXPECT_FALSE(window->grid()->isEnabled());
@@ -272,7 +272,7 @@ TEST_F(OpenBookTest, DroppedRowsMoveEachContactOnceAndRefreshOnce)
     window->tree()->selectGroup(group(3));
     EXPECT_EQ(gridNames(), QStringList({"Ann", "Cid", "Cid", "Dan"}));
     EXPECT_EQ(window->profile().State, bsModified);
-    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
 }
 
 TEST_F(OpenBookTest, SelectAllDropMovesOnlyTheSelectedGroupsOwnContacts)
@@ -337,13 +337,13 @@ TEST_F(OpenBookTest, ClosingAsksAndAnswersDecide)
     window->tree()->setFocus();
     window->run(QStringLiteral("GroupsAddNew")); // a data change
     // Cancel keeps the window and the book open; nothing is written.
-    prompt.answers.enqueue(IPrompt::Answer::Cancel);
+    prompt.answers.append(IPrompt::Answer::Cancel);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->profile().IsOpen);
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("settings.ini"))));
 
     // No: closed without saving; the book keeps three groups.
-    prompt.answers.enqueue(IPrompt::Answer::No);
+    prompt.answers.append(IPrompt::Answer::No);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->profile().IsOpen);
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("settings.ini"))));
@@ -356,7 +356,7 @@ TEST_F(OpenBookTest, ClosingWithYesSavesTheBook)
 {
     window->grid()->selectRows({0});
     emit window->tree()->contactsDropped(group(3)); // Ann to Work
-    prompt.answers.enqueue(IPrompt::Answer::Yes);
+    prompt.answers.append(IPrompt::Answer::Yes);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->profile().IsOpen);
     EXPECT_EQ(groupCounts(book, dir.file(QStringLiteral("check.mdb"))), QStringLiteral("2:2 3:2"));
@@ -413,8 +413,8 @@ TEST_F(MainWindowTest, CommandsOfLaterVersionsSaySoAndAboutBoxShowsTheVersion)
         ASSERT_NE(c, nullptr) << name;
         c->handler();
     }
-    EXPECT_EQ(prompt.messages.size(), 4);
-    for (const QString &m : std::as_const(prompt.messages))
+    EXPECT_EQ(prompt.shown().size(), 4);
+    for (const QString &m : prompt.shown())
         EXPECT_TRUE(m.contains(QStringLiteral("not available yet"))) << m.toStdString();
     EXPECT_GE(window->commands()[QStringLiteral("HelpAbout")]->caption().size(), 30);
     // A status tip shows in the first panel; the second keeps its help text.
@@ -444,7 +444,7 @@ TEST_F(MainWindowTest, ANewBookStartsUnnamedAndSavingAsksForAName)
     // The save dialog cancelled: still unnamed and open; then a name.
     ASSERT_TRUE(window->run(QStringLiteral("FileSave")));
     EXPECT_EQ(window->profile().FileName, QStringLiteral("Unnamed"));
-    prompt.fileNames.enqueue(dir.file(QStringLiteral("mine.book")));
+    prompt.fileNames.append(dir.file(QStringLiteral("mine.book")));
     ASSERT_TRUE(window->run(QStringLiteral("FileSave")));
     EXPECT_EQ(window->profile().FileName, dir.file(QStringLiteral("mine.book")));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("mine.book"))));
@@ -457,8 +457,8 @@ TEST_F(MainWindowTest, ANewBookWithoutTheTemplateSaysSo)
     start();
     window->run(QStringLiteral("FileNew"));
     EXPECT_FALSE(window->profile().IsOpen);
-    ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("phonebook.package")));
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_TRUE(prompt.shown()[0].contains(QStringLiteral("phonebook.package")));
 }
 
 TEST_F(MainWindowTest, NarrowScreensScaleTheWindowButNotTheMenu)

@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
 #include "support/QtPrinters.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -122,42 +123,7 @@ public:
     void focusGrid() override { ++focusCount; }
 };
 
-// Scripted answers; every text shown is kept.
-class FakePrompt : public IPrompt
-{
-public:
-    QStringList messages;
-    QStringList errors;
-    QStringList questions;
-    std::deque<Answer> answers; // for yesNoCancel; empty: Cancel
-    QStringList saveNames;      // answers of the save dialog, in turn; empty: cancelled
-    int saveDialogs = 0;
-
-    void message(const QString &t) override { messages.append(t); }
-    void error(const QString &t) override { errors.append(t); }
-    Answer okCancel(const QString &t) override { return ask(t); }
-    Answer yesNoCancel(const QString &t) override { return ask(t); }
-    Answer yesNo(const QString &t) override { return ask(t); }
-    Answer yesNoAll(const QString &t) override { return ask(t); }
-    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QString &, const QString &, const QString &, int *) override
-    {
-        ++saveDialogs;
-        return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
-    }
-    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
-
-private:
-    Answer ask(const QString &t)
-    {
-        questions.append(t);
-        if (answers.empty())
-            return Answer::Cancel;
-        const Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
+using FakePrompt = ScriptedPrompt;
 
 // The main window as the book object sees it; selecting a group runs the group change.
 class FakeView : public IProfileView

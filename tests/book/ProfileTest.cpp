@@ -185,7 +185,7 @@ TEST_F(ProfileTest, ClosingRules)
     EXPECT_FALSE(w.profile.Close());
     EXPECT_TRUE(w.profile.IsOpen);
     EXPECT_FALSE(w.profile.Close());
-    EXPECT_EQ(w.prompt.saveDialogs, 1);
+    EXPECT_EQ(w.prompt.fileDialogs, 1);
     EXPECT_TRUE(w.profile.IsOpen);
     EXPECT_TRUE(w.profile.Close());
     EXPECT_EQ(w.prompt.questions.size(), 3);
@@ -228,7 +228,7 @@ TEST_F(ProfileTest, SaveAsFromUnnamedBecomesANamedBook)
 {
     ASSERT_TRUE(w.profile.Open(book(QStringLiteral("phonebook.package"))));
     const QString target = w.dir.file(QStringLiteral("mine.book"));
-    w.prompt.saveNames = {target};
+    w.prompt.fileNames = {target};
     ASSERT_TRUE(w.profile.Save(w.profile.FileName));
     EXPECT_EQ(w.profile.FileName, target);
     EXPECT_EQ(recent.Paths(), QStringList{target});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScriptedPrompt.h"
 #include "book/Connection.h"
 #include "book/Query.h"
 #include "export/DataSetGrid.h"
@@ -92,31 +93,3 @@ protected:
     std::unique_ptr<TDataSetGrid> grid;
 };
 
-// Answers the Yes/No/All question from a script and keeps the texts it was asked.
-class ScriptedPrompt : public IPrompt
-{
-public:
-    std::deque<Answer> answers;
-    QStringList asked;
-
-    void message(const QString &) override {}
-    void error(const QString &) override {}
-    Answer okCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNoCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNo(const QString &) override { return Answer::No; }
-    Answer yesNoAll(const QString &text) override
-    {
-        asked.append(text);
-        if (answers.empty())
-            return Answer::No;
-        const Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QString &, const QString &, const QString &, int *) override
-    {
-        return {};
-    }
-    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
-};

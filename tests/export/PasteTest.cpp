@@ -175,17 +175,17 @@ TEST_F(Paste, FailedValueAsksYesNoAll)
     prompt.answers = {IPrompt::Answer::Yes, IPrompt::Answer::All};
     pasteText("bad\tx\r\nworse\ty\r\nworst\tz");
     // Yes goes on, All goes on and asks no more.
-    ASSERT_EQ(prompt.asked.size(), 2);
-    EXPECT_EQ(prompt.asked[0], language.Text("ErrorDuringInsertValue") + "\n'bad' is not a valid integer value\n\n"
+    ASSERT_EQ(prompt.questions.size(), 2);
+    EXPECT_EQ(prompt.questions[0], language.Text("ErrorDuringInsertValue") + "\n'bad' is not a valid integer value\n\n"
                                    + language.Text("IgnoreError"));
     EXPECT_EQ(stored("name"), QStringList({"x", "y", "z"}));
     EXPECT_EQ(stored("n"), QStringList({"1", "2", "3"}));
 
     // No ends the paste silently; the rows already written stay.
-    prompt.asked.clear();
+    prompt.questions.clear();
     prompt.answers = {IPrompt::Answer::No};
     EXPECT_THROW(pasteText("4\tp\r\nbad\tq\r\n6\tr"), QvSilentAbort);
-    EXPECT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.questions.size(), 1);
     EXPECT_EQ(stored("n"), QStringList({"4", "2", "3"}));
     EXPECT_EQ(stored("name"), QStringList({"p", "y", "z"}));
     EXPECT_FALSE(query.controlsDisabled());
@@ -306,7 +306,7 @@ TEST_F(Paste, InterchangeRoundTripsEveryTag)
         EXPECT_EQ(values[2], values[0]) << f;
         EXPECT_EQ(values[3], values[1]) << f;
     }
-    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_TRUE(prompt.questions.isEmpty());
 }
 
 TEST_F(Paste, InterchangeLargeIntegerTravelsAsText)

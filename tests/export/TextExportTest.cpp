@@ -168,5 +168,7 @@ TEST(ExportFormats, FilterIndexPicksWriterAndExtension)
     EXPECT_EQ(ExportFileName("Friends", "csv"), "Friends.csv");
     EXPECT_EQ(ExportFileName("Friends.CSV", "csv"), "Friends.CSV");
     EXPECT_EQ(ExportFileName("page.html", "htm"), "page.html.htm");
-    EXPECT_TRUE(kGridSaveFilter.startsWith("Text files (*.txt)|*.TXT|Comma separated values"));
+    ASSERT_EQ(kGridSaveFilter.size(), 5);
+    EXPECT_EQ(kGridSaveFilter[0], "Text files (*.txt *.TXT)");
+    EXPECT_EQ(kGridSaveFilter[1], "Comma separated values (*.csv *.CSV)");
 }
