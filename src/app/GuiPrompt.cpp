@@ -1,7 +1,7 @@
 #include "app/GuiPrompt.h"
 
-#include "app/FontConvert.h"
-#include "app/WaitCursor.h"
+#include "app/shell/FontConvert.h"
+#include "app/shell/WaitCursor.h"
 
 #include <QApplication>
 #include <QFileDialog>

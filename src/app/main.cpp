@@ -1,5 +1,5 @@
 #include "app/GuiPrompt.h"
-#include "app/MainWindow.h"
+#include "app/shell/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"

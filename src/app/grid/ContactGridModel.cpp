@@ -1,4 +1,4 @@
-#include "app/ContactGridModel.h"
+#include "app/grid/ContactGridModel.h"
 
 #include "book/Query.h"
 #include "platform/Error.h"

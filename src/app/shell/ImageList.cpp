@@ -1,4 +1,4 @@
-#include "app/ImageList.h"
+#include "app/shell/ImageList.h"
 
 #include "platform/Error.h"
 #include "streams/PictureList.h"

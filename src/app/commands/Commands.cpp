@@ -1,4 +1,4 @@
-#include "app/Commands.h"
+#include "app/commands/Commands.h"
 
 #include <QKeyEvent>
 
@@ -127,4 +127,14 @@ bool CommandList::dispatchKey(const QKeyEvent *event)
         return c->execute();
     }
     return false;
+}
+
+QString commandName(CommandId id)
+{
+    static const char *const names[] = {
+#define QV_COMMAND_NAME(name, category) #name,
+        QV_COMMANDS(QV_COMMAND_NAME)
+#undef QV_COMMAND_NAME
+    };
+    return QString::fromLatin1(names[int(id)]);
 }

@@ -1,6 +1,6 @@
-#include "app/MultiTitleHeader.h"
+#include "app/grid/MultiTitleHeader.h"
 
-#include "app/ContactGridModel.h"
+#include "app/grid/ContactGridModel.h"
 
 #include <QApplication>
 #include <QHelpEvent>

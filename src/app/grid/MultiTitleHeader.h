@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ImageList.h"
+#include "app/shell/ImageList.h"
 #include "export/DataGrid.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
-#include "app/ContactGridDelegate.h"
+#include "app/grid/ContactGridDelegate.h"
 
-#include "app/ContactGrid.h"
-#include "app/ContactGridModel.h"
+#include "app/grid/ContactGrid.h"
+#include "app/grid/ContactGridModel.h"
 #include "book/Query.h"
 
 #include <QHelpEvent>

@@ -1,4 +1,4 @@
-#include "app/GroupTreeWidget.h"
+#include "app/groups/GroupTreeWidget.h"
 
 #include "streams/GroupTree.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/commands/CommandIds.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "app/FontConvert.h"
+#include "app/shell/FontConvert.h"
 
 #include <QApplication>
 #include <QPalette>

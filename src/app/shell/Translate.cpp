@@ -1,4 +1,4 @@
-#include "app/Translate.h"
+#include "app/shell/Translate.h"
 
 #include "settings/Language.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Commands.h"
-#include "app/ImageList.h"
+#include "app/commands/Commands.h"
+#include "app/shell/ImageList.h"
 #include "book/ProfileView.h"
 #include "platform/FontSpec.h"
 #include "platform/UserStore.h"
