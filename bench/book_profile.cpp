@@ -214,7 +214,7 @@ int run(const QString &path)
     const QList<qint32> ids = tree.SelectedGroupIds(true);
     storage.ShowGroups(ids);
     figure("ShowGroups on the largest group again", seconds(t), "s");
-    figure("rows shown", storage.qSubscribers.recordCount(), "");
+    figure("rows shown", storage.contacts().recordCount(), "");
 
     const QString saved = temp.filePath(QStringLiteral("saved.book"));
     t.restart();
@@ -224,7 +224,7 @@ int run(const QString &path)
     figure("peak memory after Save", double(peakKiB()) / 1024.0, "MiB");
 
     t.restart();
-    profile.State = bsClean;
+    profile.MarkClean();
     if (!profile.Close())
         return 1;
     figure("Close", seconds(t), "s");

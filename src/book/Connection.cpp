@@ -124,8 +124,16 @@ Connection::~Connection()
 
 void Connection::open(const QString &connectionString, OpenMode mode)
 {
-    close();
     const ConnectionString parsed = ConnectionString::parse(connectionString);
+    openFile(parsed.dataSource, parsed.password, mode);
+}
+
+void Connection::openFile(const QString &path, const QString &password, OpenMode mode)
+{
+    close();
+    ConnectionString parsed;
+    parsed.dataSource = path;
+    parsed.password = password;
     if (mode == OpenMode::Existing && !QFileInfo(parsed.dataSource).isFile())
         throw QvError(QStringLiteral("Could not find file '%1'.").arg(parsed.dataSource));
     sqlite3 *db = nullptr;
@@ -139,7 +147,7 @@ void Connection::open(const QString &connectionString, OpenMode mode)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     m_db = db;
-    m_connectionString = connectionString;
+    m_connectionString = ConnectionString::forFile(path, password);
     m_parsed = parsed;
     try {
         // Reading the journal mode also reads the file header: a file that is not a

@@ -46,6 +46,9 @@ public:
     // Throws QvError with the engine's message: a missing file (unless Create), a file
     // that is not a database. Opening an open connection closes it first.
     void open(const QString &connectionString, OpenMode mode = OpenMode::Existing);
+    // The same for a database file named by its path (the connection string is only
+    // parsed where a stored text holds one).
+    void openFile(const QString &path, const QString &password = {}, OpenMode mode = OpenMode::Existing);
     // Closes every query attached to it, then the file. Rolls back an open transaction.
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -86,3 +89,33 @@ private:
     bool m_inTransaction = false;
     QList<Query *> m_queries;
 };
+
+// A transaction for the length of a scope: committed by commit(), rolled back when the
+// scope is left without it (an exception on the way).
+class ScopedTransaction
+{
+public:
+    explicit ScopedTransaction(Connection &connection) : m_connection(connection) { m_connection.BeginTrans(); }
+    ~ScopedTransaction()
+    {
+        if (!m_done && m_connection.isOpen() && m_connection.inTransaction()) {
+            try {
+                m_connection.RollbackTrans();
+            } catch (...) {
+            }
+        }
+    }
+    ScopedTransaction(const ScopedTransaction &) = delete;
+    ScopedTransaction &operator=(const ScopedTransaction &) = delete;
+
+    void commit()
+    {
+        m_connection.CommitTrans();
+        m_done = true;
+    }
+
+private:
+    Connection &m_connection;
+    bool m_done = false;
+};
+

@@ -70,9 +70,6 @@ public:
 
     // The check mark of the command GridMultiTitles.
     virtual bool multiTitles() const = 0;
-    // Sets the check mark of the command behind the title menu entry with this caption
-    // (": " + the column's language text); no entry, nothing happens.
-    virtual void setColumnCommandChecked(const QString &menuCaption, bool checked) = 0;
 
     // Clears the selected rows, block or columns.
     virtual void clearSelection() = 0;
@@ -80,9 +77,6 @@ public:
     // The current column; -1 when there is none.
     virtual int currentColumn() const = 0;
     virtual void setCurrentColumn(int column) = 0;
-    // Runs the command GridTitlesToggleVisibility on the current column (flips its
-    // visibility, its title menu check mark, and stores the layout).
-    virtual void toggleCurrentColumnVisibility() = 0;
     // Gives the grid the keyboard focus when it can take it.
     virtual void focusGrid() = 0;
 };

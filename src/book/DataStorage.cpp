@@ -32,21 +32,19 @@ struct ActivePair
 };
 constexpr ActivePair kActivePairs[] = {{"pActive", "phone"}, {"aActive", "address"}, {"eActive", "e_mail"}, {"uActive", "url"}};
 
-// Ids as the tree and grid commands write them ("5, 7, 9"); rebuilt from integers so
-// nothing but numbers reaches the statement.
-QString checkedIdList(const QString &idText)
+// "(1, 5, 9)": built from integers, so nothing but numbers reaches the statement.
+QString idList(const QList<qint64> &ids)
 {
-    QStringList ids;
-    for (const QString &part : idText.split(u',', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qint64 id = part.trimmed().toLongLong(&ok);
-        if (!ok)
-            throw QvError(QStringLiteral("'%1' is not a valid id list.").arg(idText));
-        ids.append(QString::number(id));
+    QString text;
+    text.reserve(ids.size() * 8 + 2);
+    text += u'(';
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i)
+            text += QStringLiteral(", ");
+        text += QString::number(ids[i]);
     }
-    if (ids.isEmpty())
-        throw QvError(QStringLiteral("The id list is empty."));
-    return ids.join(QStringLiteral(", "));
+    text += u')';
+    return text;
 }
 
 } // namespace
@@ -86,7 +84,7 @@ TDataStorage::~TDataStorage()
 
 void TDataStorage::OpenDatabase(const QString &fileName, bool connectOnly)
 {
-    ADOConnection.open(ConnectionString::forFile(fileName, m_settings.BookPassword));
+    ADOConnection.openFile(fileName, m_settings.BookPassword);
     try {
         ADOConnection.checkIntegrity();
         if (connectOnly)
@@ -268,7 +266,6 @@ void TDataStorage::SetupGridColumns()
         if (f && f->type() == FieldType::Boolean)
             g.setColumnTitleHint(c, lang.Text(name));
         g.setColumnCaption(c, lang.Text(LayoutPrefix + name));
-        g.setColumnCommandChecked(QStringLiteral(": ") + lang.Text(name), g.columnVisible(c));
     }
 }
 
@@ -332,21 +329,106 @@ void TDataStorage::AddGroupRow(qint64 groupId)
     qUpdate.execute();
 }
 
-void TDataStorage::runDelete(const QString &prefix, const QString &idText)
+void TDataStorage::runWithIds(const QString &statement, const QList<qint64> &ids)
 {
-    qUpdate.setSql(prefix + checkedIdList(idText) + u')');
-    qUpdate.execute();
-    qUpdate.close();
+    if (ids.isEmpty())
+        return;
+    ADOConnection.execute(statement + idList(ids));
 }
 
-void TDataStorage::DeleteGroupRows(const QString &idText)
+void TDataStorage::DeleteGroupRows(const QList<qint32> &ids)
 {
-    runDelete(QStringLiteral("delete from groups where group_id IN ("), idText);
+    runWithIds(QStringLiteral("delete from groups where group_id IN "), QList<qint64>(ids.begin(), ids.end()));
 }
 
-void TDataStorage::DeleteContacts(const QString &idText)
+void TDataStorage::DeleteContacts(const QList<qint64> &ids)
 {
-    runDelete(QStringLiteral("delete from subscribers where subscriber_id IN ("), idText);
+    runWithIds(QStringLiteral("delete from subscribers where subscriber_id IN "), ids);
+}
+
+void TDataStorage::dataChanged()
+{
+    if (m_profile)
+        m_profile->DataChanged();
+}
+
+void TDataStorage::MoveContacts(const QList<qint64> &ids, qint32 groupId)
+{
+    if (ids.isEmpty())
+        return;
+    runWithIds(QStringLiteral("update subscribers set group_id = %1 where subscriber_id IN ").arg(groupId), ids);
+    dataChanged();
+    RefreshContacts();
+}
+
+void TDataStorage::MoveGroupContacts(qint32 fromGroupId, qint32 toGroupId)
+{
+    if (fromGroupId == toGroupId)
+        return;
+    ADOConnection.execute(
+        QStringLiteral("update subscribers set group_id = %1 where group_id = %2").arg(toGroupId).arg(fromGroupId));
+    dataChanged();
+    RefreshContacts();
+}
+
+void TDataStorage::DeleteContactsAndRefresh(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    DeleteContacts(ids);
+    dataChanged();
+    if (m_grid)
+        m_grid->clearSelection();
+    RefreshContacts();
+}
+
+GroupNode *TDataStorage::AddGroup(GroupNode *parent, const QString &name)
+{
+    GroupNode *node = m_tree.addNewGroup(parent, name);
+    try {
+        AddGroupRow(node->id());
+    } catch (...) {
+        m_tree.removeGroup(node);
+        throw;
+    }
+    RaiseGroupBound(1);
+    dataChanged();
+    return node;
+}
+
+void TDataStorage::RenameGroup(GroupNode *group, const QString &name)
+{
+    if (!group || group->name() == name)
+        return;
+    m_tree.setGroupName(group, name);
+    dataChanged();
+}
+
+void TDataStorage::DeleteGroup(GroupNode *group)
+{
+    if (!group)
+        return;
+    DeleteGroupRows(GroupTree::SubtreeIds(group));
+    m_tree.removeGroup(group);
+    dataChanged();
+}
+
+void TDataStorage::MoveGroup(GroupNode *group, GroupNode *target)
+{
+    if (!group || !m_tree.moveGroup(group, target))
+        return;
+    RaiseGroupBound(GroupTree::SubtreeSize(group));
+    dataChanged();
+}
+
+qint64 TDataStorage::contactIdOfRow(int row) const
+{
+    return row >= 0 && row + 1 < RowMap.size() ? RowMap[row + 1] : -1;
+}
+
+qint64 TDataStorage::currentContactId() const
+{
+    return hasContacts() ? contactIdOfRow(qSubscribers.recNo() - 1) : -1;
 }
 
 void TDataStorage::SaveGroupExpansion()
@@ -419,8 +501,10 @@ void TDataStorage::qSubscribersBeforePost(Query &q)
         if (m_grid) {
             if (const int c = gridColumnOf(QStringLiteral("name")); c >= 0) {
                 m_grid->setCurrentColumn(c);
-                if (!m_grid->columnVisible(c))
-                    m_grid->toggleCurrentColumnVisibility();
+                if (!m_grid->columnVisible(c)) {
+                    m_grid->setColumnVisible(c, true);
+                    SaveGridLayout();
+                }
             }
             m_grid->focusGrid();
         }
@@ -438,8 +522,7 @@ void TDataStorage::qSubscribersAfterPost(Query &)
     if (mode == emGridInsert || mode == emGridEdit)
         RefreshContacts();
     EditMode = emIdle;
-    if (m_profile && m_profile->TrackChanges)
-        m_profile->State = bsModified;
+    dataChanged();
 }
 
 void TDataStorage::qSubscribersAfterCancel(Query &)
@@ -504,21 +587,14 @@ bool TDataStorage::ToggleContactExpansion(bool expand, bool refresh)
             changed = true;
         }
         if (changed) {
-            if (m_profile)
-                m_profile->TrackChanges = false;
-            try {
+            {
+                const TProfile::UntrackedChanges untracked(m_profile);
                 qSubscribers.edit();
                 qSubscribers.fieldByName(QStringLiteral("expand_value")).setValue(v);
                 qSubscribers.post();
-            } catch (...) {
-                if (m_profile)
-                    m_profile->TrackChanges = true;
-                throw;
             }
-            if (m_profile) {
-                m_profile->TrackChanges = true;
+            if (m_profile)
                 m_profile->ViewChanged();
-            }
             if (refresh)
                 RefreshContacts();
         }

@@ -49,19 +49,31 @@ public:
 
     void setGrid(IContactGrid *grid) { m_grid = grid; }
     IContactGrid *grid() const { return m_grid; }
+    // The book object whose change mark the operations below set; it registers itself.
     void setProfile(TProfile *profile) { m_profile = profile; }
 
-    Connection ADOConnection;
-    Query qSubscribers; // the grid's contacts: one row per data row
-    Query qData;        // the data rows of one contact (parameter pSubscriber_id)
-    Query qUpdate;      // utility statements
+    // --- The connection and the queries. The grid and the contact form edit contacts
+    // through the datasets (that is what a dataset is for); everything else goes through
+    // the operations below.
+    Connection &connection() { return ADOConnection; }
+    const Connection &connection() const { return ADOConnection; }
+    // The grid's contacts: one row per data row.
+    Query &contacts() { return qSubscribers; }
+    const Query &contacts() const { return qSubscribers; }
+    // The data rows of one contact (parameter pSubscriber_id).
+    Query &contactData() { return qData; }
 
-    TEditMode EditMode = emIdle;
-    QString LayoutPrefix;
-    int ParamCapacity = 0;
-    int GroupBound = 0;
+    TEditMode editMode() const { return EditMode; }
+    // The kind of change the next edit of the contact query is (the contact commands).
+    void setEditMode(TEditMode mode) { EditMode = mode; }
+    int groupBound() const { return GroupBound; }
     // Entry n: the contact id of row n of the contact query (rows from 1); entry 0 is 0.
-    QList<qint64> RowMap;
+    const QList<qint64> &rowMap() const { return RowMap; }
+    // The contact of a grid row (from 0); -1 when there is no such row.
+    qint64 contactIdOfRow(int row) const;
+    // The contact of the current row; -1 when there is none.
+    qint64 currentContactId() const;
+    bool hasContacts() const { return qSubscribers.isOpen() && !qSubscribers.isEmpty(); }
 
     // Runs on every change of the contact query's current row or values (the main
     // window re-evaluates GridEditAbonent, GridDelete and GridNewAbonent).
@@ -82,11 +94,27 @@ public:
     void SetupGridColumns();
     void SaveGridLayout();
     void AddGroupRow(qint64 groupId);
-    // Ids separated by ", " (the forms the tree and grid commands build); anything but
-    // integers in the text is refused with QvError.
-    void DeleteGroupRows(const QString &idText);
-    void DeleteContacts(const QString &idText);
+    void DeleteGroupRows(const QList<qint32> &ids);
+    void DeleteContacts(const QList<qint64> &ids);
     void SaveGroupExpansion();
+
+    // --- Operations of the window's commands: each changes the book and sets its change
+    // mark (a data change) itself. Contacts and groups are named by their ids.
+    // Moves the contacts into the group; the rows are read again.
+    void MoveContacts(const QList<qint64> &ids, qint32 groupId);
+    // Moves every contact of one group into another (a drop of the whole grid).
+    void MoveGroupContacts(qint32 fromGroupId, qint32 toGroupId);
+    // Deletes the contacts with their data rows; the rows are read again.
+    void DeleteContactsAndRefresh(const QList<qint64> &ids);
+    // A new group under parent (or at the top level) with its row in table groups.
+    GroupNode *AddGroup(GroupNode *parent, const QString &name);
+    void RenameGroup(GroupNode *group, const QString &name);
+    // Deletes the group, its sub-groups and their rows of table groups; the contacts stay
+    // in the book (as the book has always kept them).
+    void DeleteGroup(GroupNode *group);
+    // Moves a group under target (null: to the top level); a move into its own subtree
+    // changes nothing.
+    void MoveGroup(GroupNode *group, GroupNode *target);
     static void DefaultActiveFlags(Query &query);
 
     // GroupBound += by; the contact query gets more placeholders when it needs them (new
@@ -118,10 +146,22 @@ private:
     void qDataNewRecord(Query &q);
     void qDataBeforePost(Query &q);
 
-    void runDelete(const QString &prefix, const QString &idText);
+    void runWithIds(const QString &statement, const QList<qint64> &ids);
+    void dataChanged();
     int gridColumnOf(const QString &fieldName) const;
     void applyGridSort();
     QString columnCaption(const QString &fieldName) const;
+
+    Connection ADOConnection;
+    Query qSubscribers;
+    Query qData;
+    Query qUpdate; // utility statements
+
+    TEditMode EditMode = emIdle;
+    QString LayoutPrefix;
+    int ParamCapacity = 0;
+    int GroupBound = 0;
+    QList<qint64> RowMap;
 
     TSettings &m_settings;
     GroupTree &m_tree;

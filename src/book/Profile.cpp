@@ -20,7 +20,7 @@ const QString TProfile::WorkingFileName = QStringLiteral("phonedata.mdb");
 const QStringList TProfile::BookFileFilter = {QStringLiteral("Quorvel Phonebooks (*.book)")};
 
 namespace {
-const QString kLineBreak = QStringLiteral("\n\r");
+const QString kLineBreak = QStringLiteral("\n");
 }
 
 TProfile::TProfile(TSettings &settings, TDataStorage &storage, GroupTree &tree, IPrompt &prompt, IProfileView &view)
@@ -41,13 +41,14 @@ QString TProfile::WorkingDatabase() const
 
 void TProfile::ViewChanged()
 {
-    if (State == bsClean)
-        State = bsViewChanged;
+    if (m_state == bsClean)
+        m_state = bsViewChanged;
 }
 
 void TProfile::DataChanged()
 {
-    State = bsModified;
+    if (m_trackChanges)
+        m_state = bsModified;
 }
 
 bool TProfile::Open(const QString &fileName)
@@ -92,7 +93,7 @@ bool TProfile::Open(const QString &fileName)
                                          {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion),
                                           name + QStringLiteral(".backup")}));
             m_storage.OpenDatabase(WorkingDatabase(), true);
-            Upgrade::run(m_storage.ADOConnection, Version);
+            Upgrade::run(m_storage.connection(), Version);
             if (Version < 4)
                 m_settings.PhoneMask = Upgrade::phoneMaskForVersion4(m_settings.PhoneMask);
             m_storage.CloseDatabase();
@@ -143,7 +144,7 @@ void TProfile::discardAfterFailedOpen()
 {
     IsOpen = false;
     try {
-        m_storage.qSubscribers.cancel();
+        m_storage.contacts().cancel();
         m_storage.CloseDatabase();
     } catch (...) {
     }
@@ -155,8 +156,8 @@ void TProfile::discardAfterFailedOpen()
 void TProfile::MarkOpened(const QString &fileName)
 {
     IsOpen = true;
-    State = bsClean;
-    TrackChanges = true;
+    m_state = bsClean;
+    m_trackChanges = true;
     if (fileName.contains(TemplateName)) {
         FileName = UnnamedName;
         m_view.setWindowCaption(m_settings.Language.Text(QStringLiteral("Unnamed")) + QStringLiteral(" - ") + ApplicationTitle);
@@ -182,7 +183,7 @@ bool TProfile::Save(const QString &fileName)
             return false;
     }
 
-    Query &contacts = m_storage.qSubscribers;
+    Query &contacts = m_storage.contacts();
     try {
         contacts.checkBrowseMode();
     } catch (const QvSilentAbort &) {
@@ -212,14 +213,14 @@ bool TProfile::Close()
 {
     if (!IsOpen)
         return true;
-    Query &contacts = m_storage.qSubscribers;
-    if (contacts.isEditing() || (FileName == UnnamedName && State == bsViewChanged))
-        State = bsModified;
+    Query &contacts = m_storage.contacts();
+    if (contacts.isEditing() || (FileName == UnnamedName && m_state == bsViewChanged))
+        m_state = bsModified;
 
     IPrompt::Answer answer = IPrompt::Answer::No;
-    if (State == bsViewChanged)
+    if (m_state == bsViewChanged)
         answer = IPrompt::Answer::Yes;
-    else if (State == bsModified)
+    else if (m_state == bsModified)
         answer = m_prompt.yesNoCancel(
             m_settings.Language.Format(QStringLiteral("ExitWithoutSaving"), {QFileInfo(FileName).fileName()}));
 

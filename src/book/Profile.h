@@ -31,9 +31,37 @@ public:
 
     bool IsOpen = false;
     QString FileName;
-    TBookState State = bsClean;
-    bool TrackChanges = false;
     qint32 Version = 0;
+
+    // The change mark. The book object owns it: opening and saving clear it, the data
+    // module's operations set it; the window only shows it.
+    TBookState State() const { return m_state; }
+    // A new book whose first group the window has just named and shown starts clean.
+    void MarkClean() { m_state = bsClean; }
+    bool TrackChanges() const { return m_trackChanges; }
+
+    // While one lives, posts of the contact query are no data change (expanding and
+    // collapsing a contact posts expand_value, which is a view change).
+    class UntrackedChanges
+    {
+    public:
+        explicit UntrackedChanges(TProfile *profile) : m_profile(profile), m_was(profile && profile->m_trackChanges)
+        {
+            if (m_profile)
+                m_profile->m_trackChanges = false;
+        }
+        ~UntrackedChanges()
+        {
+            if (m_profile)
+                m_profile->m_trackChanges = m_was;
+        }
+        UntrackedChanges(const UntrackedChanges &) = delete;
+        UntrackedChanges &operator=(const UntrackedChanges &) = delete;
+
+    private:
+        TProfile *m_profile;
+        bool m_was;
+    };
 
     bool Open(const QString &fileName);
     bool Save(const QString &fileName);
@@ -43,7 +71,7 @@ public:
 
     // A view change: a clean book becomes bsViewChanged.
     void ViewChanged();
-    // A data change: the book becomes bsModified.
+    // A data change: the book becomes bsModified (not while changes are untracked).
     void DataChanged();
 
     QString WorkingDatabase() const;
@@ -55,6 +83,8 @@ private:
     void discardAfterFailedOpen();
     void clearView();
 
+    TBookState m_state = bsClean;
+    bool m_trackChanges = false;
     TSettings &m_settings;
     TDataStorage &m_storage;
     GroupTree &m_tree;

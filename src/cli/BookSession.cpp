@@ -38,7 +38,7 @@ void BookSession::open(const QString &path)
     BookFile::Unpack(bytes, m_tree, db, path);
     if (m_version < BookFile::kCurrentVersion) {
         m_storage.OpenDatabase(db, true);
-        Upgrade::run(m_storage.ADOConnection, m_version);
+        Upgrade::run(m_storage.connection(), m_version);
         m_storage.CloseDatabase();
     }
     m_storage.OpenDatabase(db, false);

@@ -100,7 +100,7 @@ int runNew(const QStringList &args)
     const QString db = temp.filePath(QStringLiteral("phonedata.mdb"));
     {
         Connection c;
-        c.open(ConnectionString::forFile(db), Connection::OpenMode::Create);
+        c.openFile(db, {}, Connection::OpenMode::Create);
         Schema::create(c);
         c.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (1, False)"));
     }
@@ -114,7 +114,7 @@ int runInfo(const QStringList &args)
 {
     BookSession session;
     session.open(Arguments(args, {}, {}).book());
-    Connection &c = session.storage().ADOConnection;
+    Connection &c = session.storage().connection();
     out() << "format version\t" << session.version() << "\n"
           << "groups\t" << session.tree().groupCount() << "\n"
           << "contacts\t" << count(c, QStringLiteral("subscribers")) << "\n"
@@ -166,7 +166,7 @@ int runList(const QStringList &args)
     showChosenGroup(session, a);
     TDataStorage &storage = session.storage();
 
-    Query &q = storage.qSubscribers;
+    Query &q = storage.contacts();
     QList<int> fields;
     QStringList header;
     for (int i = 0; i < q.fieldCount(); ++i) {
@@ -211,7 +211,7 @@ int runExport(const QStringList &rawArgs)
     // (multi-level titles as the settings say), the active flags as pictures (no text).
     const TSettings &settings = session.settings();
     const QString prefix = settings.Appearance.GridMultiTitles ? QStringLiteral("mt_") : QString();
-    Query &q = session.storage().qSubscribers;
+    Query &q = session.storage().contacts();
     QList<GridColumn> columns;
     for (int i = 0; i < q.fieldCount(); ++i) {
         const Field &f = q.field(i);

@@ -253,14 +253,12 @@ QList<qint32> GroupTree::SelectedGroupIds(bool withDescendants) const
     return ids;
 }
 
-QString GroupTree::DescendantIdText() const
+QList<qint32> GroupTree::SubtreeIds(const GroupNode *node)
 {
-    QString text;
-    if (m_selected)
-        walkSubtree(m_selected, false, [&text](const GroupNode *n) {
-            text += QStringLiteral(", ") + QString::number(n->m_id);
-        });
-    return text;
+    QList<qint32> ids;
+    if (node)
+        walkSubtree(node, true, [&ids](const GroupNode *n) { ids.append(n->m_id); });
+    return ids;
 }
 
 qint32 GroupTree::HighestGroupId() const

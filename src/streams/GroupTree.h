@@ -123,8 +123,8 @@ public:
     // The selected group's id first, then (with descendants) the ids of all groups
     // below it in tree order. Empty when no group is selected.
     QList<qint32> SelectedGroupIds(bool withDescendants) const;
-    // ", " + id for every group below the selected one, in tree order.
-    QString DescendantIdText() const;
+    // The group's id, then the ids of every group below it, in tree order.
+    static QList<qint32> SubtreeIds(const GroupNode *node);
     qint32 HighestGroupId() const;
 
     // --- the tree block -----------------------------------------------------------

@@ -153,14 +153,12 @@ protected:
 
         storage = std::make_unique<TDataStorage>(settings, tree, prompt);
         profile = std::make_unique<TProfile>(settings, *storage, tree, prompt, view);
-        storage->setProfile(profile.get());
         grid = std::make_unique<TContactGrid>();
         grid->languageText = [this](const QString &key) { return settings.Language.Text(key); };
         grid->resize(900, 400);
         grid->attach(*storage);
         storage->OpenDatabase(path, false);
-        profile->IsOpen = true;
-        profile->TrackChanges = true;
+        profile->MarkOpened(path);
         storage->ShowGroups({1});
         grid->show();
         QApplication::processEvents();
@@ -173,7 +171,7 @@ protected:
         storage->CloseDatabase();
     }
 
-    Query &q() { return storage->qSubscribers; }
+    Query &q() { return storage->contacts(); }
     int col(const char *field) const { return grid->columnOfField(QLatin1String(field)); }
     QString text(int row, const char *field) const
     {
@@ -189,7 +187,7 @@ protected:
     int rowOf(const char *name) const { return int(names().indexOf(QLatin1String(name))); }
     qint64 expandValueOf(int id)
     {
-        Connection &c = storage->ADOConnection;
+        Connection &c = storage->connection();
         Query probe(&c);
         probe.setSql(QStringLiteral("SELECT expand_value FROM subscribers WHERE subscriber_id = %1").arg(id));
         probe.open();
@@ -286,11 +284,11 @@ TEST_F(ContactGridBook, InPlaceEditWithThePhoneMaskStoresDigitsAndPostsOnRowChan
     // Leaving the row posts it.
     goTo("Baker");
     EXPECT_EQ(q().state(), DataSetState::Browse);
-    Query probe(&storage->ADOConnection);
+    Query probe(&storage->connection());
     probe.setSql(QStringLiteral("SELECT phone FROM data WHERE subscriber_id = 0"));
     probe.open();
     EXPECT_EQ(probe.field(0).asString(), QStringLiteral("2125550199"));
-    EXPECT_EQ(profile->State, bsModified);
+    EXPECT_EQ(profile->State(), bsModified);
 }
 
 // --- Places and marks ---------------------------------------------------------------------------------
@@ -404,7 +402,7 @@ TEST_F(ContactGridBook, KeypadExpandsAndCollapsesThroughTheCore)
     press(grid.get(), Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"));
     EXPECT_EQ(expandValueOf(2), 2);
     EXPECT_EQ(names().count(QStringLiteral("Clark")), 2);
-    EXPECT_EQ(profile->State, bsViewChanged);
+    EXPECT_EQ(profile->State(), bsViewChanged);
 
     // An expanded contact with a single row and one with none to expand stay as they are.
     goTo("Dunn");
@@ -425,7 +423,7 @@ TEST_F(ContactGridBook, KeypadExpandsAndCollapsesThroughTheCore)
     EXPECT_EQ(expandValueOf(2), 2);
     EXPECT_EQ(grid->contactModel()->rowCount(), 7);
     // The book was only viewed differently.
-    EXPECT_EQ(profile->State, bsViewChanged);
+    EXPECT_EQ(profile->State(), bsViewChanged);
 }
 
 TEST_F(ContactGridBook, ClickOnTheButtonAreaTogglesAndAClickBesideItDoesNot)
@@ -553,28 +551,17 @@ TEST_F(ContactGridBook, TitleClicksSetSortMarkersAndCtrlAddsColumns)
 
 // --- Columns ---------------------------------------------------------------------------------------------
 
-TEST_F(ContactGridBook, CtrlHTogglesTheCurrentColumnItsMenuCheckAndTheStoredLayout)
+// The window's column commands follow the grid by field name, never by caption.
+TEST_F(ContactGridBook, ShowingOrHidingAColumnNamesItsField)
 {
-    QMenu titles;
-    QAction *phoneEntry = titles.addAction(QStringLiteral(": Phone"));
-    phoneEntry->setCheckable(true);
-    grid->setTitleMenu(&titles);
-    storage->SetupGridColumns(); // the check marks from the columns
-    EXPECT_TRUE(phoneEntry->isChecked());
-
-    grid->setCurrentColumn(col("phone"));
-    grid->toggleCurrentColumnVisibility();
-    EXPECT_FALSE(grid->columnVisible(col("phone")));
+    QList<QPair<QString, bool>> changes;
+    QObject::connect(grid.get(), &TContactGrid::columnVisibilityChanged,
+                     [&](const QString &field, bool visible) { changes.append({field, visible}); });
+    grid->setColumnVisible(col("phone"), false);
     EXPECT_TRUE(grid->isColumnHidden(col("phone")));
-    EXPECT_FALSE(phoneEntry->isChecked());
-    const QString ini = QString::fromUtf8(TestDir::read(settings.ProgramFolder + QStringLiteral("settings.ini")));
-    const QRegularExpression phoneLine(QStringLiteral("DBGrid\\.phone=\\d+,\\d+,\\d+,0,"));
-    EXPECT_TRUE(phoneLine.match(ini).hasMatch()) << ini.toStdString();
-
-    grid->toggleCurrentColumnVisibility();
-    EXPECT_TRUE(grid->columnVisible(col("phone")));
-    EXPECT_TRUE(phoneEntry->isChecked());
-    EXPECT_GT(grid->horizontalHeader()->sectionSize(col("phone")), 10);
+    grid->setColumnVisible(col("phone"), true);
+    EXPECT_EQ(changes, (QList<QPair<QString, bool>>{{QStringLiteral("phone"), false}, {QStringLiteral("phone"), true}}));
+    EXPECT_GT(grid->horizontalHeader()->sectionSize(col("phone")), 10) << "shown again at its stored width";
 }
 
 TEST_F(ContactGridBook, ADraggedTitleMovesTheColumnAndTheLayoutIsStored)

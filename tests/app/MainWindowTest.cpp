@@ -1,4 +1,5 @@
 #include "app/grid/ContactGrid.h"
+#include "app/groups/GroupCommands.h"
 #include "app/groups/GroupTreeWidget.h"
 #include "app/shell/MainWindow.h"
 #include "about/AboutBox.h"
@@ -52,7 +53,7 @@ protected:
     void TearDown() override
     {
         if (window) {
-            window->profile().State = bsClean; // no question at the end of a test
+            window->profile().MarkClean(); // no question at the end of a test
             window->close();
         }
         window.reset();
@@ -87,7 +88,7 @@ protected:
     QStringList gridNames()
     {
         QStringList names;
-        Query &q = storage->qSubscribers;
+        Query &q = storage->contacts();
         const int field = q.fieldByName(QStringLiteral("name")).index();
         for (int r = 0; r < q.recordCount(); ++r)
             names.append(q.value(r, field).toString());
@@ -161,7 +162,7 @@ TEST_F(OpenBookTest, GroupSelectionFollowsShowUnderlying)
     window->tree()->selectGroup(group(3));
     EXPECT_EQ(gridNames(), QStringList({"Dan"}));
     EXPECT_EQ(window->gridFrame()->title(), QStringLiteral("Contacts in \"Work\""));
-    EXPECT_EQ(window->profile().State, bsViewChanged);
+    EXPECT_EQ(window->profile().State(), bsViewChanged);
 
     // Ctrl+U turns the sub-groups off and shows the selected group again.
     window->tree()->selectGroup(group(1));
@@ -182,7 +183,7 @@ TEST_F(OpenBookTest, DelAndCtrlNFollowTheFocus)
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->parent(), group(1));
     EXPECT_EQ(window->tree()->currentGroup(), added);
-    EXPECT_EQ(window->profile().State, bsModified);
+    EXPECT_EQ(window->profile().State(), bsModified);
     QApplication::processEvents();
     window->tree()->setFocus();
     prompt.answers.append(IPrompt::Answer::Cancel);
@@ -227,11 +228,11 @@ TEST_F(OpenBookTest, AddRenameDeleteAndDragGroups)
     EXPECT_EQ(window->gridFrame()->title(), QStringLiteral("Contacts in \"Club\""));
 
     // Drag Work (3) under Club: the subtree moves and the placeholders grow with it.
-    const int bound = storage->GroupBound;
+    const int bound = storage->groupBound();
     window->tree()->selectGroup(group(3));
     emit window->tree()->groupDropped(group(3), child);
     EXPECT_EQ(group(3)->parent(), child);
-    EXPECT_EQ(storage->GroupBound, bound + 1);
+    EXPECT_EQ(storage->groupBound(), bound + 1);
     // Onto itself or its own sub-group: nothing moves.
     emit window->tree()->groupDropped(child, group(3));
     EXPECT_EQ(group(3)->parent(), child);
@@ -245,7 +246,7 @@ TEST_F(OpenBookTest, AddRenameDeleteAndDragGroups)
     EXPECT_EQ(groups.groupCount(), 0);
     EXPECT_FALSE(window->grid()->isEnabled());
     EXPECT_EQ(window->gridFrame()->title(), settings.Language.Text(QStringLiteral("NoGroups")));
-    Query count(&storage->ADOConnection);
+    Query count(&storage->connection());
     count.setSql(QStringLiteral("select count(*) from subscribers"));
     count.open();
     EXPECT_EQ(count.field(0).asInteger(), 4);
@@ -258,7 +259,7 @@ TEST_F(OpenBookTest, AddRenameDeleteAndDragGroups)
 TEST_F(OpenBookTest, DroppedRowsMoveEachContactOnceAndRefreshOnce)
 {
     int resets = 0;
-    const int observer = storage->qSubscribers.addObserver([&](DataEvent e) { resets += e == DataEvent::Reset; });
+    const int observer = storage->contacts().addObserver([&](DataEvent e) { resets += e == DataEvent::Reset; });
     storage->RefreshContacts();
     const int oneRefresh = resets;
     resets = 0;
@@ -266,12 +267,12 @@ TEST_F(OpenBookTest, DroppedRowsMoveEachContactOnceAndRefreshOnce)
     // Ann, Bob, Cid, Cid: rows 0, 2 and 3 select Ann and Cid twice.
     window->grid()->selectRows({0, 2, 3});
     emit window->tree()->contactsDropped(group(3));
-    storage->qSubscribers.removeObserver(observer);
+    storage->contacts().removeObserver(observer);
     EXPECT_LE(resets, oneRefresh + 1) << "the walk is silent (one update at its end), then one refresh";
     EXPECT_EQ(gridNames(), QStringList({"Bob"}));
     window->tree()->selectGroup(group(3));
     EXPECT_EQ(gridNames(), QStringList({"Ann", "Cid", "Cid", "Dan"}));
-    EXPECT_EQ(window->profile().State, bsModified);
+    EXPECT_EQ(window->profile().State(), bsModified);
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
 }
 
@@ -284,7 +285,7 @@ TEST_F(OpenBookTest, SelectAllDropMovesOnlyTheSelectedGroupsOwnContacts)
 
 TEST_F(OpenBookTest, ColumnsHiddenByCommandAndCtrlHAreStoredInTheSettings)
 {
-    TCommand *phone = window->commands()[QStringLiteral("GridTitlesShowPhone")];
+    TCommand *phone = window->commands()[CommandId::GridTitlesShowPhone];
     ASSERT_TRUE(phone->isChecked());
     ASSERT_TRUE(window->run(QStringLiteral("GridTitlesShowPhone")));
     const int column = window->grid()->columnOfField(QStringLiteral("phone"));
@@ -297,7 +298,7 @@ TEST_F(OpenBookTest, ColumnsHiddenByCommandAndCtrlHAreStoredInTheSettings)
     window->grid()->setCurrentColumn(window->grid()->columnOfField(QStringLiteral("name")));
     press(window->grid(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_FALSE(window->grid()->columnVisible(window->grid()->columnOfField(QStringLiteral("name"))));
-    EXPECT_FALSE(window->commands()[QStringLiteral("GridTitlesShowName")]->isChecked());
+    EXPECT_FALSE(window->commands()[CommandId::GridTitlesShowName]->isChecked());
     EXPECT_EQ(ini.readString(QStringLiteral("mt_DBGrid"), QStringLiteral("DBGrid.name")).section(u',', 3, 3), QStringLiteral("0"));
 
     // Shown again by its command.
@@ -314,11 +315,11 @@ TEST_F(OpenBookTest, TitleClicksSortAndKeypadExpands)
     EXPECT_TRUE(grid->hideDuplicates(name));
 
     // Keypad "+" on Bob (collapsed) expands him: his second row appears.
-    storage->qSubscribers.setRecNo(2);
+    storage->contacts().setRecNo(2);
     grid->setFocus();
     press(grid, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(gridNames(), QStringList({"Ann", "Bob", "Bob", "Cid", "Cid"}));
-    EXPECT_EQ(window->profile().State, bsViewChanged) << "expanding is a view change";
+    EXPECT_EQ(window->profile().State(), bsViewChanged) << "expanding is a view change";
 
     // Sorted by phone every row repeats the name and duplicates show.
     const int phone = grid->columnOfField(QStringLiteral("phone"));
@@ -328,8 +329,8 @@ TEST_F(OpenBookTest, TitleClicksSortAndKeypadExpands)
     // Another click on phone sorts it the other way: the filter line stays, the rows turn.
     grid->markSortColumn(grid->columnOfField(QStringLiteral("phone")), Qt::NoModifier);
     EXPECT_EQ(gridNames(), QStringList({"Cid", "Cid", "Bob", "Bob", "Ann"}));
-    EXPECT_EQ(storage->RowMap.size(), 6);
-    EXPECT_EQ(storage->RowMap[1], 2) << "the row map follows the new order";
+    EXPECT_EQ(storage->rowMap().size(), 6);
+    EXPECT_EQ(storage->rowMap()[1], 2) << "the row map follows the new order";
 }
 
 TEST_F(OpenBookTest, ClosingAsksAndAnswersDecide)
@@ -372,7 +373,7 @@ TEST_F(OpenBookTest, NewGroupFromTheContextMenuOnEmptySpaceIsATopLevelGroup)
     bool renameEnabled = true;
     QTimer::singleShot(0, window.get(), [&] {
         QMenu *menu = window->groupsMenu();
-        renameEnabled = window->commands()[QStringLiteral("GroupsRename")]->isEnabled();
+        renameEnabled = window->commands()[CommandId::GroupsRename]->isEnabled();
         menu->setActiveAction(menu->actions().first());
         QTest::keyClick(menu, Qt::Key_Return);
     });
@@ -381,24 +382,24 @@ TEST_F(OpenBookTest, NewGroupFromTheContextMenuOnEmptySpaceIsATopLevelGroup)
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->parent(), nullptr);
     EXPECT_FALSE(renameEnabled) << "nothing designated on empty space";
-    EXPECT_FALSE(window->TreePopupActive);
+    EXPECT_FALSE(window->groupCommands().treePopupActive());
 }
 
 TEST_F(OpenBookTest, ARenameByClickingMarksTheBookSoItIsNotLost)
 {
-    ASSERT_EQ(window->profile().State, bsClean);
+    ASSERT_EQ(window->profile().State(), bsClean);
     window->tree()->editGroupName(group(3));
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Office"));
     press(editor, Qt::Key_Return);
-    EXPECT_EQ(window->profile().State, bsModified);
+    EXPECT_EQ(window->profile().State(), bsModified);
 }
 
 TEST_F(OpenBookTest, AViewChangeOfANamedBookIsSavedWithoutAsking)
 {
     window->tree()->selectGroup(group(3));
-    ASSERT_EQ(window->profile().State, bsViewChanged);
+    ASSERT_EQ(window->profile().State(), bsViewChanged);
     const QByteArray before = TestDir::read(book);
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(prompt.questions.isEmpty());
@@ -409,14 +410,14 @@ TEST_F(MainWindowTest, CommandsOfLaterVersionsSaySoAndAboutBoxShowsTheVersion)
 {
     start();
     for (const char *name : {"SearchFind", "OptionsAdditional", "GridSaveAs", "FilePrint"}) {
-        TCommand *c = window->commands()[QString::fromLatin1(name)];
+        TCommand *c = window->commands().findByName(QString::fromLatin1(name));
         ASSERT_NE(c, nullptr) << name;
         c->handler();
     }
     EXPECT_EQ(prompt.shown().size(), 4);
     for (const QString &m : prompt.shown())
         EXPECT_TRUE(m.contains(QStringLiteral("not available yet"))) << m.toStdString();
-    EXPECT_GE(window->commands()[QStringLiteral("HelpAbout")]->caption().size(), 30);
+    EXPECT_GE(window->commands()[CommandId::HelpAbout]->caption().size(), 30);
     // A status tip shows in the first panel; the second keeps its help text.
     QStatusTipEvent tip(QStringLiteral("Opens a book"));
     QApplication::sendEvent(window.get(), &tip);
@@ -424,7 +425,7 @@ TEST_F(MainWindowTest, CommandsOfLaterVersionsSaySoAndAboutBoxShowsTheVersion)
     ASSERT_GE(panels.size(), 2);
     EXPECT_EQ(panels[0]->text(), QStringLiteral("Opens a book"));
     EXPECT_EQ(panels[1]->text(), settings.Language.Text(QStringLiteral("ForHelp")));
-    EXPECT_TRUE(window->commands()[QStringLiteral("FileSave")]->action()->text().endsWith(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(window->commands()[CommandId::FileSave]->action()->text().endsWith(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
 
     QTimer::singleShot(0, window->aboutBox(), [this] { window->aboutBox()->accept(); });
     window->run(QStringLiteral("HelpAbout"));
@@ -439,7 +440,7 @@ TEST_F(MainWindowTest, ANewBookStartsUnnamedAndSavingAsksForAName)
     EXPECT_TRUE(window->profile().IsOpen);
     EXPECT_EQ(window->profile().FileName, QStringLiteral("Unnamed"));
     EXPECT_EQ(groups.groupAtPosition(0)->name(), settings.Language.Text(QStringLiteral("NewGroup")));
-    EXPECT_EQ(window->profile().State, bsClean);
+    EXPECT_EQ(window->profile().State(), bsClean);
 
     // The save dialog cancelled: still unnamed and open; then a name.
     ASSERT_TRUE(window->run(QStringLiteral("FileSave")));
@@ -485,7 +486,7 @@ TEST_F(MainWindowTest, StoredAppearanceIsAppliedAndWrittenBack)
     ini.writeString(QStringLiteral("appearance"), QStringLiteral("Minimized"), QStringLiteral("1"));
     start();
     EXPECT_TRUE(window->isMinimized()) << "minimised wins over maximised";
-    EXPECT_FALSE(window->commands()[QStringLiteral("GridShowTitle")]->isChecked());
+    EXPECT_FALSE(window->commands()[CommandId::GridShowTitle]->isChecked());
     EXPECT_FALSE(window->grid()->titleShown());
     ASSERT_TRUE(window->run(QStringLiteral("GridShowTitle")));
     EXPECT_TRUE(window->grid()->titleShown());

@@ -46,8 +46,6 @@ public:
     int current = -1;
     int selectionClears = 0;
     int focusCount = 0;
-    QHash<QString, bool> commandChecks;
-    std::function<void()> onToggleVisibility;
 
     int indexOf(const QString &field) const
     {
@@ -110,16 +108,9 @@ public:
     void setRowLines(int l) override { lines = l; }
     void setAutoFitColumns(bool) override {}
     bool multiTitles() const override { return multi; }
-    void setColumnCommandChecked(const QString &caption, bool checked) override { commandChecks[caption] = checked; }
     void clearSelection() override { ++selectionClears; }
     int currentColumn() const override { return current; }
     void setCurrentColumn(int c) override { current = c; }
-    void toggleCurrentColumnVisibility() override
-    {
-        columns[current].visible = !columns[current].visible;
-        if (onToggleVisibility)
-            onToggleVisibility();
-    }
     void focusGrid() override { ++focusCount; }
 };
 
@@ -181,7 +172,6 @@ struct BookWorld
         settings.LoadSettings({dir.path(), dir.file(QStringLiteral("tmp")), 1280});
         storage.setGrid(&grid);
         view.profile = &profile;
-        grid.onToggleVisibility = [this] { storage.SaveGridLayout(); };
     }
     QString text(const QString &key) const { return settings.Language.Text(key); }
 };

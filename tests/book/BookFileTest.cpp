@@ -113,12 +113,12 @@ TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageAndLeftAlone)
         EXPECT_EQ(w.prompt.errors.size() + w.prompt.messages.size(), 1) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QLatin1String(c.says))) << shown.toStdString();
         EXPECT_FALSE(w.profile.IsOpen);
-        EXPECT_FALSE(w.storage.ADOConnection.isOpen());
+        EXPECT_FALSE(w.storage.connection().isOpen());
         EXPECT_TRUE(w.tree.isEmpty());
         EXPECT_FALSE(QFile::exists(w.profile.WorkingDatabase()));
         EXPECT_EQ(TestDir::read(path), c.bytes);
         ASSERT_TRUE(w.profile.Open(goodBook())) << "the next open works";
-        EXPECT_EQ(w.storage.qSubscribers.recordCount(), 3);
+        EXPECT_EQ(w.storage.contacts().recordCount(), 3);
         ASSERT_TRUE(w.profile.Close());
     }
 }
@@ -128,7 +128,7 @@ TEST_F(BookFileTest, FailedWriteLeavesTheOldBookAndKeepsTheReason)
     const QString path = goodBook();
     const QByteArray before = TestDir::read(path);
     ASSERT_TRUE(w.profile.Open(path));
-    w.storage.DeleteContacts(QStringLiteral("0"));
+    w.storage.DeleteContacts({0});
     w.profile.DataChanged();
     for (const qint64 allowed : {qint64(0), qint64(3), qint64(40), qint64(41), qint64(before.size() / 2)}) {
         SCOPED_TRACE(allowed);
@@ -139,7 +139,7 @@ TEST_F(BookFileTest, FailedWriteLeavesTheOldBookAndKeepsTheReason)
         EXPECT_TRUE(w.prompt.errors[0].startsWith(w.settings.Language.Format(QStringLiteral("CantSaveFile"), {QString()})));
         EXPECT_TRUE(w.prompt.errors[0].contains(QStringLiteral("No space left on device"))) << w.prompt.errors[0].toStdString();
         EXPECT_EQ(TestDir::read(path), before);
-        EXPECT_EQ(w.profile.State, bsModified);
+        EXPECT_EQ(w.profile.State(), bsModified);
         EXPECT_EQ(w.profile.FileName, path);
         EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files).filter(QStringLiteral("good.book")), QStringList{QStringLiteral("good.book")})
             << "no half-written file left beside it";
@@ -147,7 +147,7 @@ TEST_F(BookFileTest, FailedWriteLeavesTheOldBookAndKeepsTheReason)
     w.profile.WriteFilter = nullptr;
     EXPECT_TRUE(w.profile.Save(path));
     EXPECT_NE(TestDir::read(path), before);
-    EXPECT_EQ(w.profile.State, bsClean);
+    EXPECT_EQ(w.profile.State(), bsClean);
 }
 
 // What we write is a plain ZIP archive behind 40 bytes, readable by standard tools.

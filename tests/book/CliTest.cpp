@@ -51,7 +51,7 @@ TEST_F(CliTest, NewMakesABookTheProgramOpens)
     EXPECT_EQ(g->id(), 1);
     EXPECT_EQ(g->imageIndex(), 0);
     EXPECT_EQ(g->selectedIndex(), 1);
-    EXPECT_EQ(w.storage.qSubscribers.recordCount(), 0);
+    EXPECT_EQ(w.storage.contacts().recordCount(), 0);
     ASSERT_TRUE(w.profile.Close());
 
     const QByteArray before = TestDir::read(path);

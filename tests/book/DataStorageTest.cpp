@@ -24,15 +24,14 @@ protected:
         fillTree(w.tree, groups);
         w.storage.OpenDatabase(db, false);
         // As while a book is open: the layout is stored whenever the contact query closes.
-        w.profile.IsOpen = true;
-        w.profile.TrackChanges = true;
+        w.profile.MarkOpened(db);
         if (!w.tree.isEmpty())
             w.view.selectGroup(w.tree.FindGroupNode(groups.first().id));
     }
 
     QStringList rows(const QString &sql)
     {
-        Query q(&w.storage.ADOConnection);
+        Query q(&w.storage.connection());
         q.setSql(sql);
         q.open();
         QStringList out;
@@ -47,7 +46,7 @@ protected:
     QStringList names()
     {
         QStringList out;
-        Query &q = w.storage.qSubscribers;
+        Query &q = w.storage.contacts();
         for (int r = 0; r < q.recordCount(); ++r)
             out.append(q.value(r, q.fieldByName(QStringLiteral("name")).index()).toString());
         return out;
@@ -62,15 +61,15 @@ const QList<Group> kOneGroup = {{1, 0, QStringLiteral("All")}};
 TEST_F(DataStorageTest, NewContactIdsStartAtZeroAndReuseTheLargestAfterItsDeletion)
 {
     open(kOneGroup, {});
-    Query &q = w.storage.qSubscribers;
+    Query &q = w.storage.contacts();
     auto addContact = [&](const QString &name) {
         q.append();
-        EXPECT_EQ(w.storage.EditMode, emGridInsert);
+        EXPECT_EQ(w.storage.editMode(), emGridInsert);
         const qint64 id = q.fieldByName(QStringLiteral("s.subscriber_id")).asInteger();
         q.fieldByName(QStringLiteral("name")).setValue(name);
         q.post();
-        EXPECT_EQ(w.storage.EditMode, emIdle);
-        EXPECT_FALSE(w.storage.ADOConnection.inTransaction());
+        EXPECT_EQ(w.storage.editMode(), emIdle);
+        EXPECT_FALSE(w.storage.connection().inTransaction());
         return id;
     };
     EXPECT_EQ(addContact(QStringLiteral("Ann")), 0);
@@ -79,9 +78,9 @@ TEST_F(DataStorageTest, NewContactIdsStartAtZeroAndReuseTheLargestAfterItsDeleti
     EXPECT_EQ(rows(QStringLiteral("select subscriber_id, isMain, pActive from data order by subscriber_id")),
               QStringList({QStringLiteral("0|True|False"), QStringLiteral("1|True|False")}));
     EXPECT_EQ(q.recordCount(), 2) << "the list is refreshed after the post";
-    EXPECT_EQ(w.profile.State, bsModified);
+    EXPECT_EQ(w.profile.State(), bsModified);
 
-    w.storage.DeleteContacts(QStringLiteral("1"));
+    w.storage.DeleteContacts({1});
     EXPECT_EQ(rows(QStringLiteral("select count(*) from data")), QStringList{QStringLiteral("1")})
         << "the contact's data rows go with it";
     EXPECT_EQ(addContact(QStringLiteral("Cid")), 1);
@@ -92,9 +91,8 @@ TEST_F(DataStorageTest, PlaceholdersFollowTheLargestTopLevelSubtree)
     open({{1, 0, QStringLiteral("A")}, {2, 1, QStringLiteral("A1")}, {3, 2, QStringLiteral("A11")},
           {4, 1, QStringLiteral("A2")}, {5, 0, QStringLiteral("B")}},
          {{0, QStringLiteral("Ann"), 3}, {1, QStringLiteral("Bob"), 4}, {2, QStringLiteral("Cid"), 5}});
-    Query &q = w.storage.qSubscribers;
-    EXPECT_EQ(w.storage.GroupBound, 4);
-    EXPECT_EQ(w.storage.ParamCapacity, 14);
+    Query &q = w.storage.contacts();
+    EXPECT_EQ(w.storage.groupBound(), 4);
     ASSERT_EQ(q.parameterNames().size(), 14);
     EXPECT_EQ(q.sqlLines().value(0),
               QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) and ( group_id in "
@@ -108,8 +106,7 @@ TEST_F(DataStorageTest, PlaceholdersFollowTheLargestTopLevelSubtree)
 
     // A subtree of 25 groups moved in: the bound rises past the capacity, which grows in tens.
     w.storage.RaiseGroupBound(25);
-    EXPECT_EQ(w.storage.GroupBound, 29);
-    EXPECT_EQ(w.storage.ParamCapacity, 34);
+    EXPECT_EQ(w.storage.groupBound(), 29);
     EXPECT_EQ(q.parameterNames().size(), 34);
     EXPECT_TRUE(q.isOpen());
     w.storage.ShowGroups({5});
@@ -121,20 +118,20 @@ TEST_F(DataStorageTest, CancelledGridInsertLeavesNothingBehind)
     for (const bool failedPost : {false, true}) {
         SCOPED_TRACE(failedPost ? "post failed first" : "plain cancel");
         open(kOneGroup, {{0, QStringLiteral("Ann"), 1}});
-        Query &q = w.storage.qSubscribers;
+        Query &q = w.storage.contacts();
         if (failedPost) // the data row cannot be written: the contact row must not stay either
-            w.storage.ADOConnection.execute(QStringLiteral(
+            w.storage.connection().execute(QStringLiteral(
                 "CREATE TRIGGER refuse_data BEFORE INSERT ON data BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
         q.append();
-        EXPECT_TRUE(w.storage.ADOConnection.inTransaction());
+        EXPECT_TRUE(w.storage.connection().inTransaction());
         q.fieldByName(QStringLiteral("name")).setValue(QStringLiteral("Zed"));
         if (failedPost) {
             EXPECT_THROW(q.post(), QvError);
             EXPECT_EQ(q.state(), DataSetState::Insert);
         }
         q.cancel();
-        EXPECT_EQ(w.storage.EditMode, emIdle);
-        EXPECT_FALSE(w.storage.ADOConnection.inTransaction());
+        EXPECT_EQ(w.storage.editMode(), emIdle);
+        EXPECT_FALSE(w.storage.connection().inTransaction());
         EXPECT_EQ(rows(QStringLiteral("select subscriber_id from subscribers")), QStringList{QStringLiteral("0")});
         EXPECT_EQ(rows(QStringLiteral("select subscriber_id from data")), QStringList{QStringLiteral("0")});
         w.storage.CloseDatabase();
@@ -145,12 +142,12 @@ TEST_F(DataStorageTest, CancelledGridInsertLeavesNothingBehind)
 TEST_F(DataStorageTest, DataRowOfAContactBeingAddedPostsTheContactFirst)
 {
     open(kOneGroup, {});
-    Query &q = w.storage.qSubscribers;
-    w.storage.EditMode = emFormAdd; // the new-contact command
+    Query &q = w.storage.contacts();
+    w.storage.setEditMode(emFormAdd); // the new-contact command
     q.append();
-    EXPECT_FALSE(w.storage.ADOConnection.inTransaction()) << "the contact form keeps its own transaction";
+    EXPECT_FALSE(w.storage.connection().inTransaction()) << "the contact form keeps its own transaction";
     q.fieldByName(QStringLiteral("name")).setValue(QStringLiteral("Ann"));
-    Query &d = w.storage.qData;
+    Query &d = w.storage.contactData();
     d.append();
     d.fieldByName(QStringLiteral("phone")).setValue(QStringLiteral(""));
     d.post();
@@ -165,7 +162,7 @@ TEST_F(DataStorageTest, DataRowOfAContactBeingAddedPostsTheContactFirst)
 TEST_F(DataStorageTest, DefaultActiveFlagsOnlyFillNullFlags)
 {
     open(kOneGroup, {{0, QStringLiteral("Ann"), 1}});
-    Query &d = w.storage.qData;
+    Query &d = w.storage.contactData();
     struct Case
     {
         QVariant phone;
@@ -191,7 +188,7 @@ TEST_F(DataStorageTest, DefaultActiveFlagsOnlyFillNullFlags)
 TEST_F(DataStorageTest, EmptyNameIsRefusedAndTheNameColumnShown)
 {
     open(kOneGroup, {});
-    Query &q = w.storage.qSubscribers;
+    Query &q = w.storage.contacts();
     w.grid.col(QStringLiteral("name")).visible = false;
     w.grid.col(QStringLiteral("name")).caption = QStringLiteral("Who");
     struct Case
@@ -229,7 +226,7 @@ TEST_F(DataStorageTest, RowMapHasOneEntryMoreThanRowsAndPlacesFollowIt)
     w.grid.sortBy({{QStringLiteral("name"), IContactGrid::smUp}});
     w.storage.SortMarkingChanged();
     const QList<qint64> expected = {0, 4, 4, 4, 7, 9};
-    EXPECT_EQ(w.storage.RowMap, expected);
+    EXPECT_EQ(w.storage.rowMap(), expected);
     const QList<RowPlace> places = {RowPlace::First, RowPlace::Middle, RowPlace::Last, RowPlace::None, RowPlace::Single};
     for (int r = 1; r <= 5; ++r)
         EXPECT_EQ(w.storage.PlaceOfRow(r), places[r - 1]) << r;
@@ -239,7 +236,7 @@ TEST_F(DataStorageTest, SortRuleWritesTheFilterLineOnlyWhenSortedByName)
 {
     open(kOneGroup, {{1, QStringLiteral("Ann"), 1, {QStringLiteral("3"), QStringLiteral("1")}, -1},
                      {2, QStringLiteral("Bob"), 1, {QStringLiteral("2")}, 0}});
-    Query &q = w.storage.qSubscribers;
+    Query &q = w.storage.contacts();
     auto flags = [&] {
         return QList<bool>{w.grid.col(QStringLiteral("name")).hideDuplicates, w.grid.col(QStringLiteral("note")).hideDuplicates,
                            w.grid.col(QStringLiteral("datefield")).hideDuplicates};
@@ -270,29 +267,29 @@ TEST_F(DataStorageTest, ToggleContactExpansionIsAViewChange)
     open(kOneGroup, {{1, QStringLiteral("Ann"), 1, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, -1},
                      {2, QStringLiteral("Bob"), 1, {QStringLiteral("4")}, 0},
                      {3, QStringLiteral("Cid"), 1, {QStringLiteral("5")}, 1}});
-    Query &q = w.storage.qSubscribers;
-    w.profile.State = bsClean;
+    Query &q = w.storage.contacts();
+    w.profile.MarkClean();
     auto at = [&](const QString &name) { ASSERT_TRUE(q.locate(QStringLiteral("name"), name)); };
 
     at(QStringLiteral("Bob"));
     EXPECT_FALSE(w.storage.ToggleContactExpansion(true, true)) << "a single data row cannot expand";
     at(QStringLiteral("Cid"));
     EXPECT_FALSE(w.storage.ToggleContactExpansion(false, true)) << "an expanded contact with one row cannot collapse";
-    EXPECT_EQ(w.profile.State, bsClean);
+    EXPECT_EQ(w.profile.State(), bsClean);
 
     at(QStringLiteral("Ann"));
     EXPECT_TRUE(w.storage.ToggleContactExpansion(true, true));
     EXPECT_EQ(rows(QStringLiteral("select expand_value from subscribers where subscriber_id = 1")), QStringList{QStringLiteral("3")});
     EXPECT_EQ(q.recordCount(), 5) << "all three rows listed after the refresh";
-    EXPECT_EQ(w.profile.State, bsViewChanged);
-    EXPECT_TRUE(w.profile.TrackChanges);
-    EXPECT_EQ(w.storage.EditMode, emIdle);
+    EXPECT_EQ(w.profile.State(), bsViewChanged);
+    EXPECT_TRUE(w.profile.TrackChanges());
+    EXPECT_EQ(w.storage.editMode(), emIdle);
 
     EXPECT_TRUE(w.storage.SetAllContactsExpansion(false));
     EXPECT_EQ(rows(QStringLiteral("select expand_value from subscribers order by subscriber_id")),
               QStringList({QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("1")}));
     EXPECT_EQ(q.recordCount(), 3);
-    EXPECT_EQ(w.profile.State, bsViewChanged);
+    EXPECT_EQ(w.profile.State(), bsViewChanged);
 }
 
 TEST_F(DataStorageTest, GroupExpansionIsSavedAndRestored)
@@ -309,7 +306,7 @@ TEST_F(DataStorageTest, GroupExpansionIsSavedAndRestored)
     EXPECT_TRUE(w.tree.FindGroupNode(1)->isExpanded());
 
     // A group with sub-groups but no row: the open fails and says which group.
-    w.storage.DeleteGroupRows(QStringLiteral("1, 3"));
+    w.storage.DeleteGroupRows({1, 3});
     w.storage.CloseDatabase();
     try {
         w.storage.OpenDatabase(db, false);
@@ -317,15 +314,60 @@ TEST_F(DataStorageTest, GroupExpansionIsSavedAndRestored)
     } catch (const QvError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("\"A\""))) << e.message().toStdString();
     }
-    EXPECT_FALSE(w.storage.ADOConnection.isOpen());
+    EXPECT_FALSE(w.storage.connection().isOpen());
 }
 
-TEST_F(DataStorageTest, IdListsAreNumbersOnly)
+// The window's operations name contacts and groups by id, change the book and mark it
+// themselves; the rows shown are read again.
+TEST_F(DataStorageTest, OperationsByIdChangeTheBookAndMarkIt)
 {
-    open(kOneGroup, {{1, QStringLiteral("Ann"), 1}});
-    for (const char *bad : {"1) or (1=1", "", "1, x"})
-        EXPECT_THROW(w.storage.DeleteContacts(QLatin1String(bad)), QvError) << bad;
-    EXPECT_EQ(rows(QStringLiteral("select count(*) from subscribers")), QStringList{QStringLiteral("1")});
+    open({{1, 0, QStringLiteral("A")}, {2, 1, QStringLiteral("A1")}, {3, 0, QStringLiteral("B")}},
+         {{1, QStringLiteral("Ann"), 1, {QStringLiteral("1"), QStringLiteral("2")}, -1},
+          {2, QStringLiteral("Bob"), 1},
+          {3, QStringLiteral("Cid"), 1}});
+    ASSERT_EQ(w.profile.State(), bsViewChanged) << "selecting the group";
+    w.profile.MarkClean();
+
+    // Several rows of one contact name it once; the moved contacts leave the rows shown.
+    w.storage.MoveContacts({1, 1, 3}, 3);
+    EXPECT_EQ(w.profile.State(), bsModified);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Bob")});
+    EXPECT_EQ(rows(QStringLiteral("select subscriber_id, group_id from subscribers order by 1")),
+              (QStringList{QStringLiteral("1|3"), QStringLiteral("2|1"), QStringLiteral("3|3")}));
+
+    w.profile.MarkClean();
+    w.storage.MoveGroupContacts(3, 1);
+    EXPECT_EQ(w.profile.State(), bsModified);
+    EXPECT_EQ(names().size(), 3);
+
+    w.profile.MarkClean();
+    w.storage.DeleteContactsAndRefresh({1, 1});
+    EXPECT_EQ(w.profile.State(), bsModified);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from data where subscriber_id = 1")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(names().size(), 2);
+    w.storage.DeleteContactsAndRefresh({});
+    EXPECT_EQ(names().size(), 2);
+
+    // Groups: a new one has its row; deleting a group removes its sub-groups' rows too.
+    w.profile.MarkClean();
+    GroupNode *added = w.storage.AddGroup(w.tree.FindGroupNode(3), QStringLiteral("B1"));
+    EXPECT_EQ(w.profile.State(), bsModified);
+    EXPECT_EQ(added->parent(), w.tree.FindGroupNode(3));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from groups where group_id = %1").arg(added->id())),
+              QStringList{QStringLiteral("1")});
+    w.profile.MarkClean();
+    w.storage.RenameGroup(added, QStringLiteral("B1"));
+    EXPECT_EQ(w.profile.State(), bsClean) << "the same name is no change";
+    w.storage.RenameGroup(added, QStringLiteral("B one"));
+    EXPECT_EQ(w.profile.State(), bsModified);
+    w.storage.MoveGroup(w.tree.FindGroupNode(3), w.tree.FindGroupNode(1));
+    EXPECT_EQ(w.tree.FindGroupNode(3)->parent(), w.tree.FindGroupNode(1));
+    EXPECT_GE(w.storage.groupBound(), 4) << "the query has room for the larger subtree";
+    w.storage.DeleteGroup(w.tree.FindGroupNode(1));
+    EXPECT_TRUE(w.tree.isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from groups")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from subscribers")), QStringList{QStringLiteral("2")})
+        << "the contacts of a deleted group stay in the book";
 }
 
 } // namespace

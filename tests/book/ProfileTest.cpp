@@ -39,7 +39,7 @@ protected:
     QStringList shownNames()
     {
         QStringList out;
-        Query &q = w.storage.qSubscribers;
+        Query &q = w.storage.contacts();
         for (int r = 0; r < q.recordCount(); ++r)
             out.append(q.value(r, q.fieldByName(QStringLiteral("name")).index()).toString());
         out.sort();
@@ -58,7 +58,7 @@ TEST_F(ProfileTest, OpenShowsTheStoredGroupAndSaveKeepsChanges)
     ASSERT_TRUE(w.profile.Open(path));
     EXPECT_TRUE(w.profile.IsOpen);
     EXPECT_EQ(w.profile.FileName, path);
-    EXPECT_EQ(w.profile.State, bsClean);
+    EXPECT_EQ(w.profile.State(), bsClean);
     EXPECT_EQ(w.view.windowCaption, caption(QStringLiteral("a.book")));
     EXPECT_EQ(w.view.treeCaption, w.text(QStringLiteral("BookGroups")));
     EXPECT_TRUE(w.view.treeEnabled && w.view.gridEnabled);
@@ -69,14 +69,14 @@ TEST_F(ProfileTest, OpenShowsTheStoredGroupAndSaveKeepsChanges)
     EXPECT_EQ(w.settings.LastUsedProfile, path);
 
     // A contact typed into the grid, and another group selected.
-    Query &q = w.storage.qSubscribers;
+    Query &q = w.storage.contacts();
     q.append();
     q.fieldByName(QStringLiteral("name")).setValue(QStringLiteral("Dee"));
     q.post();
-    EXPECT_EQ(w.profile.State, bsModified);
+    EXPECT_EQ(w.profile.State(), bsModified);
     w.view.selectGroup(w.tree.FindGroupNode(3));
     ASSERT_TRUE(w.profile.Save(w.profile.FileName));
-    EXPECT_EQ(w.profile.State, bsClean);
+    EXPECT_EQ(w.profile.State(), bsClean);
     ASSERT_TRUE(w.profile.Close());
     EXPECT_FALSE(w.profile.IsOpen);
     EXPECT_FALSE(QFile::exists(w.profile.WorkingDatabase()));
@@ -135,16 +135,16 @@ TEST_F(ProfileTest, VersionFourBookIsUpgradedBackedUpRewrittenAndClean)
     ASSERT_EQ(w.prompt.messages.size(), 1);
     EXPECT_EQ(w.prompt.messages[0],
               w.settings.Language.Format(QStringLiteral("UpdateProfileVersion"),
-                                         {path, qint64(4), QStringLiteral("\n\r"), qint64(5), path + QStringLiteral(".backup")}));
+                                         {path, qint64(4), QStringLiteral("\n"), qint64(5), path + QStringLiteral(".backup")}));
     EXPECT_TRUE(w.prompt.questions.isEmpty());
     EXPECT_EQ(TestDir::read(path + QStringLiteral(".backup")), oldBytes);
     const QByteArray now = TestDir::read(path);
     EXPECT_EQ(qFromLittleEndian<qint32>(now.constData()), 5);
     EXPECT_EQ(w.profile.Version, 5) << "opened again from the rewritten file";
     EXPECT_TRUE(w.profile.IsOpen);
-    EXPECT_EQ(w.profile.State, bsClean);
-    EXPECT_EQ(w.storage.qSubscribers.recordCount(), 2);
-    EXPECT_TRUE(w.storage.qSubscribers.findField(QStringLiteral("icq"))) << "the database has the current layout";
+    EXPECT_EQ(w.profile.State(), bsClean);
+    EXPECT_EQ(w.storage.contacts().recordCount(), 2);
+    EXPECT_TRUE(w.storage.contacts().findField(QStringLiteral("icq"))) << "the database has the current layout";
     EXPECT_TRUE(w.prompt.errors.isEmpty()) << w.prompt.errors.join(u'\n').toStdString();
 }
 
@@ -158,7 +158,7 @@ TEST_F(ProfileTest, NewerVersionIsRefusedAfterClosingTheOpenBook)
     EXPECT_FALSE(w.profile.IsOpen);
     ASSERT_EQ(w.prompt.messages.size(), 1);
     EXPECT_EQ(w.prompt.messages[0], w.settings.Language.Format(QStringLiteral("WrongProfileVersion"),
-                                                               {path, qint64(6), QStringLiteral("\n\r"), qint64(5)}));
+                                                               {path, qint64(6), QStringLiteral("\n"), qint64(5)}));
 }
 
 TEST_F(ProfileTest, ClosingRules)
@@ -170,7 +170,7 @@ TEST_F(ProfileTest, ClosingRules)
     // A named book with a view change only: saved without a question.
     ASSERT_TRUE(w.profile.Open(named));
     w.view.selectGroup(w.tree.FindGroupNode(3));
-    EXPECT_EQ(w.profile.State, bsViewChanged);
+    EXPECT_EQ(w.profile.State(), bsViewChanged);
     EXPECT_TRUE(w.profile.Close());
     EXPECT_TRUE(w.prompt.questions.isEmpty());
     ASSERT_TRUE(w.profile.Open(named));
@@ -195,8 +195,8 @@ TEST_F(ProfileTest, ClosingRules)
     // the book stays open; No drops the row and closes.
     ASSERT_TRUE(w.profile.Open(named));
     const QByteArray before = TestDir::read(named);
-    w.storage.qSubscribers.append();
-    w.storage.qSubscribers.fieldByName(QStringLiteral("note")).setValue(QStringLiteral("no name yet"));
+    w.storage.contacts().append();
+    w.storage.contacts().fieldByName(QStringLiteral("note")).setValue(QStringLiteral("no name yet"));
     w.prompt.answers = {A::Yes, A::No};
     w.prompt.messages.clear();
     EXPECT_FALSE(w.profile.Close());
@@ -205,7 +205,7 @@ TEST_F(ProfileTest, ClosingRules)
     EXPECT_EQ(TestDir::read(named), before);
     EXPECT_TRUE(w.profile.Close());
     EXPECT_FALSE(w.profile.IsOpen);
-    EXPECT_FALSE(w.storage.ADOConnection.isOpen());
+    EXPECT_FALSE(w.storage.connection().isOpen());
 }
 
 TEST_F(ProfileTest, BookSavedWithoutGroupsReopensWithADisabledTree)

@@ -72,16 +72,14 @@ TEST(GroupTree, OperationsFollowTreeOrder)
     EXPECT_EQ(s.tree.groupAtPosition(4), nullptr);
 
     EXPECT_TRUE(s.tree.SelectedGroupIds(true).isEmpty());
-    EXPECT_EQ(s.tree.DescendantIdText(), QString());
+    EXPECT_TRUE(GroupTree::SubtreeIds(nullptr).isEmpty());
 
     s.tree.setSelectedGroup(s.a);
-    EXPECT_EQ(s.tree.DescendantIdText(), QStringLiteral(", 20, 40, 30"));
+    EXPECT_EQ(GroupTree::SubtreeIds(s.a), (QList<qint32>{10, 20, 40, 30}));
     EXPECT_EQ(s.tree.SelectedGroupIds(true), (QList<qint32>{10, 20, 40, 30}));
     EXPECT_EQ(s.tree.SelectedGroupIds(false), (QList<qint32>{10}));
-    s.tree.setSelectedGroup(s.b);
-    EXPECT_EQ(s.tree.DescendantIdText(), QStringLiteral(", 40"));
-    s.tree.setSelectedGroup(s.c);
-    EXPECT_EQ(s.tree.DescendantIdText(), QString());
+    EXPECT_EQ(GroupTree::SubtreeIds(s.b), (QList<qint32>{20, 40}));
+    EXPECT_EQ(GroupTree::SubtreeIds(s.c), (QList<qint32>{30}));
 
     EXPECT_EQ(s.tree.FindGroupNode(40), s.d);
     EXPECT_EQ(s.tree.FindGroupNode(99), nullptr);

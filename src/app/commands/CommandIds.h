@@ -66,7 +66,11 @@
     X(GridUseMRUs, Grid)                                                                                              \
     X(GridClearMRUs, Grid)                                                                                            \
     X(ToolsSendSMS, Tools)                                                                                            \
-    X(ToolsAddSMSGate, Tools)
+    X(ToolsAddSMSGate, Tools)                                                                                         \
+    X(NavigatorFirst, Navigator)                                                                                      \
+    X(NavigatorLast, Navigator)                                                                                       \
+    X(NavigatorPost, Navigator)                                                                                       \
+    X(NavigatorCancel, Navigator)
 
 enum class CommandId {
 #define QV_COMMAND_ID(name, category) name,

@@ -2,10 +2,31 @@
 
 #include <QKeyEvent>
 
-TCommand::TCommand(const QString &name, const QString &category, QObject *parent)
-    : QObject(parent), m_name(name), m_category(category), m_caption(name), m_action(new QAction(name, this))
+QString commandName(CommandId id)
 {
-    m_action->setObjectName(name);
+    static const char *const names[] = {
+#define QV_COMMAND_NAME(name, category) #name,
+        QV_COMMANDS(QV_COMMAND_NAME)
+#undef QV_COMMAND_NAME
+    };
+    return QString::fromLatin1(names[int(id)]);
+}
+
+QString commandCategory(CommandId id)
+{
+    static const char *const categories[] = {
+#define QV_COMMAND_CATEGORY(name, category) #category,
+        QV_COMMANDS(QV_COMMAND_CATEGORY)
+#undef QV_COMMAND_CATEGORY
+    };
+    return QString::fromLatin1(categories[int(id)]);
+}
+
+TCommand::TCommand(CommandId id, QObject *parent)
+    : QObject(parent), m_id(id), m_name(commandName(id)), m_category(commandCategory(id)), m_caption(m_name),
+      m_action(new QAction(m_name, this))
+{
+    m_action->setObjectName(m_name);
     connect(m_action, &QAction::triggered, this, &TCommand::triggered);
 }
 
@@ -73,40 +94,64 @@ void TCommand::triggered()
         handler();
 }
 
-TCommand *CommandList::add(const QString &name, const QString &category, const QKeySequence &key, int picture,
-                           bool checkable)
+TCommand *CommandRegistry::add(const CommandSpec &spec)
 {
-    auto *command = new TCommand(name, category, this);
-    command->setKey(key);
-    command->setCheckable(checkable);
-    if (picture >= 0 && iconProvider)
-        command->action()->setIcon(iconProvider(picture));
-    command->action()->setProperty("picture", picture);
-    m_commands.append(command);
+    Q_ASSERT(!m_commands[size_t(spec.id)]);
+    auto *command = new TCommand(spec.id, this);
+    command->setKey(spec.key);
+    command->setCheckable(spec.checkable);
+    if (spec.picture >= 0 && iconProvider)
+        command->action()->setIcon(iconProvider(spec.picture));
+    command->action()->setProperty("picture", spec.picture);
+    command->enabledRule = spec.enabledRule;
+    command->handler = spec.handler;
+    m_commands[size_t(spec.id)] = command;
     return command;
 }
 
-TCommand *CommandList::find(const QString &name) const
+TCommand *CommandRegistry::findByName(const QString &name) const
 {
     for (TCommand *c : m_commands)
-        if (c->name() == name)
+        if (c && c->name() == name)
             return c;
     return nullptr;
 }
 
-bool CommandList::execute(const QString &name)
+QList<TCommand *> CommandRegistry::all() const
 {
-    TCommand *c = find(name);
+    QList<TCommand *> list;
+    for (TCommand *c : m_commands)
+        if (c)
+            list.append(c);
+    return list;
+}
+
+bool CommandRegistry::execute(CommandId id)
+{
+    TCommand *c = find(id);
     return c && c->execute();
 }
 
-void CommandList::updateAll()
+bool CommandRegistry::execute(const QString &name)
 {
-    for (TCommand *c : m_commands)
-        c->update();
+    TCommand *c = findByName(name);
+    return c && c->execute();
 }
 
-QKeySequence CommandList::keyOf(const QKeyEvent *event)
+bool CommandRegistry::isChecked(CommandId id) const
+{
+    TCommand *c = find(id);
+    return c && c->isChecked();
+}
+
+void CommandRegistry::updateAll()
+{
+    for (TCommand *c : m_commands)
+        if (c)
+            c->update();
+}
+
+QKeySequence CommandRegistry::keyOf(const QKeyEvent *event)
 {
     const int key = event->key();
     if (key == 0 || key == Qt::Key_unknown || key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt
@@ -115,26 +160,16 @@ QKeySequence CommandList::keyOf(const QKeyEvent *event)
     return QKeySequence(QKeyCombination(event->modifiers(), Qt::Key(key)));
 }
 
-bool CommandList::dispatchKey(const QKeyEvent *event)
+bool CommandRegistry::dispatchKey(const QKeyEvent *event)
 {
     const QKeySequence key = keyOf(event);
     if (key.isEmpty())
         return false;
     for (TCommand *c : m_commands) {
-        if (c->key().isEmpty() || c->key() != key)
+        if (!c || c->key().isEmpty() || c->key() != key)
             continue;
         // The first command carrying the key decides; disabled, the key goes on.
         return c->execute();
     }
     return false;
-}
-
-QString commandName(CommandId id)
-{
-    static const char *const names[] = {
-#define QV_COMMAND_NAME(name, category) #name,
-        QV_COMMANDS(QV_COMMAND_NAME)
-#undef QV_COMMAND_NAME
-    };
-    return QString::fromLatin1(names[int(id)]);
 }

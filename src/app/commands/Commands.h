@@ -3,6 +3,7 @@
 #include "app/commands/CommandIds.h"
 
 #include <QAction>
+#include <array>
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -18,8 +19,9 @@ class TCommand : public QObject
     Q_OBJECT
 
 public:
-    TCommand(const QString &name, const QString &category, QObject *parent);
+    TCommand(CommandId id, QObject *parent);
 
+    CommandId id() const { return m_id; }
     const QString &name() const { return m_name; }
     const QString &category() const { return m_category; }
     QAction *action() const { return m_action; }
@@ -51,6 +53,7 @@ private:
     void triggered();
     void refreshText();
 
+    CommandId m_id;
     QString m_name;
     QString m_category;
     QString m_caption;
@@ -59,24 +62,40 @@ private:
     bool m_running = false;
 };
 
-// The window's commands in their fixed order. Keys are dispatched by this list, not by
-// Qt's shortcut map: a key goes to the first command carrying it; when that one is
-// disabled the key is not consumed and reaches the focused control.
-class CommandList : public QObject
+// What a feature says of one of its commands.
+struct CommandSpec
+{
+    CommandId id;
+    QKeySequence key = {};
+    int picture = -1; // index in the window's picture lists; -1: none
+    std::function<bool()> enabledRule = {}; // empty: always enabled
+    std::function<void()> handler = {};
+    bool checkable = false;
+};
+
+// The window's commands. Each feature registers its own; keys are dispatched in the order
+// of CommandId, not by Qt's shortcut map: a key goes to the first command carrying it;
+// when that one is disabled the key is not consumed and reaches the focused control.
+class CommandRegistry : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CommandList(QObject *parent = nullptr) : QObject(parent) {}
+    explicit CommandRegistry(QObject *parent = nullptr) : QObject(parent) {}
 
-    TCommand *add(const QString &name, const QString &category, const QKeySequence &key = {}, int picture = -1,
-                  bool checkable = false);
-    TCommand *find(const QString &name) const;
-    TCommand *operator[](const QString &name) const { return find(name); }
-    const QList<TCommand *> &all() const { return m_commands; }
+    // Registers a command; each id once.
+    TCommand *add(const CommandSpec &spec);
+    TCommand *find(CommandId id) const { return m_commands[size_t(id)]; }
+    TCommand *operator[](CommandId id) const { return find(id); }
+    // By name, for tests and the language: null when there is none.
+    TCommand *findByName(const QString &name) const;
+    // The registered commands in the order of CommandId.
+    QList<TCommand *> all() const;
 
-    // Runs a command by name; false when there is none or it is disabled.
+    // Runs a command as a menu or key would; false when it is missing or disabled.
+    bool execute(CommandId id);
     bool execute(const QString &name);
+    bool isChecked(CommandId id) const;
     // Every enabling rule again (the application became idle).
     void updateAll();
     // True when a command took the key.
@@ -87,5 +106,5 @@ public:
     std::function<QIcon(int picture)> iconProvider;
 
 private:
-    QList<TCommand *> m_commands;
+    std::array<TCommand *, kCommandCount> m_commands{};
 };

@@ -130,25 +130,7 @@ private:
     TContactGrid *m_grid;
 };
 
-QString stripMnemonic(QString text)
-{
-    text.remove(u'&');
-    return text;
-}
 
-QAction *findMenuAction(QMenu *menu, const QString &caption)
-{
-    if (!menu)
-        return nullptr;
-    for (QAction *a : menu->actions()) {
-        if (a->menu())
-            if (QAction *inner = findMenuAction(a->menu(), caption))
-                return inner;
-        if (a->text() == caption || stripMnemonic(a->text()) == caption)
-            return a;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -231,7 +213,7 @@ void TContactGrid::attach(TDataStorage &storage)
 {
     m_storage = &storage;
     storage.setGrid(this);
-    setDataSet(&storage.qSubscribers);
+    setDataSet(&storage.contacts());
     m_model->placeOfRow = [&storage](int recNo) { return storage.PlaceOfRow(recNo); };
     toggleContactExpansion = [&storage](bool expand, bool refresh) {
         return storage.ToggleContactExpansion(expand, refresh);
@@ -499,6 +481,9 @@ QPixmap TContactGrid::flagPicture(int list, int index) const
 void TContactGrid::resetColumns(const QStringList &fieldNames)
 {
     m_model->resetColumns(fieldNames);
+    // New columns are shown: those who follow visibility by field hear of each.
+    for (const QString &field : fieldNames)
+        emit columnVisibilityChanged(field, true);
 }
 
 int TContactGrid::columnCount() const
@@ -545,6 +530,7 @@ void TContactGrid::setColumnVisible(int column, bool visible)
     }
     updateGeometries();
     m_header->viewport()->update();
+    emit columnVisibilityChanged(columnField(column), visible);
 }
 
 IContactGrid::SortMarker TContactGrid::sortMarker(int column) const
@@ -640,12 +626,6 @@ void TContactGrid::setRowHeight(int pixels)
     m_applyingColumns = false;
 }
 
-void TContactGrid::setColumnCommandChecked(const QString &menuCaption, bool checked)
-{
-    if (QAction *a = findMenuAction(m_titleMenu, menuCaption))
-        a->setChecked(checked);
-}
-
 void TContactGrid::clearSelection()
 {
     QAbstractItemView::clearSelection();
@@ -668,20 +648,6 @@ void TContactGrid::setCurrentColumn(int column)
         selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
         m_syncing = false;
     }
-}
-
-void TContactGrid::toggleCurrentColumnVisibility()
-{
-    const int c = currentColumn();
-    if (c < 0)
-        return;
-    const QString field = columnField(c);
-    const QString text = languageText ? languageText(field) : field;
-    const bool visible = columnVisible(c);
-    setColumnCommandChecked(QStringLiteral(": ") + text, !visible);
-    setColumnVisible(c, !visible);
-    if (saveGridLayout)
-        saveGridLayout();
 }
 
 void TContactGrid::focusGrid()

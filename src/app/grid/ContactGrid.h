@@ -181,14 +181,14 @@ public:
     void setRowLines(int lines) override { m_rowLines = lines; }
     void setAutoFitColumns(bool on) override { m_autoFit = on; }
     bool multiTitles() const override { return m_multiTitles; }
-    void setColumnCommandChecked(const QString &menuCaption, bool checked) override;
     void clearSelection() override;
     int currentColumn() const override;
     void setCurrentColumn(int column) override;
-    void toggleCurrentColumnVisibility() override;
     void focusGrid() override;
 
 signals:
+    // A column was shown or hidden (the title menu's check marks follow).
+    void columnVisibilityChanged(const QString &fieldName, bool visible);
     // The user changed the sort markers; the core's sort rule re-opens and sorts.
     void sortMarkingChanged();
     // A press in the data area (the window re-evaluates the SMS command).

@@ -3,13 +3,14 @@
 #include "app/commands/Commands.h"
 #include "app/shell/ImageList.h"
 #include "book/ProfileView.h"
-#include "platform/FontSpec.h"
 #include "platform/UserStore.h"
 #include "settings/Settings.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class GroupNode;
 class GroupTree;
@@ -19,7 +20,6 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QToolBar;
-class QToolButton;
 class TAboutBox;
 class TContactGrid;
 class TDataStorage;
@@ -27,9 +27,16 @@ class TGroupTreeWidget;
 class TProfile;
 class TRecentList;
 class TSettings;
+class WindowFeature;
+class FileCommands;
+class GroupCommands;
+class GridCommands;
+class ViewCommands;
 
 // The main window: the group tree on the left, the contact grid on the right, the menus,
-// the record navigator and the status bar, and the command table behind all of them.
+// the record navigator and the status bar. It is a shell: the features (file, groups,
+// grid, view, contact, search, options, clipboard, printing, help) register the commands
+// behind the menus and keys, and reach the book through the core objects held here.
 class TfrmMainQVPhonebookWindow : public QMainWindow, public IProfileView
 {
     Q_OBJECT
@@ -46,10 +53,13 @@ public:
                               QWidget *parent = nullptr);
     ~TfrmMainQVPhonebookWindow() override;
 
+    // --- What the features reach.
     TProfile &profile() const { return *m_profile; }
     TSettings &settings() const { return m_settings; }
     TDataStorage &storage() const { return m_storage; }
-    CommandList &commands() { return m_commands; }
+    GroupTree &groups() const { return m_groups; }
+    IPrompt &prompt() const { return m_prompt; }
+    CommandRegistry &commands() { return m_commands; }
     TGroupTreeWidget *tree() const { return m_treeWidget; }
     TContactGrid *grid() const { return m_grid; }
     TRecentList *recentBooks() const { return m_recent.get(); }
@@ -60,10 +70,23 @@ public:
     QGroupBox *treeFrame() const { return m_gbGroups; }
     QGroupBox *gridFrame() const { return m_gbGrid; }
     QToolBar *navigator() const { return m_navigator; }
+    QSplitter *splitter() const { return m_splitter; }
     TAboutBox *aboutBox() const { return m_about; }
+    const ImageList &images(int size) const;
+    GroupCommands &groupCommands() const { return *m_groupCommands; }
+    ViewCommands &viewCommands() const { return *m_viewCommands; }
 
-    // Runs a command by name as a menu or key would; false when disabled or unknown.
+    // Runs a command as a menu or key would; false when disabled or unknown.
+    bool run(CommandId command);
     bool run(const QString &command);
+    // Runs an action and shows what it throws; the program goes on.
+    void guarded(const std::function<void()> &action);
+
+    bool bookOpen() const;
+    bool hasRows() const;
+    bool browse() const;
+    bool inserting() const;
+    bool cellEditor() const;
 
     // Puts the language texts on the window.
     void TranslateWindow();
@@ -83,11 +106,6 @@ public:
     void applyGroupsSmallImages() override;
     void focusGrid() override;
 
-    // The fields the tree's commands use.
-    GroupNode *ClickedNode = nullptr;
-    bool TreePopupActive = false;
-    bool GroupChangeRefused = false;
-
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -97,53 +115,12 @@ protected:
 private:
     void FormCreate();
     void createWidgets();
-    void createCommands();
+    void createFeatures();
     void createMenus();
     void createNavigator();
-    void ApplyStoredAppearance();
-    void StoreAppearance();
     void scaleWindow(double factor);
-    void rebuildRecentEntries();
     void scheduleIdleUpdate();
-    void updateNavigator();
-    void notAvailable(const QString &command);
-    // Runs an action and shows what it throws; the program goes on.
-    void guarded(const std::function<void()> &action);
-
-    // Group tree.
-    void groupChange(GroupNode *node);
-    bool groupChanging();
-    void groupsAddNew(bool fromContextMenu);
-    void groupsRename();
-    void groupsDelete();
-    void groupsCollapseAll();
-    void groupsSmallImages();
-    void dropGroup(GroupNode *dragged, GroupNode *target);
-    void dropContacts(GroupNode *target);
-    void treeRightPressed(const QPoint &globalPos, GroupNode *node);
-    GroupNode *designatedGroup() const;
-
-    // Grid.
-    void gridOption(const QString &command);
-    void gridMultiTitles();
-    void columnCommand(const QString &command, const QString &field);
-    void gridTitlesToggleVisibility();
-    void gridDelete();
-    void gridSelectAll();
-    void selectFont(const QString &command);
-    void closeCellEditor();
-
-    // Book.
-    void fileNew();
-    void fileOpen();
-    void fileSave();
-    void fileSaveAs();
-
-    bool bookOpen() const;
-    bool hasRows() const;
-    bool browse() const;
-    bool inserting() const;
-    bool cellEditor() const;
+    void idleUpdate();
 
     TSettings &m_settings;
     TDataStorage &m_storage;
@@ -153,7 +130,12 @@ private:
     std::optional<TSettings::Environment> m_environment;
     std::unique_ptr<TProfile> m_profile;
     std::unique_ptr<TRecentList> m_recent;
-    CommandList m_commands;
+    CommandRegistry m_commands;
+    std::vector<WindowFeature *> m_features; // children of the window
+    FileCommands *m_fileCommands = nullptr;
+    GroupCommands *m_groupCommands = nullptr;
+    GridCommands *m_gridCommands = nullptr;
+    ViewCommands *m_viewCommands = nullptr;
 
     ImageList m_ilImages16;
     ImageList m_ilImages24;
@@ -166,7 +148,6 @@ private:
     TGroupTreeWidget *m_treeWidget = nullptr;
     TContactGrid *m_grid = nullptr;
     QToolBar *m_navigator = nullptr;
-    QList<QAction *> m_navigatorButtons;
     QLabel *m_statusHint = nullptr;
     QLabel *m_statusHelp = nullptr;
     QMenu *m_fileMenu = nullptr;
@@ -179,12 +160,6 @@ private:
     QMenu *m_pmGroups = nullptr;
     QMenu *m_pmGridData = nullptr;
     QMenu *m_pmGridTitle = nullptr;
-    QAction *m_recentSeparator = nullptr;
-    QList<QAction *> m_recentEntries;
     TAboutBox *m_about = nullptr;
-    // The grid's fonts as they are kept in the font files.
-    FontSpec m_gridFont{QStringLiteral("Arial Narrow"), -17};
-    FontSpec m_titleFont{QStringLiteral("Arial Narrow"), -19};
     bool m_idleQueued = false;
-    bool m_fromContextMenu = false;
 };

@@ -49,7 +49,7 @@ void treeRoundTrip(QByteArrayView data)
     const int count = tree.groupCount();
     selectStoredPosition(tree);
     (void)tree.SelectedGroupIds(true);
-    (void)tree.DescendantIdText();
+    (void)GroupTree::SubtreeIds(tree.selectedGroup());
     (void)tree.HighestGroupId();
     const QByteArray first = tree.SaveGroupTree();
 

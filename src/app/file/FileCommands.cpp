@@ -1,0 +1,139 @@
+#include "app/file/FileCommands.h"
+
+#include "app/groups/GroupTreeWidget.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/WaitCursor.h"
+#include "book/DataStorage.h"
+#include "book/Profile.h"
+#include "platform/Prompt.h"
+#include "settings/RecentList.h"
+#include "streams/GroupTree.h"
+
+#include <QFileInfo>
+#include <QMenu>
+
+void FileCommands::registerCommands(CommandRegistry &c)
+{
+    auto book = [this] { return w.bookOpen(); };
+    c.add({CommandId::FileNew, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), 2, {}, [this] { fileNew(); }});
+    c.add({CommandId::FileOpen, QKeySequence(Qt::CTRL | Qt::Key_O), 3, {}, [this] { fileOpen(); }});
+    c.add({CommandId::FileClose, {}, -1, book, [this] { w.guarded([this] { w.profile().Close(); }); }});
+    c.add({CommandId::FileSave, QKeySequence(Qt::CTRL | Qt::Key_S), 4, book, [this] { fileSave(); }});
+    c.add({CommandId::FileSaveAs, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1, book, [this] { fileSaveAs(); }});
+    c.add({CommandId::FileExit, QKeySequence(Qt::Key_F10), 1, {}, [this] { w.close(); }});
+}
+
+QString FileCommands::dialogFolder() const
+{
+    return QFileInfo(w.settings().LastUsedProfile).absolutePath();
+}
+
+void FileCommands::fileNew()
+{
+    // Opening a missing file is silently refused; a missing template needs saying.
+    const QString templatePath = w.settings().ProgramFolder + TProfile::TemplateName;
+    if (!QFileInfo::exists(templatePath)) {
+        w.prompt().error(QStringLiteral("The template for new books, \"%1\", is missing. Please reinstall the program.")
+                             .arg(templatePath));
+        return;
+    }
+    w.guarded([this] {
+        TProfile &profile = w.profile();
+        if (!profile.NewBook())
+            return;
+        if (GroupNode *first = w.groups().groupAtPosition(0)) {
+            w.storage().RenameGroup(first, w.settings().Language.Text(QStringLiteral("NewGroup")));
+            w.tree()->selectGroup(first);
+            w.tree()->setFocus();
+            w.tree()->editGroupName(first);
+        }
+        // Naming and showing the first group is part of making the book, not a change.
+        profile.MarkClean();
+    });
+}
+
+void FileCommands::fileOpen()
+{
+    const QString path = w.prompt().openFileName(QString(), TProfile::BookFileFilter, dialogFolder());
+    if (path.isEmpty())
+        return;
+    w.guarded([&] {
+        WaitCursor wait;
+        w.profile().Open(path);
+    });
+}
+
+void FileCommands::fileSave()
+{
+    if (w.profile().FileName != TProfile::UnnamedName)
+        w.guarded([this] {
+            WaitCursor wait;
+            w.profile().Save(w.profile().FileName);
+        });
+    else
+        w.run(CommandId::FileSaveAs);
+}
+
+void FileCommands::fileSaveAs()
+{
+    int filter = 1;
+    const QString path =
+        w.prompt().saveFileName(QString(), TProfile::BookFileFilter, dialogFolder(), QStringLiteral("book"), &filter);
+    if (path.isEmpty())
+        return;
+    w.guarded([&] {
+        WaitCursor wait;
+        w.profile().Save(path);
+    });
+}
+
+void FileCommands::attachRecentList()
+{
+    TRecentList *recent = w.recentBooks();
+    connect(recent, &TRecentList::changed, this, &FileCommands::rebuildRecentEntries);
+    rebuildRecentEntries();
+    // Books can vanish while the program runs: the entries' state is checked on opening.
+    connect(w.fileMenu(), &QMenu::aboutToShow, this, [this] {
+        for (int i = 0; i < m_recentEntries.size(); ++i)
+            m_recentEntries[i]->setEnabled(w.recentBooks()->IsEnabled(i));
+    });
+}
+
+void FileCommands::rebuildRecentEntries()
+{
+    QMenu *menu = w.fileMenu();
+    TRecentList *recent = w.recentBooks();
+    for (QAction *a : m_recentEntries)
+        menu->removeAction(a);
+    qDeleteAll(m_recentEntries);
+    m_recentEntries.clear();
+    if (!m_recentSeparator) {
+        const QList<QAction *> actions = menu->actions();
+        m_recentSeparator = new QAction(menu);
+        m_recentSeparator->setSeparator(true);
+        menu->insertAction(actions.value(TRecentList::kMenuPosition), m_recentSeparator);
+    }
+    const QList<QAction *> actions = menu->actions();
+    QAction *before = actions.value(actions.indexOf(m_recentSeparator) + 1);
+    for (int i = 0; i < recent->Count(); ++i) {
+        auto *entry = new QAction(menu);
+        // Ampersands in a path are shown, not taken as accelerators.
+        QString caption = recent->MenuCaption(i);
+        const qsizetype blank = caption.indexOf(QLatin1Char(' '));
+        caption = caption.left(blank + 1) + caption.mid(blank + 1).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        entry->setText(caption);
+        entry->setToolTip(recent->Path(i));
+        entry->setStatusTip(recent->Path(i));
+        entry->setVisible(recent->IsVisible(i));
+        entry->setEnabled(recent->IsEnabled(i));
+        connect(entry, &QAction::triggered, this, [this, i] {
+            w.guarded([this, i] {
+                WaitCursor wait;
+                w.recentBooks()->Choose(i);
+            });
+        });
+        menu->insertAction(before, entry);
+        m_recentEntries.append(entry);
+    }
+    m_recentSeparator->setVisible(recent->SeparatorVisible());
+}

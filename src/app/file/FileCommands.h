@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/shell/WindowFeature.h"
+
+#include <QList>
+
+class QAction;
+
+// The book commands (new, open, save, save as, close, exit) and the recent books of the
+// File menu.
+class FileCommands : public WindowFeature
+{
+    Q_OBJECT
+
+public:
+    using WindowFeature::WindowFeature;
+    void registerCommands(CommandRegistry &commands) override;
+    // The recent list exists: show its entries in the File menu and follow its changes.
+    void attachRecentList();
+
+private:
+    void fileNew();
+    void fileOpen();
+    void fileSave();
+    void fileSaveAs();
+    void rebuildRecentEntries();
+    QString dialogFolder() const;
+
+    QAction *m_recentSeparator = nullptr;
+    QList<QAction *> m_recentEntries;
+};

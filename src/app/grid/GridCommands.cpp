@@ -1,0 +1,163 @@
+#include "app/grid/GridCommands.h"
+
+#include "app/grid/ColumnCommands.h"
+#include "app/grid/ContactGrid.h"
+#include "app/shell/MainWindow.h"
+#include "book/DataStorage.h"
+#include "platform/Prompt.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace {
+
+const ColumnCommand *columnOfField(const QString &field)
+{
+    for (const ColumnCommand &c : kColumnCommands)
+        if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
+void GridCommands::registerCommands(CommandRegistry &c)
+{
+    for (CommandId id : {CommandId::GridShowTitle, CommandId::GridShowVertLines, CommandId::GridShowHorLines,
+                         CommandId::GridShowIndicator})
+        c.add({id, {}, -1, {}, [this, id] { option(id); }, true});
+    c.add({CommandId::GridMultiTitles, {}, -1, {}, [this] { multiTitles(); }, true});
+
+    auto rowsWithoutEditor = [this] { return w.grid()->isEnabled() && !w.cellEditor() && w.hasRows(); };
+    c.add({CommandId::GridDelete, QKeySequence(Qt::Key_Delete), 7, [=, this] { return rowsWithoutEditor() && !w.inserting(); },
+           [this] { deleteContacts(); }});
+    c.add({CommandId::GridSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A), 8, rowsWithoutEditor,
+           [this] { w.grid()->selectAll(); }});
+    c.add({CommandId::GridTitlesToggleVisibility, QKeySequence(Qt::CTRL | Qt::Key_H), -1,
+           [this] { return w.grid()->hasFocus() && !w.cellEditor(); }, [this] { toggleCurrentColumn(); }});
+    for (const ColumnCommand &column : kColumnCommands) {
+        const QString field = QLatin1String(column.field);
+        const CommandId id = column.id;
+        c.add({id, {}, -1, {}, [this, field, id] { showColumn(field, w.commands().isChecked(id)); }, true});
+    }
+
+    auto rowsShown = [this] { return w.hasRows() && w.grid()->isEnabled(); };
+    auto editing = [this] { return w.storage().contacts().isOpen() && w.storage().contacts().isEditing(); };
+    c.add({CommandId::NavigatorFirst, {}, -1, rowsShown, [this] { w.guarded([this] { w.storage().contacts().first(); }); }});
+    c.add({CommandId::NavigatorLast, {}, -1, rowsShown, [this] { w.guarded([this] { w.storage().contacts().last(); }); }});
+    c.add({CommandId::NavigatorPost, {}, -1, editing, [this] { w.guarded([this] { w.storage().contacts().post(); }); }});
+    c.add({CommandId::NavigatorCancel, {}, -1, editing, [this] { cancelRow(); }});
+}
+
+void GridCommands::connectWindow()
+{
+    TContactGrid *grid = w.grid();
+    grid->runCommand = [this](const QString &name) { w.run(name); };
+    grid->languageText = [this](const QString &key) { return w.settings().Language.Text(key); };
+    grid->showError = [this](const QString &message) { w.prompt().error(message); };
+    connect(w.grid(), &TContactGrid::columnVisibilityChanged, this, &GridCommands::columnVisibilityChanged);
+    connect(w.gridTitleMenu(), &QMenu::aboutToShow, this, &GridCommands::syncColumnMarks);
+    w.commands()[CommandId::GridTitlesShowSubscriber_id]->setVisible(false);
+}
+
+void GridCommands::translate()
+{
+    const TLanguage &lang = w.settings().Language;
+    for (const ColumnCommand &column : kColumnCommands)
+        w.commands()[column.id]->setCaption(QStringLiteral(": ") + lang.Text(QLatin1String(column.languageKey)));
+}
+
+void GridCommands::option(CommandId id)
+{
+    const bool on = w.commands().isChecked(id);
+    TContactGrid *grid = w.grid();
+    switch (id) {
+    case CommandId::GridShowTitle: grid->setTitleShown(on); break;
+    case CommandId::GridShowIndicator: grid->setIndicatorShown(on); break;
+    case CommandId::GridShowVertLines: grid->setVerticalLines(on); break;
+    case CommandId::GridShowHorLines: grid->setHorizontalLines(on); break;
+    default: break;
+    }
+}
+
+void GridCommands::multiTitles()
+{
+    const bool on = w.commands().isChecked(CommandId::GridMultiTitles);
+    w.settings().Appearance.GridMultiTitles = on;
+    TDataStorage &storage = w.storage();
+    // The layout is kept per title kind: the old kind's layout is stored before the
+    // grid switches, and the new kind's captions and layout are set up at once.
+    if (w.bookOpen() && storage.contacts().isOpen()) {
+        w.guarded([&] {
+            storage.SaveGridLayout();
+            w.grid()->setMultiTitles(on);
+            storage.SetupGridColumns();
+        });
+    } else {
+        w.grid()->setMultiTitles(on);
+    }
+}
+
+void GridCommands::showColumn(const QString &field, bool visible)
+{
+    const int column = w.grid()->columnOfField(field);
+    if (column < 0)
+        return;
+    w.grid()->setColumnVisible(column, visible);
+    w.guarded([this] { w.storage().SaveGridLayout(); });
+}
+
+void GridCommands::toggleCurrentColumn()
+{
+    TContactGrid *grid = w.grid();
+    const int column = grid->currentColumn();
+    if (column < 0)
+        return;
+    grid->setColumnVisible(column, !grid->columnVisible(column));
+    w.guarded([this] { w.storage().SaveGridLayout(); });
+}
+
+void GridCommands::columnVisibilityChanged(const QString &field, bool visible)
+{
+    if (const ColumnCommand *column = columnOfField(field))
+        w.commands()[column->id]->setChecked(visible);
+}
+
+void GridCommands::syncColumnMarks()
+{
+    for (const ColumnCommand &column : kColumnCommands) {
+        const int c = w.grid()->columnOfField(QLatin1String(column.field));
+        w.commands()[column.id]->setChecked(c >= 0 && w.grid()->columnVisible(c));
+    }
+}
+
+void GridCommands::deleteContacts()
+{
+    if (w.prompt().okCancel(w.settings().Language.Text(QStringLiteral("DeleteRecordDialogPrompt"))) != IPrompt::Answer::Ok)
+        return;
+    w.guarded([this] {
+        // Selected rows name their contacts (each once however many of its rows are
+        // selected); a block or everything gives way to the current row's contact.
+        QList<qint64> ids;
+        if (w.grid()->gridSelection().kind == GridSelectionKind::Rows)
+            ids = w.grid()->selectedContactIds();
+        if (ids.isEmpty())
+            ids.append(w.storage().currentContactId());
+        w.storage().DeleteContactsAndRefresh(ids);
+    });
+}
+
+void GridCommands::cancelRow()
+{
+    w.guarded([this] {
+        TContactGrid *grid = w.grid();
+        // The cell editor takes Escape as "close without keeping the text".
+        if (grid->isEditorOpen())
+            if (QWidget *editor = QApplication::focusWidget(); editor && grid->isAncestorOf(editor)) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(editor, &escape);
+            }
+        w.storage().contacts().cancel();
+    });
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/shell/WindowFeature.h"
+#include "platform/FontSpec.h"
+
+// The look of the window: the font commands of the grid, its titles and the tree, and the
+// stored appearance (window place, grid options, the two font files) applied at start and
+// kept at exit.
+class ViewCommands : public WindowFeature
+{
+    Q_OBJECT
+
+public:
+    using WindowFeature::WindowFeature;
+    void registerCommands(CommandRegistry &commands) override;
+
+    void applyStoredAppearance();
+    void storeAppearance();
+    // A small screen scales the grid's design fonts before the stored ones are read.
+    void scaleFonts(double factor);
+
+private:
+    void chooseGridFont();
+    void chooseTitleFont();
+    void chooseTreeFont();
+
+    // The grid's fonts as they are kept in the font files.
+    FontSpec m_gridFont{QStringLiteral("Arial Narrow"), -17};
+    FontSpec m_titleFont{QStringLiteral("Arial Narrow"), -19};
+};
