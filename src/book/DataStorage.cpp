@@ -132,6 +132,10 @@ void TDataStorage::OpenDatabase(const QString &fileName, bool connectOnly)
 void TDataStorage::CloseDatabase()
 {
     qSubscribers.close();
+    // Closing the contact query discards the grid's columns: the next book's sort rule
+    // then runs before the grid has any, as it does for the first book of a run.
+    if (m_grid)
+        m_grid->resetColumns({});
     ADOConnection.close();
     RowMap.clear();
     EditMode = emIdle;
