@@ -114,7 +114,13 @@ public:
     void draw(const QList<int> &rows, const PrintMacroValues &values)
     {
         const PrintLayout &l = m_layout;
-        m_painter.save();
+        // The painter's state comes back also when a row cannot be read.
+        struct Saved
+        {
+            QPainter &p;
+            explicit Saved(QPainter &painter) : p(painter) { p.save(); }
+            ~Saved() { p.restore(); }
+        } saved(m_painter);
         m_painter.translate(l.area.topLeft());
         m_painter.scale(l.scale, l.scale);
         drawTexts(0, l.headerTextHeight, Qt::AlignTop, m_headerFont, m_settings.headerFont,
@@ -137,7 +143,6 @@ public:
             horizontalLine(l.footerTop() + l.gap, 0, l.width, QColor(Qt::black));
         drawTexts(l.height - l.footerTextHeight, l.footerTextHeight, Qt::AlignBottom, m_footerFont, m_settings.footerFont,
                   {m_settings.footerLeft, m_settings.footerCentre, m_settings.footerRight}, values);
-        m_painter.restore();
     }
 
 private:
