@@ -232,32 +232,6 @@ TEST_F(GridPrinterTest, FlagColumnsPrintTheirPicturesOnceEach)
     EXPECT_GT(green, 4);
 }
 
-// The dataset grid with a fault on one row and counts of the screen updates.
-class FaultyGrid : public TDataSetGrid
-{
-public:
-    using TDataSetGrid::TDataSetGrid;
-    int failRow = -1;
-    int disabled = 0;
-    int enabled = 0;
-    void setCurrentRow(int row) override
-    {
-        if (row == failRow)
-            throw QvError(QStringLiteral("The row cannot be read."));
-        TDataSetGrid::setCurrentRow(row);
-    }
-    void disableUpdates() override
-    {
-        ++disabled;
-        TDataSetGrid::disableUpdates();
-    }
-    void enableUpdates() override
-    {
-        ++enabled;
-        TDataSetGrid::enableUpdates();
-    }
-};
-
 class GridPrinterEndTest : public GridPrinterTest
 {
 protected:

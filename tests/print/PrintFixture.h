@@ -4,6 +4,7 @@
 #include "export/GridFixture.h"
 #include "export/ui/GridPrintLayout.h"
 #include "export/ui/GridPrinter.h"
+#include "platform/Error.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -88,6 +89,32 @@ inline constexpr double kLeftMargin = 2.0 / 2.54 * 72;
 inline constexpr double kRightMargin = 1.3 / 2.54 * 72;
 
 } // namespace Pdf
+
+// The dataset grid with a fault on one row and counts of the screen updates.
+class FaultyGrid : public TDataSetGrid
+{
+public:
+    using TDataSetGrid::TDataSetGrid;
+    int failRow = -1;
+    int disabled = 0;
+    int enabled = 0;
+    void setCurrentRow(int row) override
+    {
+        if (row == failRow)
+            throw QvError(QStringLiteral("The row cannot be read."));
+        TDataSetGrid::setCurrentRow(row);
+    }
+    void disableUpdates() override
+    {
+        ++disabled;
+        TDataSetGrid::disableUpdates();
+    }
+    void enableUpdates() override
+    {
+        ++enabled;
+        TDataSetGrid::enableUpdates();
+    }
+};
 
 // The dataset grid of the export tests, printed into PDF files on A4 without margins of
 // the device's own (the paper's edges are the device's).
