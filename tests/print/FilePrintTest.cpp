@@ -59,6 +59,11 @@ protected:
     {
         PrintFixture::SetUp();
         addRows(4);
+        openGrid();
+    }
+
+    void openGrid()
+    {
         open();
         QList<GridColumn> columns = {column(QStringLiteral("name"), QStringLiteral("Name"), 100),
                                      column(QStringLiteral("n"), QStringLiteral("Count"), 60),
@@ -117,8 +122,7 @@ TEST_F(FilePrintTest, ACancelInTheProgressStopsBeforeTheNextPage)
 {
     addRows(150, QStringLiteral("More"));
     query.close();
-    query.open();
-    grid->setCurrentRow(3);
+    openGrid();
     preview.cancelAt = 2;
     RunFilePrint(printer, *grid, QStringLiteral("Friends"), preview, prompt);
     EXPECT_GE(preview.total, 3);

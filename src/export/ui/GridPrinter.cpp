@@ -137,8 +137,8 @@ public:
             drawRow(y);
             y += l.rowHeight;
         }
-        if (!rows.isEmpty() && m_look.verticalLines)
-            m_painter.fillRect(QRect(0, l.rowsTop(), l.lineWidth, y - l.rowsTop()), m_lineColour);
+        if (!rows.isEmpty())
+            drawGridLines(l.rowsTop(), y);
         if (m_settings.footerLine)
             horizontalLine(l.footerTop() + l.gap, 0, l.width, QColor(Qt::black));
         drawTexts(l.height - l.footerTextHeight, l.footerTextHeight, Qt::AlignBottom, m_footerFont, m_settings.footerFont,
@@ -217,8 +217,7 @@ private:
         for (qsizetype i = 0; i < m_cells.size(); ++i) {
             Cell &cell = m_cells[i];
             const PrintLayout::Column &c = l.columns[i];
-            const QRect r(c.x, y, c.width, l.rowHeight);
-            const QRect body(r.left(), r.top(), r.width() - lw, r.height() - lw);
+            const QRect body(c.x, y, c.width - lw, l.rowHeight - lw);
             if (cell.fill)
                 m_painter.fillRect(body, cell.fillColour);
             const QRect inner = body.adjusted(l.cellMargin, l.cellMargin, -l.cellMargin, -l.cellMargin);
@@ -226,22 +225,54 @@ private:
                 if (m_pictures && cell.field)
                     drawPicture(inner, picture(c.grid, cell.field->value()));
             } else {
-                const QString text = oneLine(GridCellText(cell.info, cell.field));
-                if (!text.isEmpty()) {
-                    m_painter.setFont(cell.font);
-                    m_painter.setPen(cell.textColour);
-                    const QString shown = cell.metrics.horizontalAdvance(text) > inner.width()
-                                              ? cell.metrics.elidedText(text, Qt::ElideRight, inner.width())
-                                              : text;
-                    m_painter.drawText(inner, int(cell.align), shown);
-                }
+                QString text = oneLine(GridCellText(cell.info, cell.field));
+                if (!text.isEmpty())
+                    drawCellText(cell, inner, text);
             }
-            if (m_look.verticalLines)
-                m_painter.fillRect(QRect(r.right() - lw + 1, r.top(), lw, r.height()), m_lineColour);
-            if (m_look.horizontalLines)
-                m_painter.fillRect(QRect(r.left() - (i == 0 ? lw : 0), r.bottom() - lw + 1, r.width() + (i == 0 ? lw : 0), lw),
-                                   m_lineColour);
         }
+    }
+
+    // One line of text placed by hand: drawing at a point skips the text layout that a
+    // rectangle with alignment flags goes through, which is most of the cost of a large
+    // printout.
+    void drawCellText(const Cell &cell, const QRect &box, QString text)
+    {
+        qreal width = cell.metrics.horizontalAdvance(text);
+        if (width > box.width()) {
+            text = cell.metrics.elidedText(text, Qt::ElideRight, box.width());
+            width = cell.metrics.horizontalAdvance(text);
+        }
+        qreal x = box.left();
+        if (cell.align & Qt::AlignRight)
+            x = box.left() + box.width() - width;
+        else if (cell.align & Qt::AlignHCenter)
+            x = box.left() + (box.width() - width) / 2;
+        const qreal baseline = box.top() + (box.height() - cell.metrics.height()) / 2 + cell.metrics.ascent();
+        m_painter.setFont(cell.font);
+        m_painter.setPen(cell.textColour);
+        m_painter.drawText(QPointF(x, baseline), text);
+    }
+
+    // The lines between the rows and columns of a page, in one go.
+    void drawGridLines(int top, int bottom)
+    {
+        const PrintLayout &l = m_layout;
+        const int lw = l.lineWidth;
+        QList<QRect> lines;
+        if (m_look.horizontalLines)
+            for (int y = top + l.rowHeight; y <= bottom; y += l.rowHeight)
+                lines.append(QRect(0, y - lw, l.gridWidth, lw));
+        if (m_look.verticalLines) {
+            lines.append(QRect(0, top, lw, bottom - top));
+            for (const PrintLayout::Column &c : l.columns)
+                lines.append(QRect(c.x + c.width - lw, top, lw, bottom - top));
+        }
+        if (lines.isEmpty())
+            return;
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(m_lineColour);
+        m_painter.drawRects(lines);
+        m_painter.setBrush(Qt::NoBrush);
     }
 
     // One copy of each picture per printout, so a PDF holds it once.
