@@ -4,11 +4,15 @@
 
 #include "PrintFixture.h"
 
+#include "app/ContactGrid.h"
+#include "app/ImageList.h"
+#include "export/ui/ContactGridPictures.h"
 #include "export/ui/PrintPreview.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QSet>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -153,6 +157,57 @@ TEST_F(FilePrintTest, AGridWithoutDataOpensNoPreview)
     RunFilePrint(printer, *grid, QStringLiteral("Friends"), preview, prompt);
     EXPECT_EQ(preview.shows, 0);
     EXPECT_TRUE(prompt.errors.isEmpty());
+}
+
+TEST_F(FilePrintTest, TheContactGridPrintsItsBlockWithItsFlagPictures)
+{
+    for (int i = 0; i < 6; ++i)
+        addRow(QStringLiteral("Flagged %1").arg(i), i, {}, i % 2 == 0);
+    query.close();
+    open();
+    TContactGrid contacts;
+    contacts.setDataSet(&query);
+    contacts.setDefaultColumns();
+    const QString folder = QStringLiteral(QV_BUILD_DIR "/");
+    contacts.setFlagImages(IContactGrid::PictureList::Phones, ImageList::load(folder, QStringLiteral("ilPhones")));
+    contacts.setTitleImages(ImageList::load(folder, QStringLiteral("ilImages32")));
+    const int flag = contacts.columnOfField(QStringLiteral("flag"));
+    const int name = contacts.columnOfField(QStringLiteral("name"));
+    ASSERT_GE(flag, 0);
+    ASSERT_GE(name, 0);
+    contacts.setPictureColumn(flag, 2, IContactGrid::PictureList::Phones);
+    contacts.dataGrid().setCurrentRow(1);
+    contacts.selectBlock(5, std::min(name, flag), 7, std::max(name, flag));
+
+    PrintContactGrid(printer, contacts, QStringLiteral("Friends"), preview, prompt);
+    ASSERT_EQ(preview.shows, 1);
+    const QString text = Pdf::text(preview.path);
+    EXPECT_TRUE(text.contains(QLatin1String("Selection from group 'Friends'"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String("Flagged 1")));
+    EXPECT_TRUE(text.contains(QLatin1String("Flagged 3")));
+    EXPECT_FALSE(text.contains(QLatin1String("Flagged 0")));
+    EXPECT_FALSE(text.contains(QLatin1String("Flagged 4")));
+    // A picture in each of the three cells and one in the title; True and False are one
+    // image each.
+    const QString images = Pdf::tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), preview.path});
+    int uses = 0;
+    QSet<QString> objects;
+    for (const QString &line : images.split(u'\n', Qt::SkipEmptyParts).mid(2)) {
+        const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
+        if (f.size() > 10 && f[2] == QLatin1String("image")) {
+            ++uses;
+            objects.insert(f[10]);
+        }
+    }
+    EXPECT_EQ(uses, 3 + 1) << qPrintable(images);
+    EXPECT_EQ(objects.size(), 3) << qPrintable(images);
+    EXPECT_EQ(contacts.dataGrid().currentRow(), 1);
+    EXPECT_TRUE(prompt.errors.isEmpty());
+
+    // Without a data set nothing is printed.
+    contacts.setDataSet(nullptr);
+    PrintContactGrid(printer, contacts, QStringLiteral("Friends"), preview, prompt);
+    EXPECT_EQ(preview.shows, 1);
 }
 
 TEST_F(FilePrintTest, QtsPreviewAsksForThePagesItShows)

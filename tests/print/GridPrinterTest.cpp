@@ -232,6 +232,53 @@ TEST_F(GridPrinterTest, FlagColumnsPrintTheirPicturesOnceEach)
     EXPECT_GT(green, 4);
 }
 
+TEST_F(GridPrinterTest, ColumnColoursAndFontColoursPrint)
+{
+    addRows(3);
+    open();
+    GridColumn yellow = column(QStringLiteral("name"), QStringLiteral("Name"), 120);
+    yellow.color = 0x0000FFFFu; // 00BBGGRR
+    GridColumn red = column(QStringLiteral("phone"), QStringLiteral("Phone"), 120);
+    red.font.color = 0x000000FFu;
+    red.font.height = -40;
+    grid->setColumns({yellow, red});
+    const QString pdf = print(TGridPrinter());
+    const QString png = dir.file(QStringLiteral("colours"));
+    Pdf::tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                          QStringLiteral("-singlefile"), pdf, png});
+    const QImage page(png + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    int yellowPixels = 0, redPixels = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            yellowPixels += c.red() > 240 && c.green() > 240 && c.blue() < 30;
+            redPixels += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    // Three yellow cells (at 72 dpi a pixel is a point), less their text; the rest of
+    // the page stays paper.
+    const PrintLayout l = a4Layout();
+    const double cell = (l.columns[0].width - l.lineWidth) * 72.0 / 1200 * (l.rowHeight - l.lineWidth) * 72.0 / 1200;
+    EXPECT_GT(yellowPixels, 3 * cell * 0.6);
+    EXPECT_LT(yellowPixels, 3 * cell * 1.05);
+    EXPECT_GT(redPixels, 30);
+}
+
+TEST_F(GridPrinterTest, HiddenTitlesAreNotPrinted)
+{
+    addRows(3);
+    open();
+    threeColumns();
+    setTitleShown(false);
+    const QString pdf = print(TGridPrinter());
+    const QString text = Pdf::text(pdf);
+    EXPECT_TRUE(text.contains(QLatin1String("Row 1")));
+    EXPECT_FALSE(text.contains(QLatin1String("Number")));
+    const Pdf::Word *first = Pdf::find(Pdf::words(pdf), QStringLiteral("Row"));
+    ASSERT_TRUE(first);
+    EXPECT_LT(first->yMin, 1.2 / 2.54 * 72 + 5) << "the rows begin at the top margin";
+}
+
 class GridPrinterEndTest : public GridPrinterTest
 {
 protected:

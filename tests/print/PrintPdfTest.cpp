@@ -5,6 +5,8 @@
 #include "PrintFixture.h"
 
 #include "book/BookMaker.h"
+#include "book/OldLayouts.h"
+#include "streams/ResourceWrapper.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
@@ -169,6 +171,32 @@ TEST_F(PrintPdfTest, UnderlyingGroupsAndTheBooksOwnGroup)
     r = print();
     ASSERT_EQ(r.exitCode, 0) << qPrintable(r.errors);
     EXPECT_TRUE(Pdf::text(output).contains(QLatin1String("Contents of group 'Friends'")));
+}
+
+TEST_F(PrintPdfTest, AnOldBookIsUpgradedOnlyInTheTemporaryCopy)
+{
+    const QString scratch = dir.file(QStringLiteral("old.mdb"));
+    {
+        Connection c;
+        c.open(ConnectionString::forFile(scratch), Connection::OpenMode::Create);
+        OldLayouts::createVersion4(c);
+        OldLayouts::addSampleRows(c, {QStringLiteral("5551234"), QStringLiteral("5559876")});
+        c.execute(QStringLiteral("update subscribers set group_id = 1"));
+        c.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (1, 0)"));
+    }
+    GroupTree tree;
+    BookMaker::fillTree(tree, {{1, 0, QStringLiteral("Old")}});
+    const QByteArray oldBytes = BookMaker::oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()),
+                                                   TestDir::read(scratch));
+    book = dir.write(QStringLiteral("old.book"), oldBytes);
+
+    const Result r = print();
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.errors);
+    const QString text = Pdf::text(output);
+    EXPECT_TRUE(text.contains(QStringLiteral("Ёжик Иванов"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String("Contents of group 'Old'")));
+    EXPECT_EQ(TestDir::read(book), oldBytes);
+    EXPECT_FALSE(QFileInfo::exists(book + QStringLiteral(".backup")));
 }
 
 TEST_F(PrintPdfTest, FailuresSayWhyAndLeaveNoPartialFile)

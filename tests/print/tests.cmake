@@ -3,7 +3,9 @@
 # program's --print-pdf.
 file(GLOB print_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 if(print_test_srcs)
-  add_executable(test_print ${print_test_srcs} $<TARGET_OBJECTS:qv_version>)
+  # Old book layouts come from the book tests' builder.
+  add_executable(test_print ${print_test_srcs} ${CMAKE_CURRENT_LIST_DIR}/../book/OldLayouts.cpp
+                 $<TARGET_OBJECTS:qv_version>)
   target_link_libraries(test_print PRIVATE qv_gui qv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   if(TARGET qvphonebook)
     add_dependencies(test_print qvphonebook)

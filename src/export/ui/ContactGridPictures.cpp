@@ -3,6 +3,8 @@
 #include "app/ContactGrid.h"
 #include "app/ContactGridModel.h"
 #include "app/MultiTitleHeader.h"
+#include "book/Query.h"
+#include "export/ui/PrintPreview.h"
 
 QImage ContactGridPictures::cellPicture(int column, const QVariant &value) const
 {
@@ -22,4 +24,14 @@ QImage ContactGridPictures::titlePicture(int column) const
         return {};
     const int picture = model->column(column).titlePicture;
     return picture >= 0 ? m_grid.titleHeader()->titleImages().pixmap(picture).toImage() : QImage();
+}
+
+void PrintContactGrid(TGridPrinter &printer, TContactGrid &grid, const QString &groupName, IPrintPreview &preview,
+                      IPrompt &prompt)
+{
+    const Query *dataSet = grid.dataSet();
+    if (!dataSet || !dataSet->isOpen())
+        return;
+    const ContactGridPictures pictures(grid);
+    RunFilePrint(printer, grid.dataGrid(), groupName, preview, prompt, &pictures);
 }

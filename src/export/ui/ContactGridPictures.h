@@ -2,6 +2,10 @@
 
 #include "export/ui/GridPrinter.h"
 
+#include <QString>
+
+class IPrintPreview;
+class IPrompt;
 class TContactGrid;
 
 // The contact grid's pictures for the printer: the active flags (picture 0 for True, 1
@@ -17,3 +21,8 @@ public:
 private:
     const TContactGrid &m_grid;
 };
+
+// The command FilePrint on the contact grid (RunFilePrint with the grid's pictures). A
+// grid without an open data set prints nothing.
+void PrintContactGrid(TGridPrinter &printer, TContactGrid &grid, const QString &groupName, IPrintPreview &preview,
+                      IPrompt &prompt);
