@@ -90,7 +90,7 @@ public:
         m_lineColour = colour(0xFF000010u); // the button shadow, as the grid draws its lines
         m_titleFill = colour(look.fixedColor);
         m_upperTitleFont = PrintFont(look.titleFont, screenDpi);
-        m_upperTitleColour = colour(look.titleFont.color);
+        m_upperTitleColour = settings.colour ? colour(look.titleFont.color) : QColor(Qt::black);
         for (const PrintLayout::Column &c : layout.columns) {
             Cell cell;
             cell.info = grid.column(c.grid);
