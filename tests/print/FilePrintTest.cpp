@@ -4,8 +4,8 @@
 
 #include "PrintFixture.h"
 
-#include "app/ContactGrid.h"
-#include "app/ImageList.h"
+#include "app/grid/ContactGrid.h"
+#include "app/shell/ImageList.h"
 #include "export/ui/ContactGridPictures.h"
 #include "export/ui/PrintPreview.h"
 #include "support/ScriptedPrompt.h"

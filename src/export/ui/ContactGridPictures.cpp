@@ -1,8 +1,8 @@
 #include "export/ui/ContactGridPictures.h"
 
-#include "app/ContactGrid.h"
-#include "app/ContactGridModel.h"
-#include "app/MultiTitleHeader.h"
+#include "app/grid/ContactGrid.h"
+#include "app/grid/ContactGridModel.h"
+#include "app/grid/MultiTitleHeader.h"
 #include "book/Query.h"
 #include "export/ui/PrintPreview.h"
 

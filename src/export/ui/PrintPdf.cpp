@@ -1,7 +1,7 @@
 #include "export/ui/PrintPdf.h"
 
-#include "app/ContactGrid.h"
-#include "app/ImageList.h"
+#include "app/grid/ContactGrid.h"
+#include "app/shell/ImageList.h"
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
