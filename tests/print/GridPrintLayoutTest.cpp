@@ -198,6 +198,11 @@ struct SelectionCase
     bool hasSelection;
 };
 
+void PrintTo(const SelectionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PrintedPartTest : public GridPrintLayoutTest, public ::testing::WithParamInterface<SelectionCase>
 {
 };

@@ -21,6 +21,11 @@ struct MacroCase
     const char *expected;
 };
 
+void PrintTo(const MacroCase &c, std::ostream *os)
+{
+    *os << '"' << QString::fromUtf8(c.text).replace(u'\n', QStringLiteral("\\n")).toStdString() << '"';
+}
+
 class PrintMacrosTest : public ::testing::TestWithParam<MacroCase>
 {
 };
