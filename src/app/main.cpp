@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
+#include "export/ui/PrintPdf.h"
 #include "platform/TimeZone.h"
 #include "platform/VersionInfo.h"
 #include "platform/ui/GuiPlatform.h"
@@ -80,7 +81,12 @@ void closeOnCloseSignals(QWidget &window)
 int main(int argc, char *argv[])
 {
     PinLocalTimeZone();
+    const bool printPdf = PrintPdf::Requested(argc, argv);
     QApplication app(argc, argv);
+    if (printPdf) {
+        substituteFonts();
+        return PrintPdf::Run(app.arguments().mid(1));
+    }
     catchCloseSignals();
 
     SingleInstance instance;

@@ -1,0 +1,252 @@
+#include "export/ui/PrintPdf.h"
+
+#include "app/grid/ContactGrid.h"
+#include "app/shell/ImageList.h"
+#include "book/BookFile.h"
+#include "book/Connection.h"
+#include "book/DataStorage.h"
+#include "book/Upgrade.h"
+#include "export/ui/ContactGridPictures.h"
+#include "export/ui/GridPrinter.h"
+#include "export/ui/PrintPreview.h"
+#include "platform/Error.h"
+#include "platform/Prompt.h"
+#include "settings/Settings.h"
+#include "streams/FontStream.h"
+#include "streams/GroupTree.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace PrintPdf {
+
+namespace {
+
+const char kUsage[] = "usage: qvphonebook --print-pdf BOOK -o OUT.pdf [--group ID] [--underlying]";
+
+// Nobody is there to answer: messages go to standard error, questions get the cautious
+// answer.
+class ConsolePrompt : public IPrompt
+{
+public:
+    void message(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void error(const QString &text, const QString &detail = {}) override
+    {
+        message(detail.isEmpty() ? text : text + u'\n' + detail);
+    }
+    Answer okCancel(const QString &) override { return Answer::Cancel; }
+    Answer yesNoCancel(const QString &) override { return Answer::Cancel; }
+    Answer yesNo(const QString &) override { return Answer::No; }
+    Answer yesNoAll(const QString &) override { return Answer::No; }
+    int choose(const QString &, const QStringList &, int escapeIndex) override { return escapeIndex; }
+    QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override
+    {
+        return {};
+    }
+    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
+};
+
+struct UsageError
+{
+    QString message;
+};
+
+struct Arguments
+{
+    QString book;
+    QString output;
+    int group = -1;
+    bool underlying = false;
+
+    explicit Arguments(const QStringList &args)
+    {
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            const QString &a = args[i];
+            auto value = [&]() -> QString {
+                if (i + 1 >= args.size())
+                    throw UsageError{a + QStringLiteral(" needs a value")};
+                return args[++i];
+            };
+            if (a == QLatin1String(kOption)) {
+                if (!book.isEmpty())
+                    throw UsageError{QStringLiteral("only one book can be printed")};
+                book = value();
+            } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
+                output = value();
+            } else if (a == QLatin1String("--group")) {
+                const QString text = value();
+                bool ok = false;
+                group = text.toInt(&ok);
+                if (!ok || group < 0)
+                    throw UsageError{QStringLiteral("--group needs a group id, not \"%1\"").arg(text)};
+            } else if (a == QLatin1String("--underlying")) {
+                underlying = true;
+            } else {
+                throw UsageError{QStringLiteral("unknown argument %1").arg(a)};
+            }
+        }
+        if (book.isEmpty())
+            throw UsageError{QStringLiteral("the book file is missing")};
+        if (output.isEmpty())
+            throw UsageError{QStringLiteral("-o OUT.pdf is missing")};
+    }
+};
+
+// The grid as the window sets it up: fonts from the font files, the grid options and
+// pictures from the settings. Fonts are not scaled for the screen: paper has no screen.
+void setUpLikeTheWindow(TContactGrid &grid, const TSettings &settings)
+{
+    FontSpec gridFont{QStringLiteral("Arial Narrow"), -17};
+    FontSpec titleFont{QStringLiteral("Arial Narrow"), -19};
+    auto readFont = [&](const char *file, FontSpec &font) {
+        const QString path = settings.ProgramFolder + QLatin1String(file);
+        if (!QFileInfo::exists(path))
+            return;
+        try {
+            font = FontStream::ReadFontFile(path, font);
+        } catch (const QvError &) {
+            // A damaged font file leaves the design font, as in the window.
+        }
+    };
+    readFont("gridtitlefont.settings", titleFont);
+    readFont("gridfont.settings", gridFont);
+    grid.setGridFont(gridFont);
+    grid.setTitleFont(titleFont);
+
+    const TAppearance &a = settings.Appearance;
+    grid.setTitleShown(a.GridShowTitle);
+    grid.setIndicatorShown(a.GridShowIndicator);
+    grid.setVerticalLines(a.GridShowVertLines);
+    grid.setHorizontalLines(a.GridShowHorLines);
+    grid.setMultiTitles(a.GridMultiTitles);
+
+    const QString &folder = settings.ProgramFolder;
+    grid.setTitleImages(ImageList::load(folder, QStringLiteral("ilImages32")));
+    grid.setFlagImages(IContactGrid::PictureList::Phones, ImageList::load(folder, QStringLiteral("ilPhones")));
+    grid.setFlagImages(IContactGrid::PictureList::Address, ImageList::load(folder, QStringLiteral("ilAddress")));
+    grid.setFlagImages(IContactGrid::PictureList::E_mail, ImageList::load(folder, QStringLiteral("ilE_mail")));
+    grid.setFlagImages(IContactGrid::PictureList::Web, ImageList::load(folder, QStringLiteral("ilWeb")));
+}
+
+} // namespace
+
+bool Requested(int argc, char **argv)
+{
+    bool requested = false;
+    for (int i = 1; i < argc && !requested; ++i)
+        requested = std::strcmp(argv[i], kOption) == 0;
+    if (requested && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return requested;
+}
+
+void PrintBook(TSettings &settings, const QString &book, const QString &output, int groupId, bool underlying)
+{
+    QTemporaryDir temp;
+    if (!temp.isValid())
+        throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(temp.errorString()));
+
+    // The book's bytes, unpacked into the temporary folder; the book file is only read.
+    QFile file(book);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QvError(QStringLiteral("Cannot open \"%1\": %2").arg(book, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(book, file.errorString()));
+    file.close();
+    const qint32 version = BookFile::ReadVersion(bytes, book);
+    const QString db = temp.filePath(QStringLiteral("phonedata.mdb"));
+    GroupTree tree;
+    BookFile::Unpack(bytes, tree, db, book);
+    if (version < BookFile::kCurrentVersion) {
+        Connection connection;
+        connection.open(ConnectionString::forFile(db, settings.BookPassword));
+        connection.checkIntegrity();
+        Upgrade::run(connection, version);
+    }
+
+    GroupNode *group = groupId >= 0 ? tree.FindGroupNode(groupId) : tree.groupAtTag();
+    if (groupId >= 0 && !group)
+        throw QvError(QStringLiteral("The book has no group with the id %1.").arg(groupId));
+    if (!group)
+        throw QvError(QStringLiteral("The book has no groups."));
+
+    ConsolePrompt prompt;
+    TDataStorage storage(settings, tree, prompt);
+    TContactGrid grid;
+    setUpLikeTheWindow(grid, settings);
+    grid.attach(storage);
+    struct Detach
+    {
+        TDataStorage &storage;
+        TContactGrid &grid;
+        ~Detach()
+        {
+            grid.setDataSet(nullptr);
+            storage.setGrid(nullptr);
+            try {
+                storage.CloseDatabase();
+            } catch (...) {
+                // Only the temporary copy is closed; it goes with its folder.
+            }
+        }
+    } detach{storage, grid};
+    storage.OpenDatabase(db, false);
+    tree.setSelectedGroup(group);
+    storage.ShowGroups(tree.SelectedGroupIds(underlying));
+
+    TGridPrinter printer;
+    printer.settings.footerLeft = QStringList{PrintFooterGroupText(group->name(), false)};
+    printer.settings.footerRight = QStringList{QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)};
+
+    // Written beside the target and renamed over it only when complete.
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly))
+        throw QvError(QStringLiteral("Cannot create \"%1\": %2").arg(output, out.errorString()));
+    {
+        QPdfWriter writer(&out);
+        writer.setCreator(QStringLiteral("Quorvel Phonebook"));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        const ContactGridPictures pictures(grid);
+        PrintOptions options;
+        options.pictures = &pictures;
+        const PrintOutcome outcome = printer.Print(grid.dataGrid(), writer, options);
+        if (!outcome.started)
+            throw QvError(QStringLiteral("The group has nothing to print."));
+    }
+    if (!out.commit())
+        throw QvError(QStringLiteral("Cannot write \"%1\": %2").arg(output, out.errorString()));
+}
+
+int Run(const QStringList &arguments)
+{
+    try {
+        const Arguments a(arguments);
+        TSettings settings;
+        settings.LoadSettings();
+        PrintBook(settings, a.book, a.output, a.group, a.underlying);
+        return 0;
+    } catch (const UsageError &e) {
+        std::fprintf(stderr, "qvphonebook: %s\n%s\n", qPrintable(e.message), kUsage);
+    } catch (const QvError &e) {
+        std::fprintf(stderr, "qvphonebook: %s\n", qPrintable(e.message()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "qvphonebook: %s\n", e.what());
+    }
+    return 1;
+}
+
+} // namespace PrintPdf
