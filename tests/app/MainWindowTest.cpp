@@ -326,7 +326,7 @@ TEST_F(OpenBookTest, AViewChangeOfANamedBookIsSavedWithoutAsking)
 TEST_F(MainWindowTest, CommandsOfLaterVersionsSaySoAndAboutBoxShowsTheVersion)
 {
     start();
-    for (const char *name : {"SearchFind", "OptionsAdditional", "GridSaveAs", "FilePrint"}) {
+    for (const char *name : {"SearchFind", "OptionsAdditional", "GridSaveAs", "GridCopy"}) {
         TCommand *c = window->commands().findByName(QString::fromLatin1(name));
         ASSERT_NE(c, nullptr) << name;
         c->handler();

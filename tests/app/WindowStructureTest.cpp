@@ -1,6 +1,10 @@
 #include "WindowFixture.h"
 
 #include "app/grid/MultiTitleHeader.h"
+#include "app/print/PrintCommands.h"
+#include "export/ui/PrintPreview.h"
+
+#include <QPrinter>
 
 namespace {
 using namespace WindowTests;
@@ -58,6 +62,44 @@ TEST_F(OpenBookTest, ASecondOpenSortsLikeTheFirst)
         EXPECT_TRUE(grid->hideDuplicates(grid->columnOfField(QStringLiteral("name"))));
         ASSERT_TRUE(window->profile().Close());
     }
+}
+
+} // namespace
+
+namespace {
+using namespace WindowTests;
+
+// Renders what the preview is given into a PDF file.
+class PdfPreview : public IPrintPreview
+{
+public:
+    explicit PdfPreview(QString path) : path(std::move(path)) {}
+    void show(QPrinter &printer, const std::function<void(QPrinter &)> &render) override
+    {
+        ++shows;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        render(printer);
+    }
+    void beginProgress(int) override {}
+    bool progress(int) override { return true; }
+    void endProgress() override {}
+
+    QString path;
+    int shows = 0;
+};
+
+// Ctrl+P in the window prints the group's rows into the preview.
+TEST_F(OpenBookTest, CtrlPPrintsTheGroupIntoThePreview)
+{
+    auto preview = std::make_unique<PdfPreview>(dir.file(QStringLiteral("out.pdf")));
+    PdfPreview *seen = preview.get();
+    window->printCommands().setPreview(std::move(preview));
+    window->grid()->setFocus();
+    press(window->grid(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(seen->shows, 1);
+    EXPECT_TRUE(TestDir::read(seen->path).startsWith("%PDF"));
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
 }
 
 } // namespace

@@ -180,6 +180,7 @@ void TfrmMainQVPhonebookWindow::createFeatures()
     m_groupCommands = new GroupCommands(*this);
     m_gridCommands = new GridCommands(*this);
     m_viewCommands = new ViewCommands(*this);
+    m_printCommands = new PrintCommands(*this);
     m_features = {m_fileCommands,
                   m_groupCommands,
                   m_gridCommands,
@@ -189,7 +190,7 @@ void TfrmMainQVPhonebookWindow::createFeatures()
                   new SearchCommands(*this),
                   new OptionsCommands(*this),
                   new ClipboardCommands(*this),
-                  new PrintCommands(*this)};
+                  m_printCommands};
     for (WindowFeature *feature : m_features)
         feature->registerCommands(m_commands);
     for (TCommand *command : m_commands.all())

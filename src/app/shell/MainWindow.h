@@ -32,6 +32,7 @@ class FileCommands;
 class GroupCommands;
 class GridCommands;
 class ViewCommands;
+class PrintCommands;
 
 // The main window: the group tree on the left, the contact grid on the right, the menus,
 // the record navigator and the status bar. It is a shell: the features (file, groups,
@@ -75,6 +76,7 @@ public:
     const ImageList &images(int size) const;
     GroupCommands &groupCommands() const { return *m_groupCommands; }
     ViewCommands &viewCommands() const { return *m_viewCommands; }
+    PrintCommands &printCommands() const { return *m_printCommands; }
 
     // Runs a command as a menu or key would; false when disabled or unknown.
     bool run(CommandId command);
@@ -136,6 +138,7 @@ private:
     GroupCommands *m_groupCommands = nullptr;
     GridCommands *m_gridCommands = nullptr;
     ViewCommands *m_viewCommands = nullptr;
+    PrintCommands *m_printCommands = nullptr;
 
     ImageList m_ilImages16;
     ImageList m_ilImages24;
