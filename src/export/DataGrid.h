@@ -168,3 +168,35 @@ public:
     // The columns shown, in display order.
     QList<int> visibleColumns() const;
 };
+
+// A long walk over the grid (export, printing, search) runs with the screen updates off
+// and returns to the grid's position afterwards, however it ends.
+class GridWalkGuard
+{
+public:
+    explicit GridWalkGuard(IDataGrid &grid) : m_grid(grid)
+    {
+        m_grid.disableUpdates();
+        try {
+            m_position = m_grid.position();
+        } catch (...) {
+            m_grid.enableUpdates();
+            throw;
+        }
+    }
+    ~GridWalkGuard()
+    {
+        try {
+            m_grid.setPosition(m_position);
+        } catch (...) {
+            // The row may be gone; the walk's own error (if any) is what the user sees.
+        }
+        m_grid.enableUpdates();
+    }
+    GridWalkGuard(const GridWalkGuard &) = delete;
+    GridWalkGuard &operator=(const GridWalkGuard &) = delete;
+
+private:
+    IDataGrid &m_grid;
+    GridPosition m_position;
+};

@@ -16,35 +16,6 @@ namespace {
 // Pending output is handed to the stream in pieces of about this size.
 constexpr qsizetype kFlushSize = 64 * 1024;
 
-// Restores the grid's position and screen updates when the walk ends, however it ends.
-class WalkGuard
-{
-public:
-    explicit WalkGuard(IDataGrid &grid) : m_grid(grid)
-    {
-        m_grid.disableUpdates();
-        try {
-            m_position = m_grid.position();
-        } catch (...) {
-            m_grid.enableUpdates();
-            throw;
-        }
-    }
-    ~WalkGuard()
-    {
-        try {
-            m_grid.setPosition(m_position);
-        } catch (...) {
-            // The row may be gone; the walk's own error (if any) is what the user sees.
-        }
-        m_grid.enableUpdates();
-    }
-
-private:
-    IDataGrid &m_grid;
-    GridPosition m_position;
-};
-
 } // namespace
 
 QString GridCellText(const GridColumn &column, const IGridField *field)
@@ -107,7 +78,7 @@ void TGridExport::walk()
     };
 
     {
-        WalkGuard guard(m_grid);
+        GridWalkGuard guard(m_grid);
         switch (sel.kind) {
         case GridSelectionKind::None:
             break;

@@ -3,7 +3,7 @@
 
 #include "app/grid/ContactGridDelegate.h"
 #include "app/grid/ContactGridModel.h"
-#include "app/shell/FontConvert.h"
+#include "platform/ui/FontConvert.h"
 #include "app/grid/MultiTitleHeader.h"
 #include "book/DataStorage.h"
 #include "book/Query.h"

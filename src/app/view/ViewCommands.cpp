@@ -2,7 +2,7 @@
 
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupTreeWidget.h"
-#include "app/shell/FontConvert.h"
+#include "platform/ui/FontConvert.h"
 #include "app/shell/MainWindow.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"

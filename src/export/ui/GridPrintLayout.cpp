@@ -1,5 +1,7 @@
 #include "export/ui/GridPrintLayout.h"
 
+#include "platform/ui/FontConvert.h"
+
 #include "export/ui/PrintMacros.h"
 #include "platform/Error.h"
 
@@ -127,15 +129,10 @@ PrintedPart PrintedPart::of(const IDataGrid &grid)
 
 QFont PrintFont(const FontSpec &spec, int screenDpi)
 {
-    QFont font(spec.name);
+    // The screen's pixel height as points, so the printer's resolution scales it.
+    QFont font = toQFont(spec);
     const int pixels = spec.height < 0 ? -spec.height : spec.height;
     font.setPointSizeF(pixels > 0 ? pixels * 72.0 / (screenDpi > 0 ? screenDpi : 96) : 8.0);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeOut);
-    if (spec.pitch == FontSpec::fpFixed)
-        font.setFixedPitch(true);
     return font;
 }
 

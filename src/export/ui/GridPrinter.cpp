@@ -17,37 +17,6 @@
 
 namespace {
 
-// Restores the grid's row and screen updates however the printout ends.
-class PositionGuard
-{
-public:
-    explicit PositionGuard(IDataGrid &grid) : m_grid(grid)
-    {
-        m_grid.disableUpdates();
-        try {
-            m_position = m_grid.position();
-        } catch (...) {
-            m_grid.enableUpdates();
-            throw;
-        }
-    }
-    ~PositionGuard()
-    {
-        try {
-            m_grid.setPosition(m_position);
-        } catch (...) {
-            // The row may be gone; the printout's own error (if any) is what the user sees.
-        }
-        m_grid.enableUpdates();
-    }
-    PositionGuard(const PositionGuard &) = delete;
-    PositionGuard &operator=(const PositionGuard &) = delete;
-
-private:
-    IDataGrid &m_grid;
-    GridPosition m_position;
-};
-
 QColor colour(uint32_t value)
 {
     const SystemColors::Rgb rgb = SystemColors::resolve(value);
@@ -318,7 +287,7 @@ PrintOutcome TGridPrinter::Print(IDataGrid &grid, QPagedPaintDevice &device, con
     PrintOutcome outcome;
     if (grid.columnCount() == 0)
         return outcome; // no open data set
-    PositionGuard guard(grid);
+    GridWalkGuard guard(grid);
     const PrintedPart part = PrintedPart::of(grid);
     PrintMacroValues values = PrintMacroValues::at(options.moment.isValid() ? options.moment : QDateTime::currentDateTime());
 

@@ -1,4 +1,4 @@
-#include "app/shell/FontConvert.h"
+#include "platform/ui/FontConvert.h"
 
 #include <QApplication>
 #include <QPalette>
