@@ -47,7 +47,12 @@ QString SingleInstance::defaultSocketPath()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
         return QDir(runtime).filePath(QStringLiteral("qvphonebook-instance"));
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("qvphonebook-instance-%1").arg(geteuid()));
+    // A TMPDIR that names no folder gives no temporary path; never fall back to the
+    // current folder.
+    QString temp = QDir::tempPath();
+    if (temp.isEmpty() || !QDir::isAbsolutePath(temp))
+        temp = QStringLiteral("/tmp");
+    return QDir(temp).filePath(QStringLiteral("qvphonebook-instance-%1").arg(geteuid()));
 }
 
 SingleInstance::SingleInstance(const QString &socketPath, QObject *parent) : QObject(parent), m_path(socketPath) {}
