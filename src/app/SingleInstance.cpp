@@ -163,8 +163,6 @@ void SingleInstance::serve(QLocalSocket *peer)
             return;
         }
         const QByteArray line = peer->readLine(kMaxRequest).trimmed();
-        peer->write(kAnswer);
-        peer->flush();
         if (line == kRaise) {
             emit raiseRequested();
         } else if (line.startsWith(kOpen)) {
@@ -173,5 +171,9 @@ void SingleInstance::serve(QLocalSocket *peer)
             if (QDir::isAbsolutePath(book))
                 emit openRequested(book);
         }
+        // Answered once the request is in hand: whatever the later start does next comes
+        // after it.
+        peer->write(kAnswer);
+        peer->flush();
     });
 }
