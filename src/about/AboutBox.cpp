@@ -42,7 +42,7 @@ TAboutBox::TAboutBox(TSettings &settings, QWidget *parent) : QDialog(parent), m_
     m_icon = new QLabel(m_panel);
     m_icon->setObjectName(QStringLiteral("ProgramIcon"));
     m_icon->setGeometry(8, 8, 64, 64);
-    m_icon->setPixmap(QPixmap(m_settings.ProgramFolder + QStringLiteral("graphics/phonebookpro.gif")));
+    m_icon->setPixmap(QPixmap(m_settings.Files.graphicsFile(QStringLiteral("phonebookpro.gif"))));
 
     m_product = new QLabel(QString::fromLatin1(kProductName), m_panel);
     m_product->setObjectName(QStringLiteral("ProductName"));

@@ -1,3 +1,4 @@
+#include "app/BookHandOver.h"
 #include "app/GuiPrompt.h"
 #include "app/shell/MainWindow.h"
 #include "app/SingleInstance.h"
@@ -11,10 +12,12 @@
 #include "streams/GroupTree.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -89,9 +92,14 @@ int main(int argc, char *argv[])
     }
     catchCloseSignals();
 
+    // A book opened from the file manager goes to the program already running; the path
+    // travels absolute, since that program runs in another folder.
+    const QStringList arguments = app.arguments().mid(1);
     SingleInstance instance;
-    if (instance.anotherIsRunning())
+    if (instance.handOver(arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).absoluteFilePath()))
         return 0;
+    if (!instance.notice().isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(instance.notice()));
 
     QApplication::setApplicationName(TProfile::ApplicationTitle);
     QApplication::setApplicationDisplayName(QString());
@@ -104,18 +112,15 @@ int main(int argc, char *argv[])
     TDataStorage storage(settings, groups, prompt);
     TfrmMainQVPhonebookWindow window(settings, storage, groups, prompt);
     prompt.setParent(&window);
-    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
-        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
+    BookHandOver handOver(window, [&window](const QString &book) { window.OpenStartBook({book}); });
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &handOver, &BookHandOver::raise);
+    QObject::connect(&instance, &SingleInstance::openRequested, &handOver, &BookHandOver::request);
 
     closeOnCloseSignals(window);
 
     window.ApplyLanguage();
     window.show();
-    window.OpenStartBook(app.arguments().mid(1));
+    window.OpenStartBook(arguments);
     const int result = app.exec();
     UnloadAllVersionInfo();
     return result;

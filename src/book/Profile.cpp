@@ -244,5 +244,5 @@ bool TProfile::Close()
 
 bool TProfile::NewBook()
 {
-    return Open(m_settings.ProgramFolder + TemplateName);
+    return Open(m_settings.Files.templateBook());
 }

@@ -3,7 +3,6 @@
 #include "book/BookFile.h"
 #include "book/Upgrade.h"
 #include "platform/Error.h"
-#include "platform/Paths.h"
 
 #include <QFile>
 #include <cstdio>
@@ -22,7 +21,9 @@ BookSession::BookSession()
 {
     if (!m_temp.isValid())
         throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(m_temp.errorString()));
-    m_settings.LoadSettings({Paths::programFolder(), m_temp.path(), 1280});
+    // The same settings and data as the window (an empty folder: where the program finds
+    // them); the tool only reads them.
+    m_settings.LoadSettings({QString(), m_temp.path(), 1280});
 }
 
 void BookSession::open(const QString &path)

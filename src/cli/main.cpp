@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "platform/TimeZone.h"
 #include "platform/Error.h"
+#include "platform/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -10,7 +11,7 @@ namespace {
 
 void printUsage(FILE *to)
 {
-    std::fprintf(to, "Usage: qvphonebook-cli COMMAND ARGUMENTS\n\nCommands:\n");
+    std::fprintf(to, "Usage: qvphonebook-cli COMMAND ARGUMENTS\n       qvphonebook-cli --version\n\nCommands:\n");
     for (const Cli::Command &c : Cli::commands())
         std::fprintf(to, "  %s %s\n      %s\n", qPrintable(c.name), qPrintable(c.usage), qPrintable(c.summary));
 }
@@ -25,6 +26,10 @@ int main(int argc, char **argv)
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("help")) {
         printUsage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
+    }
+    if (args[0] == QLatin1String("--version")) {
+        std::printf("qvphonebook-cli %s\n", qPrintable(GetProgramVersionText()));
+        return 0;
     }
     const QString name = args.takeFirst();
     for (const Cli::Command &c : Cli::commands()) {

@@ -6,11 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Where an installed program keeps its read-only data, relative to its own folder; the
+// build computes it from the install layout.
+#ifndef QV_INSTALL_DATA_RELATIVE
+#define QV_INSTALL_DATA_RELATIVE "../share/qvphonebook"
+#endif
 
 namespace Paths {
 
@@ -62,6 +69,86 @@ QString privateTempFolder()
         throw QvError(QStringLiteral("The temporary folder %1 is open to other users; remove it and start again.")
                           .arg(path));
     return withTrailingSeparator(path);
+}
+
+QString configHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return withTrailingSeparator(xdg);
+    return withTrailingSeparator(QDir::homePath()) + QStringLiteral(".config/");
+}
+
+Locations Locations::portable(const QString &folder)
+{
+    Locations l;
+    l.m_dataFolder = l.m_userFolder = withTrailingSeparator(folder);
+    l.m_portable = true;
+    return l;
+}
+
+Locations Locations::forProgram(const QString &programFolder, const QString &configHome)
+{
+    const QString program = withTrailingSeparator(programFolder);
+    Locations l;
+
+    // The build folder and a copied installation hold their data themselves.
+    const QString share = QDir::cleanPath(program + QStringLiteral(QV_INSTALL_DATA_RELATIVE));
+    if (!QFileInfo(program + QStringLiteral("languages")).isDir() && QFileInfo(share).isDir())
+        l.m_dataFolder = withTrailingSeparator(share);
+    else
+        l.m_dataFolder = program;
+
+    // Root may write anywhere, so writability alone would make every installation
+    // portable for root; the settings file or the marker decides.
+    const bool writable = ::access(QFile::encodeName(program).constData(), W_OK) == 0;
+    l.m_portable = writable
+                   && (QFileInfo::exists(program + QStringLiteral("settings.ini"))
+                       || QFileInfo::exists(program + QLatin1String(kPortableMarker)));
+    l.m_userFolder = l.m_portable ? program : withTrailingSeparator(configHome) + QStringLiteral("qvphonebook/");
+    return l;
+}
+
+Locations Locations::running()
+{
+    return forProgram(programFolder(), configHome());
+}
+
+bool Locations::makeUserFolder(QString *error) const
+{
+    if (m_portable || QFileInfo(m_userFolder).isDir())
+        return true;
+    // The configuration folders are the user's own: new ones are closed to others.
+    const QString folder = QDir::cleanPath(m_userFolder);
+    const QString parent = QFileInfo(folder).absolutePath();
+    QDir().mkpath(QFileInfo(parent).absolutePath());
+    for (const QString &path : {parent, folder}) {
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
+            if (error)
+                *error = QStringLiteral("Cannot create the folder %1: %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    if (!QFileInfo(folder).isDir()) {
+        if (error)
+            *error = QStringLiteral("%1 is not a folder").arg(folder);
+        return false;
+    }
+    return true;
+}
+
+QString bookDialogFolder(const QString &lastUsedBook)
+{
+    if (!lastUsedBook.isEmpty()) {
+        const QString folder = QFileInfo(lastUsedBook).absolutePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 } // namespace Paths

@@ -1,7 +1,10 @@
 #include "platform/Shell.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QUrl>
+
+#include <memory>
 
 namespace Shell {
 
@@ -21,7 +24,54 @@ Handler &current()
     return h;
 }
 
+void openWithXdgChecked(const QString &target, Failure onFailure)
+{
+    const QUrl url = QUrl::fromUserInput(target);
+    if (!url.isValid()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(onFailure), Qt::QueuedConnection);
+        return;
+    }
+    // Not waited for: xdg-open may run the browser in the foreground for as long as it
+    // is open. The process object goes when it ends.
+    auto *opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({url.toString(QUrl::FullyEncoded)});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    auto failed = std::make_shared<Failure>(std::move(onFailure));
+    QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
+        if ((status != QProcess::NormalExit || code != 0) && *failed)
+            (*failed)();
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // a crash or a failed read also ends in finished()
+        if (*failed)
+            (*failed)();
+        opener->deleteLater();
+    });
+    opener->start();
+}
+
+CheckedHandler &currentChecked()
+{
+    static CheckedHandler h = openWithXdgChecked;
+    return h;
+}
+
 } // namespace
+
+void openChecked(const QString &target, Failure onFailure)
+{
+    currentChecked()(target, std::move(onFailure));
+}
+
+CheckedHandler setCheckedHandler(CheckedHandler handler)
+{
+    CheckedHandler previous = currentChecked();
+    currentChecked() = handler ? std::move(handler) : CheckedHandler(openWithXdgChecked);
+    return previous;
+}
 
 bool open(const QString &target)
 {

@@ -16,6 +16,15 @@ bool open(const QString &target);
 // built-in one (xdg-open started directly, without a shell).
 Handler setHandler(Handler handler);
 
+// Opens a target where a failure matters to the caller (the help): onFailure runs later,
+// on the event loop, when the opener could not be started or ended with a failure status
+// (no program for the file type, no browser). Merely starting the opener proves nothing.
+using Failure = std::function<void()>;
+using CheckedHandler = std::function<void(const QString &target, Failure onFailure)>;
+void openChecked(const QString &target, Failure onFailure);
+// Like setHandler; the built-in one runs xdg-open and watches its exit status.
+CheckedHandler setCheckedHandler(CheckedHandler handler);
+
 } // namespace Shell
 
 // Opens a web address in the browser: blanks trimmed, nothing for an empty text, "www."

@@ -3,20 +3,20 @@
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 
-QString TLanguage::FilePath(const QString &programFolder, const QString &name)
+QString TLanguage::FilePath(const QString &dataFolder, const QString &name)
 {
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')))
         return {};
-    return programFolder + QStringLiteral("languages/") + name + QStringLiteral(".lng");
+    return dataFolder + QStringLiteral("languages/") + name + QStringLiteral(".lng");
 }
 
-void TLanguage::Load(const QString &programFolder, const QString &name)
+void TLanguage::Load(const QString &dataFolder, const QString &name)
 {
     m_name = name.isEmpty() ? QStringLiteral("english") : name;
     m_hints.clear();
     m_strings.clear();
 
-    const QString path = FilePath(programFolder, m_name);
+    const QString path = FilePath(dataFolder, m_name);
     if (path.isEmpty())
         return;
     const IniFile file(path);

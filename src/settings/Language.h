@@ -6,15 +6,15 @@
 #include <QString>
 #include <QStringList>
 
-// The texts of one language file: "languages/<name>.lng" beside the program. Section
+// The texts of one language file: "languages/<name>.lng" in the data folder. Section
 // "Strings" maps keys (case ignored) to texts; section "DBNavigatorHints" holds the record
 // navigator's hints in file order.
 class TLanguage
 {
 public:
-    // Loads the language of the given name from programFolder + "languages/"; an empty name
+    // Loads the language of the given name from dataFolder + "languages/"; an empty name
     // means "english". A missing or unreadable file reads as empty: every text is empty.
-    void Load(const QString &programFolder, const QString &name);
+    void Load(const QString &dataFolder, const QString &name);
 
     // The name last loaded; what the settings write back as Language.
     const QString &Name() const { return m_name; }
@@ -32,7 +32,7 @@ public:
     // The file a language name stands for; empty when the name cannot be a plain file
     // name (a separator in it, or a leading dot), so a hand-edited setting cannot reach
     // files outside the languages folder.
-    static QString FilePath(const QString &programFolder, const QString &name);
+    static QString FilePath(const QString &dataFolder, const QString &name);
 
 private:
     QString m_name;

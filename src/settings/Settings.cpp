@@ -34,12 +34,14 @@ int TSettings::ScalePercentFor(int screenWidth)
 
 QString TSettings::FilePath() const
 {
-    return ProgramFolder + QStringLiteral("settings.ini");
+    return Files.settingsFile();
 }
 
 void TSettings::LoadSettings()
 {
-    LoadSettings(Environment{Paths::programFolder(), QString(), 0});
+    LoadSettings(Environment{});
+    // Without it nothing is kept; the program still runs, as with a read-only folder.
+    Files.makeUserFolder();
 }
 
 void TSettings::LoadSettings(const Environment &env)
@@ -56,8 +58,14 @@ void TSettings::LoadSettings(const Environment &env)
         }
     }
 
-    ProgramFolder = Paths::withTrailingSeparator(env.programFolder);
-    ProgramFolder[0] = ProgramFolder[0].toUpper();
+    if (env.programFolder.isEmpty()) {
+        ProgramFolder = Paths::programFolder();
+        Files = Paths::Locations::running();
+    } else {
+        ProgramFolder = Paths::withTrailingSeparator(env.programFolder);
+        ProgramFolder[0] = ProgramFolder[0].toUpper();
+        Files = Paths::Locations::portable(ProgramFolder);
+    }
     m_file = std::make_unique<IniFile>(FilePath());
 
     const int width = env.screenWidth > 0 ? env.screenWidth : Screen::width();
@@ -66,7 +74,7 @@ void TSettings::LoadSettings(const Environment &env)
 
     const IniFile &f = *m_file;
     RecentListCount = f.readInteger(kCommon, QStringLiteral("RecentListCount"), 5);
-    Language.Load(ProgramFolder, f.readString(kCommon, QStringLiteral("Language"), QStringLiteral("english")));
+    Language.Load(Files.dataFolder(), f.readString(kCommon, QStringLiteral("Language"), QStringLiteral("english")));
     SMSGates = f.sectionValues(kSMSGates);
 
     OpenLastProfile = f.readBool(kCommon, QStringLiteral("OpenLastProfile"), false);

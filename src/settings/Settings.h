@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Paths.h"
 #include "settings/Language.h"
 
 #include <QList>
@@ -29,15 +30,17 @@ struct TAppearance
     bool GroupsSmallImages = true;
 };
 
-// The program-wide preferences, read once from "settings.ini" beside the program at
-// start and written once at exit.
+// The program-wide preferences, read once from "settings.ini" at start and written once
+// at exit. Files says where that file and every other file of the program lives.
 class TSettings
 {
 public:
     // Where the settings come from; the defaults are the running program's own.
     struct Environment
     {
-        QString programFolder; // with a trailing separator
+        // A folder that holds everything: data and per-user files (a test's own
+        // installation). Empty: where the running program finds them.
+        QString programFolder;
         QString tempFolder;    // with a trailing separator; empty: the private temporary folder
         int screenWidth = 0;   // 0: ask the screen
     };
@@ -52,6 +55,8 @@ public:
     int ScalePercent = 100;
     double ScaleFactor = 1.0;
     QString ProgramFolder;
+    // Where the installation's data and this user's files are.
+    Paths::Locations Files;
     QString TempFolder;
     // Why TempFolder is empty, when the private temporary folder could not be made.
     QString TempFolderError;
@@ -72,6 +77,8 @@ public:
     static constexpr const char *kDefaultICQMask = "000-000-000;0;";
     static constexpr const char *kDefaultBookPassword = "Q";
 
+    // The running program's settings; makes the per-user folder so the writes at exit
+    // (and the value histories before them) have a place to go.
     void LoadSettings();
     void LoadSettings(const Environment &env);
     // Writes the preferences, then stores the recent-books list. A failed write ends it

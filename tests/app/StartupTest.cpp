@@ -1,7 +1,8 @@
-// The real program started as a user starts it: a private installation per test (the
-// program keeps its settings beside itself), its own home, configuration and temporary
-// folders, no display. What happened is read from outside: the working database while a
-// book is open, and after a clean end "settings.ini" and the recent-books store.
+// The real program started as a user starts it: a private installation per test (a copy
+// without the portable marker, so the settings go to the configuration folder), its own
+// home, configuration, runtime and temporary folders, no display. What happened is read
+// from outside: the working database while a book is open, and after a clean end
+// "settings.ini" and the recent-books store.
 
 #include "book/BookMaker.h"
 #include "platform/IniFile.h"
@@ -64,7 +65,7 @@ protected:
     }
 
     QString programFile() const { return m_program + QStringLiteral("/qvphonebook"); }
-    QString settingsFile() const { return m_program + QStringLiteral("/settings.ini"); }
+    QString settingsFile() const { return m_config + QStringLiteral("/qvphonebook/settings.ini"); }
 
     // A small book with one group and one contact.
     QString makeBook(const QString &name) const
@@ -77,6 +78,7 @@ protected:
 
     void writeSetting(const QString &section, const QString &key, const QString &value) const
     {
+        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
         IniFile ini(settingsFile());
         ASSERT_TRUE(ini.writeString(section, key, value)) << qPrintable(ini.lastError());
     }
@@ -99,19 +101,24 @@ protected:
         return books;
     }
 
-    QProcess &start(const QStringList &arguments)
+    QProcess &start(const QStringList &arguments, bool runtimeFolder = true, const QString &workingFolder = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), m_home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        if (runtimeFolder)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        else
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("TMPDIR"), m_temp);
 
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(dir.file(QStringLiteral("start%1.log").arg(m_processes.size())));
+        if (!workingFolder.isEmpty())
+            process->setWorkingDirectory(workingFolder);
         process->start(programFile(), arguments);
         EXPECT_TRUE(process->waitForStarted(kWaitMs)) << qPrintable(process->errorString());
         m_processes.push_back(std::move(process));
@@ -131,11 +138,9 @@ protected:
         return true;
     }
 
-    // The first start listens for later ones; by then it also takes SIGTERM as a close.
-    bool isListening() const
-    {
-        return QFileInfo::exists(m_temp + QStringLiteral("/qvphonebook-instance-%1").arg(geteuid()));
-    }
+    // The first start listens for later ones (in its private runtime folder); by then it
+    // also takes SIGTERM as a close.
+    bool isListening() const { return QFileInfo::exists(m_runtime + QStringLiteral("/qvphonebook-instance")); }
 
     // A book is open while its working database sits in the program's private temporary folder.
     bool bookIsOpen() const
@@ -239,41 +244,101 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupLastBookTest,
 // The first window starts minimised; only a second start brings it back, so the stored
 // placement at the end tells whether the request arrived. Without a second start it stays
 // minimised, which shows the check can tell the two apart.
-class StartupSecondStartTest : public StartupTest, public ::testing::WithParamInterface<bool>
+enum class SecondStart { None, WithoutBook, WithBook };
+
+void PrintTo(SecondStart c, std::ostream *os)
+{
+    *os << (c == SecondStart::None ? "none" : c == SecondStart::WithoutBook ? "without a book" : "with a book");
+}
+
+class StartupSecondStartTest : public StartupTest, public ::testing::WithParamInterface<SecondStart>
 {
 };
 
-TEST_P(StartupSecondStartTest, SecondStartRaisesTheFirstWindowAndOpensNothing)
+TEST_P(StartupSecondStartTest, SecondStartRaisesTheFirstWindowAndHandsItsBookOver)
 {
-    const bool secondStart = GetParam();
+    const SecondStart secondStart = GetParam();
     const QString first = makeBook(QStringLiteral("first.qvp"));
     const QString second = makeBook(QStringLiteral("second.qvp"));
-    const QByteArray secondBytes = TestDir::read(second);
     writeSetting(kCommon, QStringLiteral("LoadAppearance"), QStringLiteral("1"));
     writeSetting(kAppearance, QStringLiteral("Minimized"), QStringLiteral("1"));
 
     QProcess &running = start({first});
     ASSERT_TRUE(waitUntil(running, [&] { return bookIsOpen() && isListening(); })) << qPrintable(log(running));
 
-    if (secondStart) {
+    if (secondStart != SecondStart::None) {
         QElapsedTimer timer;
         timer.start();
-        QProcess &later = start({second});
+        // Started from another folder with a relative name: the first program must get
+        // the whole path.
+        QProcess &later = start(secondStart == SecondStart::WithBook ? QStringList{QFileInfo(second).fileName()}
+                                                                     : QStringList{},
+                                true, QFileInfo(second).absolutePath());
         ASSERT_TRUE(later.waitForFinished(kWaitMs)) << "the second start keeps running";
         EXPECT_LT(timer.elapsed(), kSecondStartMs);
         EXPECT_EQ(later.exitStatus(), QProcess::NormalExit) << qPrintable(log(later));
         EXPECT_EQ(later.exitCode(), 0) << qPrintable(log(later));
         EXPECT_EQ(running.state(), QProcess::Running) << "the first program ended";
     }
+    // The first program took the book before it answered, so it opens before this
+    // request to end arrives.
     endCleanly(running);
 
-    EXPECT_EQ(readSetting(kAppearance, QStringLiteral("Minimized")), secondStart ? QStringLiteral("0") : QStringLiteral("1"));
-    EXPECT_EQ(readSetting(kProfiles, QStringLiteral("LastUsedProfile")), first);
-    EXPECT_EQ(recentBooks(), QStringList{first});
-    EXPECT_EQ(TestDir::read(second), secondBytes);
+    EXPECT_EQ(readSetting(kAppearance, QStringLiteral("Minimized")),
+              secondStart == SecondStart::None ? QStringLiteral("1") : QStringLiteral("0"));
+    const bool handedOver = secondStart == SecondStart::WithBook;
+    EXPECT_EQ(readSetting(kProfiles, QStringLiteral("LastUsedProfile")), handedOver ? second : first);
+    EXPECT_EQ(recentBooks(), handedOver ? QStringList({second, first}) : QStringList{first});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartupSecondStartTest, ::testing::Bool(),
-                         [](const auto &info) { return info.param ? std::string("Raised") : std::string("NoSecondStart"); });
+INSTANTIATE_TEST_SUITE_P(Cases, StartupSecondStartTest,
+                         ::testing::Values(SecondStart::None, SecondStart::WithoutBook, SecondStart::WithBook),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case SecondStart::None:
+                                 return std::string("NoSecondStart");
+                             case SecondStart::WithoutBook:
+                                 return std::string("Raised");
+                             case SecondStart::WithBook:
+                                 return std::string("RaisedAndOpened");
+                             }
+                             return std::string();
+                         });
+
+// A first program that hangs (stopped here) holds its socket but never answers; the
+// second start says so and becomes a program of its own with its book.
+TEST_F(StartupTest, HungFirstProgramDoesNotStopTheSecondStart)
+{
+    const QString book = makeBook(QStringLiteral("book.qvp"));
+    QProcess &hung = start({});
+    ASSERT_TRUE(waitUntil(hung, [&] { return isListening(); })) << qPrintable(log(hung));
+    ASSERT_EQ(::kill(pid_t(hung.processId()), SIGSTOP), 0);
+
+    QProcess &later = start({book});
+    const bool opened = waitUntil(later, [&] { return bookIsOpen(); });
+    ::kill(pid_t(hung.processId()), SIGCONT);
+    ASSERT_TRUE(opened) << qPrintable(log(later));
+    EXPECT_TRUE(log(later).contains(QStringLiteral("did not answer"))) << qPrintable(log(later));
+    endCleanly(later);
+    EXPECT_EQ(readSetting(kProfiles, QStringLiteral("LastUsedProfile")), book);
+}
+
+// In a shared temporary folder another user may take the socket's name first: the
+// program starts anyway, without the single-instance rule, and says so.
+TEST_F(StartupTest, SocketNameHeldByAnotherUserStillStartsAndSaysSo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const QString name = m_temp + QStringLiteral("/qvphonebook-instance-%1").arg(geteuid());
+    ASSERT_TRUE(QDir().mkdir(name));
+    ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+    const QString book = makeBook(QStringLiteral("book.qvp"));
+
+    QProcess &program = start({book}, false);
+    ASSERT_TRUE(waitUntil(program, [&] { return bookIsOpen(); })) << qPrintable(log(program));
+    EXPECT_TRUE(log(program).contains(QStringLiteral("belongs to another user"))) << qPrintable(log(program));
+    endCleanly(program);
+    EXPECT_TRUE(QFileInfo(name).isDir()) << "another user's folder was touched";
+}
 
 } // namespace

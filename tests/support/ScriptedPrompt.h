@@ -18,6 +18,7 @@ public:
     QStringList details;   // error() details, in the same order
     QStringList questions; // question texts, in order
     QStringList fileDialogTitles; // "open: " or "save: " and the title, in order
+    QStringList fileDialogFolders; // the folder each file dialog starts in, in order
     QList<Answer> answers;
     QList<int> choices;   // for choose()
     QList<QString> fileNames;
@@ -56,13 +57,15 @@ public:
         }
         return choices.takeFirst();
     }
-    QString openFileName(const QString &title, const QStringList &filters, const QString &) override
+    QString openFileName(const QString &title, const QStringList &filters, const QString &folder) override
     {
+        fileDialogFolders.append(folder);
         return nextFile(QStringLiteral("open: ") + title, filters);
     }
-    QString saveFileName(const QString &title, const QStringList &filters, const QString &, const QString &,
+    QString saveFileName(const QString &title, const QStringList &filters, const QString &folder, const QString &,
                          int *filterIndex) override
     {
+        fileDialogFolders.append(folder);
         lastFilterIndex = filterIndex ? *filterIndex : 0;
         return nextFile(QStringLiteral("save: ") + title, filters);
     }

@@ -5,6 +5,7 @@
 #include "app/shell/WaitCursor.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
+#include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "settings/RecentList.h"
 #include "streams/GroupTree.h"
@@ -25,13 +26,13 @@ void FileCommands::registerCommands(CommandRegistry &c)
 
 QString FileCommands::dialogFolder() const
 {
-    return QFileInfo(w.settings().LastUsedProfile).absolutePath();
+    return Paths::bookDialogFolder(w.settings().LastUsedProfile);
 }
 
 void FileCommands::fileNew()
 {
     // Opening a missing file is silently refused; a missing template needs saying.
-    const QString templatePath = w.settings().ProgramFolder + TProfile::TemplateName;
+    const QString templatePath = w.settings().Files.templateBook();
     if (!QFileInfo::exists(templatePath)) {
         w.prompt().error(QStringLiteral("The template for new books, \"%1\", is missing. Please reinstall the program.")
                              .arg(templatePath));

@@ -2,13 +2,12 @@
 
 #include "about/AboutBox.h"
 #include "app/shell/MainWindow.h"
-#include "platform/Shell.h"
+#include "platform/ui/HelpViewer.h"
 
 void HelpCommands::registerCommands(CommandRegistry &c)
 {
-    c.add({CommandId::HelpContents, {}, 11, {}, [this] {
-               Shell::open(w.settings().ProgramFolder + QStringLiteral("help/qvphonebook.html"));
-           }});
+    // Without a browser the help opens in a window of the program's own.
+    c.add({CommandId::HelpContents, {}, 11, {}, [this] { OpenHelp(w.settings().Files.helpFile(), &w); }});
     c.add({CommandId::HelpAbout, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), 10, {}, [this] { w.aboutBox()->exec(); }});
 }
 

@@ -3,12 +3,11 @@
 #include "platform/Error.h"
 #include "streams/PictureList.h"
 
-ImageList ImageList::load(const QString &programFolder, const QString &name)
+ImageList ImageList::load(const Paths::Locations &files, const QString &name)
 {
     ImageList list;
     try {
-        const PictureList file = PictureList::readFile(programFolder + QStringLiteral("graphics/") + name
-                                                       + QStringLiteral(".res"));
+        const PictureList file = PictureList::readFile(files.graphicsFile(name + QStringLiteral(".res")));
         list.m_width = file.width;
         list.m_height = file.height;
         for (const QByteArray &png : file.pictures) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Paths.h"
+
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
@@ -11,8 +13,8 @@ class ImageList
 {
 public:
     ImageList() = default;
-    // Loads ProgramFolder + "graphics/" + name + ".res".
-    static ImageList load(const QString &programFolder, const QString &name);
+    // Loads the installation's "graphics/" + name + ".res".
+    static ImageList load(const Paths::Locations &files, const QString &name);
 
     bool isEmpty() const { return m_pixmaps.isEmpty(); }
     int count() const { return int(m_pixmaps.size()); }

@@ -68,9 +68,9 @@ void TfrmMainQVPhonebookWindow::FormCreate()
         m_settings.LoadSettings(*m_environment);
     else
         m_settings.LoadSettings();
-    m_ilImages16 = ImageList::load(m_settings.ProgramFolder, QStringLiteral("ilImages16"));
-    m_ilImages24 = ImageList::load(m_settings.ProgramFolder, QStringLiteral("ilImages24"));
-    m_ilImages32 = ImageList::load(m_settings.ProgramFolder, QStringLiteral("ilImages32"));
+    m_ilImages16 = ImageList::load(m_settings.Files, QStringLiteral("ilImages16"));
+    m_ilImages24 = ImageList::load(m_settings.Files, QStringLiteral("ilImages24"));
+    m_ilImages32 = ImageList::load(m_settings.Files, QStringLiteral("ilImages32"));
     m_commands.iconProvider = [this](int picture) { return m_ilImages24.icon(picture); };
 
     createWidgets();

@@ -85,8 +85,8 @@ void ViewCommands::applyStoredAppearance()
             w.setWindowState(w.windowState() | Qt::WindowMinimized);
     }
 
-    m_titleFont = readFontFile(settings.ProgramFolder + kGridTitleFontFile, m_titleFont);
-    m_gridFont = readFontFile(settings.ProgramFolder + kGridFontFile, m_gridFont);
+    m_titleFont = readFontFile(settings.Files.userFile(kGridTitleFontFile), m_titleFont);
+    m_gridFont = readFontFile(settings.Files.userFile(kGridFontFile), m_gridFont);
     TContactGrid *grid = w.grid();
     grid->setGridFont(m_gridFont);
     grid->setTitleFont(m_titleFont);
@@ -108,7 +108,7 @@ void ViewCommands::applyStoredAppearance()
 
     grid->setMultiTitles(a.GridMultiTitles);
     grid->setTitleImages(w.images(32));
-    const QString &folder = settings.ProgramFolder;
+    const Paths::Locations &folder = settings.Files;
     grid->setFlagImages(IContactGrid::PictureList::Phones, ImageList::load(folder, QStringLiteral("ilPhones")));
     grid->setFlagImages(IContactGrid::PictureList::Address, ImageList::load(folder, QStringLiteral("ilAddress")));
     grid->setFlagImages(IContactGrid::PictureList::E_mail, ImageList::load(folder, QStringLiteral("ilE_mail")));
@@ -136,9 +136,9 @@ void ViewCommands::storeAppearance()
     a.GridShowVertLines = commands.isChecked(CommandId::GridShowVertLines);
     a.SplitterPosition = w.treeFrame()->width();
     try {
-        FontStream::WriteFontFile(w.settings().ProgramFolder + kGridFontFile, m_gridFont);
-        FontStream::WriteFontFile(w.settings().ProgramFolder + kGridTitleFontFile, m_titleFont);
+        FontStream::WriteFontFile(w.settings().Files.userFile(kGridFontFile), m_gridFont);
+        FontStream::WriteFontFile(w.settings().Files.userFile(kGridTitleFontFile), m_titleFont);
     } catch (const QvError &) {
-        // A read-only program folder: the fonts are simply not kept.
+        // A folder that cannot be written: the fonts are simply not kept.
     }
 }
