@@ -207,6 +207,17 @@ void TDataStorage::RefreshContacts()
         qSubscribers.setRecNo(row);
 }
 
+void TDataStorage::ReloadContacts()
+{
+    if (!qSubscribers.isOpen())
+        return;
+    const int row = qSubscribers.recNo();
+    qSubscribers.requery();
+    BuildRowMap();
+    if (row > 0 && !qSubscribers.isEmpty())
+        qSubscribers.setRecNo(row);
+}
+
 // --- Grid columns -----------------------------------------------------------------------------
 
 int TDataStorage::gridColumnOf(const QString &fieldName) const
