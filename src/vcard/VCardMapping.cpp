@@ -194,10 +194,10 @@ Imported read(const VCard &card)
             row.isMain = value.isEmpty() ? QVariant() : QVariant(value == QLatin1String("1"));
             const QString flags = p.firstParam(kActive);
             for (int k = 0; k < kItemKinds; ++k)
-                row.items[size_t(k)].active = flags.isNull() ? QVariant(false) : flagFrom(flags.value(k));
+                row.items[size_t(k)].active = flags.isNull() ? QVariant(false) : flagFrom(k < flags.size() ? flags[k] : QChar(u'-'));
             ownRow.insert(p.group.toUpper(), rows.size());
             rows.append(row);
-            filled.append({});
+            filled.append(std::array<bool, kItemKinds + 1>{});
             if (flags.isNull()) // a marker without flags: the program's rule, set once the values are known
                 filled.last()[kItemKinds] = true;
         } else if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty()) {
