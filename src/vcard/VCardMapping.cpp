@@ -120,6 +120,21 @@ QString itemValue(const VCardProperty &p, ItemKind kind, bool own)
     return v;
 }
 
+// A note that is a word other programs know ("cell", "work") goes out as TYPE as well,
+// so they show it; our own reading takes the note from X-QVPB-NOTE.
+QString standardType(ItemKind kind, const QVariant &note)
+{
+    static const QStringList phoneTypes = {QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("cell"),
+                                           QStringLiteral("fax"),  QStringLiteral("pager"), QStringLiteral("text"),
+                                           QStringLiteral("video"), QStringLiteral("textphone")};
+    const QString word = note.toString().trimmed().toLower();
+    if (word.isEmpty())
+        return {};
+    if (kind == ItemKind::Phone ? phoneTypes.contains(word) : (word == QLatin1String("home") || word == QLatin1String("work")))
+        return word;
+    return {};
+}
+
 struct Extra
 {
     const char *property;
@@ -162,6 +177,8 @@ void write(VCardWriter &w, const ContactRecord &c)
             if (!item.text.isValid() && !item.note.isValid())
                 continue;
             QList<VCardParam> params;
+            if (const QString type = standardType(ItemKind(k), item.note); !type.isEmpty())
+                params.append({QStringLiteral("TYPE"), {type}});
             if (item.note.isValid())
                 params.append({kNote, {item.note.toString()}});
             if (!item.text.isValid())
