@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <sqlite3.h>
+
 namespace {
 
 // Ids go into the statement as numbers the program formatted itself, in slices that
@@ -22,23 +24,18 @@ QString idList(const QList<qint64> &ids, qsizetype from, qsizetype count)
     return parts.join(u',');
 }
 
-// The value of the named column in a row of an open query (Null when it lacks it).
-struct Columns
+// The position of a column in an open query (-1 when it lacks it), and a row's value
+// there (Null for a missing column).
+int column(const Query &q, const char *name)
 {
-    const Query &q;
-    QHash<QString, int> index;
+    const Field *f = q.findField(QLatin1String(name));
+    return f ? f->index() : -1;
+}
 
-    explicit Columns(const Query &query) : q(query)
-    {
-        for (int i = 0; i < q.fieldCount(); ++i)
-            index.insert(q.field(i).name().toLower(), i);
-    }
-    QVariant operator()(int row, const char *name) const
-    {
-        const int i = index.value(QString::fromLatin1(name).toLower(), -1);
-        return i < 0 ? QVariant() : q.value(row, i);
-    }
-};
+QVariant at(const Query &q, int row, int column)
+{
+    return column < 0 ? QVariant() : q.value(row, column);
+}
 
 } // namespace
 
@@ -75,17 +72,19 @@ QList<ContactRecord> Read(Connection &connection, const GroupTree &tree, const Q
         Query contacts(&connection);
         contacts.setSql(QStringLiteral("select * from subscribers where subscriber_id in (") + list + u')');
         contacts.open();
-        const Columns c(contacts);
+        const int idColumn = column(contacts, "subscriber_id"), name = column(contacts, "name"),
+                  note = column(contacts, "note"), date = column(contacts, "datefield"),
+                  expand = column(contacts, "expand_value"), group = column(contacts, "group_id");
         for (int r = 0; r < contacts.recordCount(); ++r) {
-            const qint64 id = c(r, "subscriber_id").toLongLong();
+            const qint64 id = at(contacts, r, idColumn).toLongLong();
             ContactRecord &rec = found[place.value(id)];
             present[place.value(id)] = true;
             rec.id = id;
-            rec.name = c(r, "name");
-            rec.note = c(r, "note");
-            rec.date = c(r, "datefield");
-            rec.expand = c(r, "expand_value");
-            rec.groupId = qint32(c(r, "group_id").toLongLong());
+            rec.name = at(contacts, r, name);
+            rec.note = at(contacts, r, note);
+            rec.date = at(contacts, r, date);
+            rec.expand = at(contacts, r, expand);
+            rec.groupId = qint32(at(contacts, r, group).toLongLong());
             auto it = paths.find(rec.groupId);
             if (it == paths.end())
                 it = paths.insert(rec.groupId, GroupPath(tree, rec.groupId));
@@ -96,17 +95,21 @@ QList<ContactRecord> Read(Connection &connection, const GroupTree &tree, const Q
         rows.setSql(QStringLiteral("select * from data where subscriber_id in (") + list
                     + QStringLiteral(") order by subscriber_id, datarec_id"));
         rows.open();
-        const Columns d(rows);
+        std::array<std::array<int, 3>, kItemKinds> items;
+        for (int k = 0; k < kItemKinds; ++k)
+            items[size_t(k)] = {column(rows, kItemColumns[size_t(k)].text), column(rows, kItemColumns[size_t(k)].note),
+                                column(rows, kItemColumns[size_t(k)].active)};
+        const int owner = column(rows, "subscriber_id"), icq = column(rows, "icq"), isMain = column(rows, "isMain");
         for (int r = 0; r < rows.recordCount(); ++r) {
             ContactRow row;
             for (int k = 0; k < kItemKinds; ++k) {
-                row.items[size_t(k)].text = d(r, kItemColumns[size_t(k)].text);
-                row.items[size_t(k)].note = d(r, kItemColumns[size_t(k)].note);
-                row.items[size_t(k)].active = d(r, kItemColumns[size_t(k)].active);
+                row.items[size_t(k)].text = at(rows, r, items[size_t(k)][0]);
+                row.items[size_t(k)].note = at(rows, r, items[size_t(k)][1]);
+                row.items[size_t(k)].active = at(rows, r, items[size_t(k)][2]);
             }
-            row.icq = d(r, "icq");
-            row.isMain = d(r, "isMain");
-            found[place.value(d(r, "subscriber_id").toLongLong())].rows.append(row);
+            row.icq = at(rows, r, icq);
+            row.isMain = at(rows, r, isMain);
+            found[place.value(at(rows, r, owner).toLongLong())].rows.append(row);
         }
     }
     QList<ContactRecord> out;
@@ -148,17 +151,75 @@ bool HasGroupRow(Connection &connection, qint32 groupId)
 
 } // namespace BookContacts
 
-ContactWriter::ContactWriter(Connection &connection)
-    : m_connection(connection), m_contact(std::make_unique<Query>(&connection)), m_row(std::make_unique<Query>(&connection))
+namespace {
+
+// Values as the dataset binds them: Null, booleans as 1 and 0, dates as their stored text.
+void bind(Connection &c, sqlite3_stmt *stmt, int index, const QVariant &v)
 {
-    m_contact->setSql(QStringLiteral("insert into subscribers (subscriber_id, name, [note], group_id, expand_value, datefield) "
-                                     "values (:id, :name, :note, :group, :expand, :date)"));
-    m_row->setSql(QStringLiteral("insert into data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, "
-                                 "e_mail, eNote, eActive, url, uNote, uActive, icq, isMain) values (:id, "
-                                 ":t0, :n0, :a0, :t1, :n1, :a1, :t2, :n2, :a2, :t3, :n3, :a3, :icq, :main)"));
+    int rc;
+    if (!v.isValid()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            return bind(c, stmt, index,
+                        dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
+        default: {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.isNull() ? "" : text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        c.fail();
 }
 
-ContactWriter::~ContactWriter() = default;
+sqlite3_stmt *prepare(Connection &c, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(c.handle(), sql, -1, &stmt, nullptr) != SQLITE_OK)
+        c.fail();
+    return stmt;
+}
+
+void run(Connection &c, sqlite3_stmt *stmt)
+{
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        c.fail();
+}
+
+} // namespace
+
+ContactWriter::ContactWriter(Connection &connection) : m_connection(connection)
+{
+    m_contact = prepare(connection, "insert into subscribers (subscriber_id, name, [note], group_id, expand_value, "
+                                    "datefield) values (?1, ?2, ?3, ?4, ?5, ?6)");
+    try {
+        m_row = prepare(connection, "insert into data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, "
+                                    "e_mail, eNote, eActive, url, uNote, uActive, icq, isMain) "
+                                    "values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+    } catch (...) {
+        sqlite3_finalize(m_contact);
+        throw;
+    }
+}
+
+ContactWriter::~ContactWriter()
+{
+    sqlite3_finalize(m_contact);
+    sqlite3_finalize(m_row);
+}
 
 qint64 ContactWriter::nextId()
 {
@@ -171,29 +232,24 @@ qint64 ContactWriter::nextId()
 
 qint64 ContactWriter::insert(qint64 id, const ContactRecord &contact)
 {
-    Query &c = *m_contact;
-    c.setParameter(QStringLiteral("id"), id);
-    c.setParameter(QStringLiteral("name"), contact.name);
-    c.setParameter(QStringLiteral("note"), contact.note);
-    c.setParameter(QStringLiteral("group"), qint64(contact.groupId));
-    c.setParameter(QStringLiteral("expand"), contact.expand);
-    c.setParameter(QStringLiteral("date"), contact.date);
-    c.execute();
-
-    static const QString text[] = {QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")};
-    static const QString note[] = {QStringLiteral("n0"), QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3")};
-    static const QString active[] = {QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3")};
-    Query &d = *m_row;
+    Connection &c = m_connection;
+    sqlite3_bind_int64(m_contact, 1, id);
+    bind(c, m_contact, 2, contact.name);
+    bind(c, m_contact, 3, contact.note);
+    sqlite3_bind_int64(m_contact, 4, contact.groupId);
+    bind(c, m_contact, 5, contact.expand);
+    bind(c, m_contact, 6, contact.date);
+    run(c, m_contact);
     for (const ContactRow &row : contact.rows) {
-        d.setParameter(QStringLiteral("id"), id);
+        sqlite3_bind_int64(m_row, 1, id);
         for (int k = 0; k < kItemKinds; ++k) {
-            d.setParameter(text[k], row.items[size_t(k)].text);
-            d.setParameter(note[k], row.items[size_t(k)].note);
-            d.setParameter(active[k], row.items[size_t(k)].active);
+            bind(c, m_row, 2 + 3 * k, row.items[size_t(k)].text);
+            bind(c, m_row, 3 + 3 * k, row.items[size_t(k)].note);
+            bind(c, m_row, 4 + 3 * k, row.items[size_t(k)].active);
         }
-        d.setParameter(QStringLiteral("icq"), row.icq);
-        d.setParameter(QStringLiteral("main"), row.isMain);
-        d.execute();
+        bind(c, m_row, 14, row.icq);
+        bind(c, m_row, 15, row.isMain);
+        run(c, m_row);
     }
     return id;
 }

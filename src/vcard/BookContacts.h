@@ -4,11 +4,10 @@
 
 #include <QList>
 #include <QStringList>
-#include <memory>
 
 class Connection;
 class GroupTree;
-class Query;
+struct sqlite3_stmt;
 
 // Contacts read from and written to the book's database whole, by id: what an export
 // needs of the book and what an import adds to it.
@@ -30,8 +29,9 @@ bool HasGroupRow(Connection &connection, qint32 groupId);
 
 } // namespace BookContacts
 
-// Adds contacts with their data rows, on statements prepared once. The caller holds the
-// transaction around it.
+// Adds contacts with their data rows, on statements prepared once and bound by position
+// (an import stores tens of thousands of rows). The caller holds the transaction around
+// it. Throws QvError with the engine's message.
 class ContactWriter
 {
 public:
@@ -47,6 +47,6 @@ public:
 
 private:
     Connection &m_connection;
-    std::unique_ptr<Query> m_contact;
-    std::unique_ptr<Query> m_row;
+    sqlite3_stmt *m_contact = nullptr;
+    sqlite3_stmt *m_row = nullptr;
 };

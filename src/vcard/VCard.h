@@ -18,7 +18,7 @@ struct VCardParam
 // the property is a text, a structured value (N, ADR) or a list (CATEGORIES).
 struct VCardProperty
 {
-    QString group; // "item1" of "item1.TEL", as written
+    QString group; // "ITEM1" of "item1.TEL", upper-case
     QString name;  // upper-case
     QList<VCardParam> params;
     QString value;

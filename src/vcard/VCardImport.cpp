@@ -50,13 +50,28 @@ public:
 
     Place byPath(const QStringList &path, Qt::CaseSensitivity cs)
     {
+        // Thousands of cards name the same few groups.
+        const QString key = path.join(QChar(0x1F)) + (cs == Qt::CaseSensitive ? u'S' : u'I');
+        if (const auto it = m_paths.constFind(key); it != m_paths.cend())
+            return *it;
         Place at;
         for (const QString &name : path)
             at = child(at, name, cs);
+        m_paths.insert(key, at);
         return at;
     }
 
     Place byCategory(const QString &category)
+    {
+        if (const auto it = m_categories.constFind(category); it != m_categories.cend())
+            return *it;
+        const Place place = findCategory(category);
+        m_categories.insert(category, place);
+        return place;
+    }
+
+private:
+    Place findCategory(const QString &category)
     {
         if (GroupNode *node = m_byName.value(category.toCaseFolded()))
             return {node, -1};
@@ -71,7 +86,6 @@ public:
         return child({}, category, Qt::CaseInsensitive);
     }
 
-private:
     Place child(const Place &parent, const QString &name, Qt::CaseSensitivity cs)
     {
         if (parent.planned < 0) {
@@ -92,6 +106,8 @@ private:
     GroupTree &m_tree;
     qint32 m_nextId;
     QHash<QString, GroupNode *> m_byName; // case-folded name -> first group of that name in tree order
+    QHash<QString, Place> m_paths;
+    QHash<QString, Place> m_categories;
     QList<Planned> m_planned;
 };
 
@@ -210,8 +226,10 @@ VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImpor
         GroupNode *parent = g.parent.node ? g.parent.node : g.parent.planned >= 0 ? made[g.parent.planned] : nullptr;
         made.append(m_tree.addGroup(parent, g.name, g.id));
         result.newGroupIds.append(g.id);
-        m_storage.RaiseGroupBound(1);
     }
+    // One step for all new groups: each step that outgrows the contact query rebuilds it.
+    if (!made.isEmpty())
+        m_storage.RaiseGroupBound(int(made.size()));
     m_storage.ReloadContacts();
     if (m_profile)
         m_profile->DataChanged();

@@ -205,20 +205,20 @@ Imported read(const VCard &card)
     for (const VCardProperty &p : card.properties) {
         if (p.name.startsWith(kOwnPrefix))
             ours = true;
-        if (p.name == kRow && !p.group.isEmpty() && !ownRow.contains(p.group.toUpper())) {
+        if (p.name == kRow && !p.group.isEmpty() && !ownRow.contains(p.group)) {
             ContactRow row;
             const QString value = p.text().trimmed();
             row.isMain = value.isEmpty() ? QVariant() : QVariant(value == QLatin1String("1"));
             const QString flags = p.firstParam(kActive);
             for (int k = 0; k < kItemKinds; ++k)
                 row.items[size_t(k)].active = flags.isNull() ? QVariant(false) : flagFrom(k < flags.size() ? flags[k] : QChar(u'-'));
-            ownRow.insert(p.group.toUpper(), rows.size());
+            ownRow.insert(p.group, rows.size());
             rows.append(row);
             filled.append(std::array<bool, kItemKinds + 1>{});
             if (flags.isNull()) // a marker without flags: the program's rule, set once the values are known
                 filled.last()[kItemKinds] = true;
         } else if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty()) {
-            labels.insert(p.group.toUpper(), labelText(p.text()));
+            labels.insert(p.group, labelText(p.text()));
         }
     }
 
@@ -231,7 +231,7 @@ Imported read(const VCard &card)
         for (int k = 0; k < kItemKinds; ++k)
             if (p.name == QLatin1String(kItemProperty[k]))
                 kind = k;
-        const qsizetype own = p.group.isEmpty() ? -1 : ownRow.value(p.group.toUpper(), -1);
+        const qsizetype own = p.group.isEmpty() ? -1 : ownRow.value(p.group, -1);
         if (kind >= 0) {
             if (own >= 0 && !filled[own][size_t(kind)]) {
                 filled[own][size_t(kind)] = true;
@@ -244,7 +244,7 @@ Imported read(const VCard &card)
             if (value.isEmpty())
                 continue;
             QVariant note = typeNote(p);
-            if (const QString label = labels.value(p.group.toUpper()); !p.group.isEmpty() && !label.isEmpty())
+            if (const QString label = labels.value(p.group); !p.group.isEmpty() && !label.isEmpty())
                 note = label;
             foreign[size_t(kind)].append({value, note, true});
         } else if (p.name == QLatin1String("IMPP") || p.name == QLatin1String("X-ICQ")) {

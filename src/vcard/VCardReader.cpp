@@ -54,6 +54,23 @@ private:
     int m_line = 0;
 };
 
+// Names and groups in upper case; the names every card uses share one copy.
+QString upperName(QByteArrayView bytes)
+{
+    static const QStringList known = {
+        QStringLiteral("BEGIN"), QStringLiteral("END"),   QStringLiteral("VERSION"), QStringLiteral("FN"),
+        QStringLiteral("N"),     QStringLiteral("TEL"),   QStringLiteral("EMAIL"),   QStringLiteral("ADR"),
+        QStringLiteral("URL"),   QStringLiteral("IMPP"),  QStringLiteral("NOTE"),    QStringLiteral("ORG"),
+        QStringLiteral("TITLE"), QStringLiteral("TYPE"),  QStringLiteral("CATEGORIES"), QStringLiteral("ENCODING"),
+        QStringLiteral("CHARSET"), QStringLiteral("PREF"), QStringLiteral("VALUE"),  QStringLiteral("X-QVPB-ROW"),
+        QStringLiteral("X-QVPB-NOTE"), QStringLiteral("X-QVPB-ACTIVE"), QStringLiteral("X-QVPB-NULL"),
+        QStringLiteral("X-QVPB-DATE"), QStringLiteral("X-QVPB-GROUP"), QStringLiteral("X-QVPB-EXPAND")};
+    for (const QString &name : known)
+        if (name.size() == bytes.size() && QLatin1StringView(bytes.data(), bytes.size()).compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    return QString::fromLatin1(bytes).toUpper();
+}
+
 bool isNameChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -176,7 +193,7 @@ Parsed parseLine(QByteArrayView line)
     while (i < n && isNameChar(line[i]))
         ++i;
     if (i < n && line[i] == '.' && i > 0) {
-        p.group = QString::fromLatin1(line.sliced(0, i));
+        p.group = upperName(line.sliced(0, i));
         start = ++i;
         while (i < n && isNameChar(line[i]))
             ++i;
@@ -193,13 +210,13 @@ Parsed parseLine(QByteArrayView line)
         }
         return p;
     }
-    p.name = QString::fromLatin1(line.sliced(start, i - start)).toUpper();
+    p.name = upperName(line.sliced(start, i - start));
     while (i < n && line[i] == ';') {
         ++i;
         const qsizetype nameStart = i;
         while (i < n && line[i] != '=' && line[i] != ';' && line[i] != ':')
             ++i;
-        const QString paramName = QString::fromLatin1(line.sliced(nameStart, i - nameStart)).trimmed().toUpper();
+        const QString paramName = upperName(line.sliced(nameStart, i - nameStart).trimmed());
         if (i < n && line[i] == '=') {
             VCardParam param{paramName, {}};
             do {
@@ -245,9 +262,13 @@ bool isVCardMark(const Parsed &p, const char *name)
 // the soft breaks that follow can be joined while the line is put together.
 bool announcesQuotedPrintable(QByteArrayView firstLine)
 {
+    static constexpr QByteArrayView kWord("QUOTED-PRINTABLE");
     const qsizetype colon = firstLine.indexOf(':');
     const QByteArrayView head = colon < 0 ? firstLine : firstLine.first(colon);
-    return QByteArray(head.data(), head.size()).toUpper().contains("QUOTED-PRINTABLE");
+    for (qsizetype i = 0; i + kWord.size() <= head.size(); ++i)
+        if ((head[i] == 'Q' || head[i] == 'q') && head.sliced(i, kWord.size()).compare(kWord, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace

@@ -102,9 +102,9 @@ const QList<Case> kCases = {
      "BEGIN:VCARD\nVERSION:4.0\nFN:Bo\nitem1.TEL;TYPE=\"work,voice\";X-NOTE=\"a^nb ^'q^' ^^; x:y\":tel:+1-555-0100\n"
      "item1.X-ABLabel:_$!<Mobile>!$_\nEND:VCARD\n",
      1,
-     {{0, "TEL", "tel:+1-555-0100", false, "item1", "X-NOTE", {"a\nb \"q\" ^; x:y"}},
-      {0, "TEL", "tel:+1-555-0100", false, "item1", "TYPE", {"work,voice"}},
-      {0, "X-ABLABEL", "_$!<Mobile>!$_", false, "item1"}}},
+     {{0, "TEL", "tel:+1-555-0100", false, "ITEM1", "X-NOTE", {"a\nb \"q\" ^; x:y"}},
+      {0, "TEL", "tel:+1-555-0100", false, "ITEM1", "TYPE", {"work,voice"}},
+      {0, "X-ABLABEL", "_$!<Mobile>!$_", false, "ITEM1"}}},
     {"escaped commas, semicolons, line breaks and backslashes",
      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cy\r\nNOTE:a\\, b\\; c\\nd\\Ne\\\\f\r\nADR:;;Main St\\, 5;Town;;12345;\r\n"
      "CATEGORIES:Friends,Work\\, old\r\nEND:VCARD\r\n",
