@@ -27,7 +27,7 @@ QString VCardProperty::firstParam(const QString &paramName) const
 
 QString VCardProperty::text() const
 {
-    return VCardText::unescape(value);
+    return value.contains(u'\\') ? VCardText::unescape(value) : value;
 }
 
 QStringList VCardProperty::components() const

@@ -3,6 +3,7 @@
 #include "vcard/VCardProgress.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringDecoder>
 
 namespace {
@@ -184,7 +185,25 @@ struct Parsed
     QString error;
 };
 
-Parsed parseLine(QByteArrayView line)
+// Property groups repeat from card to card ("item1", "row2"): one copy of each.
+class GroupNames
+{
+public:
+    QString get(QByteArrayView bytes)
+    {
+        const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
+        if (const auto it = m_names.constFind(key); it != m_names.cend())
+            return *it;
+        const QString name = QString::fromLatin1(bytes).toUpper();
+        m_names.insert(bytes.toByteArray(), name);
+        return name;
+    }
+
+private:
+    QHash<QByteArray, QString> m_names;
+};
+
+Parsed parseLine(QByteArrayView line, GroupNames &groups)
 {
     Parsed p;
     const qsizetype n = line.size();
@@ -193,7 +212,7 @@ Parsed parseLine(QByteArrayView line)
     while (i < n && isNameChar(line[i]))
         ++i;
     if (i < n && line[i] == '.' && i > 0) {
-        p.group = upperName(line.sliced(0, i));
+        p.group = groups.get(line.sliced(0, i));
         start = ++i;
         while (i < n && isNameChar(line[i]))
             ++i;
@@ -293,6 +312,7 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress)
     VCard card;
     VCardProblem cardProblem;
     QByteArray joined;
+    GroupNames groupNames;
 
     auto fail = [&](int line, const QString &reason) {
         if (broken)
@@ -332,7 +352,9 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress)
         while (!lines.atEnd()) {
             const QByteArrayView next = lines.peek();
             const bool folded = !next.isEmpty() && (next[0] == ' ' || next[0] == '\t');
-            const bool softBreak = qp && (copied ? joined.endsWith('=') : line.endsWith('='));
+            // A writer that ends a value with a stray "=" must not swallow the card's end.
+            const bool softBreak = qp && (copied ? joined.endsWith('=') : line.endsWith('='))
+                                   && next.trimmed().compare(QByteArrayView("END:VCARD"), Qt::CaseInsensitive) != 0;
             if (!folded && !softBreak)
                 break;
             if (!copied) {
@@ -347,7 +369,7 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress)
         if (copied)
             line = joined;
 
-        const Parsed p = parseLine(line);
+        const Parsed p = parseLine(line, groupNames);
         if (nested > 0) { // the card of a 2.1 AGENT: not one of ours to import
             if (isVCardMark(p, "BEGIN"))
                 ++nested;
@@ -399,7 +421,12 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress)
         prop.params = p.params;
         prop.line = lineNo;
         const QString encoding = prop.firstParam(QStringLiteral("ENCODING")).toUpper();
-        if (encoding == QLatin1String("B") || encoding == QLatin1String("BASE64")) {
+        static const QStringList binary = {QStringLiteral("PHOTO"), QStringLiteral("LOGO"), QStringLiteral("SOUND"),
+                                           QStringLiteral("KEY")};
+        const bool base64 = encoding == QLatin1String("B") || encoding == QLatin1String("BASE64");
+        if (binary.contains(prop.name) && !base64) // nothing of ours; 4.0 carries them inline as data: URIs
+            continue;
+        if (base64) {
             // A photo or key: dropped unread. 2.1 lets the block run on without indent
             // up to a blank line.
             while (!lines.atEnd()) {

@@ -56,6 +56,7 @@ const QList<ForeignCase> kForeign = {
      "TEL;TYPE=CELL:+1 (555) 010-0000 ext. 12\r\nTEL;TYPE=WORK,VOICE:555 0101\r\nTEL:5550102\r\n"
      "ADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA\r\nORG:Acme;Research\r\nTITLE:Boss\r\n"
      "BDAY:1980-02-03\r\nNOTE:Likes tea\r\nCATEGORIES:Friends,myContacts\r\nPHOTO;VALUE=uri:https://x/p.jpg\r\n"
+     "X-CUSTOM-THING;X-P=1:ignored\r\nGEO:geo:37.386013,-122.082932\r\n"
      "END:VCARD\r\n",
      "Jane Doe",
      "Likes tea\nOrganization: Acme, Research\nTitle: Boss\nBirthday: 1980-02-03",

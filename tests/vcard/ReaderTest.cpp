@@ -115,6 +115,11 @@ const QList<Case> kCases = {
      "begin:vcard\nversion:2.1\nfn:Three\nend:vcard\n",
      3,
      {{0, "FN", "One"}, {0, "X-UNKNOWN", "baz"}, {1, "FN", "Two"}, {2, "FN", "Three"}}},
+    {"a stray \"=\" at the end of a quoted-printable value does not swallow END:VCARD",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Eq\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=3Db=\r\nEND:VCARD\r\n"
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Next\r\nEND:VCARD\r\n",
+     2,
+     {{0, "NOTE", "a=b"}, {1, "FN", "Next"}}},
     {"lines ended by CR alone", "BEGIN:VCARD\rVERSION:3.0\rFN:Mac\rTEL:1\rEND:VCARD\r", 1, {{0, "FN", "Mac"}, {0, "TEL", "1"}}},
     {"byte-order marks",
      "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bom\r\nEND:VCARD\r\n",
