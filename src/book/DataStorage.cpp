@@ -207,8 +207,9 @@ void TDataStorage::RefreshContacts()
         qSubscribers.setRecNo(row);
 }
 
-void TDataStorage::ReloadContacts()
+void TDataStorage::ContactsAdded()
 {
+    dataChanged();
     if (!qSubscribers.isOpen())
         return;
     const int row = qSubscribers.recNo();

@@ -135,13 +135,11 @@ public:
     // The id the next new contact gets.
     qint64 NextSubscriberId();
 
-    // The open book's connection, for operations that read or add contacts beside the
-    // grid (vCard import and export).
-    Connection &connection() { return ADOConnection; }
-    // Runs the contact query again with the groups it shows, also when it showed no row
-    // (RefreshContacts leaves an empty list alone): after contacts were added beside the
-    // grid. Keeps the current row number where the list still has it.
-    void ReloadContacts();
+    // After contacts were added beside the grid (an import): a data change, and the
+    // contact query runs again with the groups it shows, also when it showed no row
+    // (RefreshContacts leaves an empty list alone). Keeps the current row number where
+    // the list still has it.
+    void ContactsAdded();
 
 private:
     void qSubscribersNewRecord(Query &q);

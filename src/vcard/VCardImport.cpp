@@ -1,7 +1,6 @@
 #include "vcard/VCardImport.h"
 
 #include "book/DataStorage.h"
-#include "book/Profile.h"
 #include "platform/Error.h"
 #include "streams/GroupTree.h"
 #include "vcard/BookContacts.h"
@@ -230,8 +229,6 @@ VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImpor
     // One step for all new groups: each step that outgrows the contact query rebuilds it.
     if (!made.isEmpty())
         m_storage.RaiseGroupBound(int(made.size()));
-    m_storage.ReloadContacts();
-    if (m_profile)
-        m_profile->DataChanged();
+    m_storage.ContactsAdded();
     return result;
 }

@@ -9,7 +9,6 @@
 class GroupTree;
 class IVCardProgress;
 class TDataStorage;
-class TProfile;
 
 // Where imported contacts go.
 struct VCardImportTarget
@@ -39,7 +38,8 @@ struct VCardImportResult
 // Imports the cards of a ".vcf" file into the open book. Cards that cannot be read are
 // skipped and reported; the others are stored in one transaction (a database error
 // rolls the whole import back and throws QvError), groups for categories are made in the
-// same transaction, and the contact list is reloaded once at the end.
+// same transaction; at the end the book is marked changed and the contact list is read
+// again, once.
 //
 // The book's pending grid row must be finished first (the grid's new row holds a
 // transaction of its own): an import then refuses with a message.
@@ -50,8 +50,6 @@ public:
 
     // Told after each 256 cards read or stored; may cancel, which keeps nothing.
     void setProgress(IVCardProgress *progress) { m_progress = progress; }
-    // Marked modified when anything was imported (optional).
-    void setProfile(TProfile *profile) { m_profile = profile; }
 
     // Throws QvError: no such group, the database refused (all rolled back).
     VCardImportResult importBytes(QByteArrayView data, const VCardImportTarget &target);
@@ -62,5 +60,4 @@ private:
     TDataStorage &m_storage;
     GroupTree &m_tree;
     IVCardProgress *m_progress = nullptr;
-    TProfile *m_profile = nullptr;
 };

@@ -41,10 +41,9 @@ TEST_F(VCardImportTest, IntoTheSelectedGroupSkippingBrokenCards)
 {
     open({{1, 0, QStringLiteral("Friends")}, {2, 0, QStringLiteral("Empty")}});
     w.view.selectGroup(w.tree.FindGroupNode(2));
-    ASSERT_EQ(w.storage.qSubscribers.recordCount(), 0);
+    ASSERT_EQ(w.storage.contacts().recordCount(), 0);
 
     VCardImport import(w.storage, w.tree);
-    import.setProfile(&w.profile);
     const VCardImportResult r = import.importBytes(kThreeCards, {2, false});
     EXPECT_EQ(r.cards, 3);
     EXPECT_EQ(r.imported(), 2);
@@ -55,10 +54,10 @@ TEST_F(VCardImportTest, IntoTheSelectedGroupSkippingBrokenCards)
               QStringLiteral("2 of 3 cards imported from \"x.vcf\".\ncard 2 (\"Broken\"), line 10: the line has no \":\" between a name and a value"));
     EXPECT_EQ(names(), (QStringList{QStringLiteral("Ann@Empty"), QStringLiteral("Bob@Empty")}));
     EXPECT_TRUE(r.newGroupIds.isEmpty());
-    EXPECT_EQ(w.profile.State, bsModified);
+    EXPECT_EQ(w.profile.State(), bsModified);
     // The list of the group that was empty shows the new contacts: Ann's row and Bob's
     // main row (Bob's two rows come in collapsed).
-    EXPECT_EQ(w.storage.qSubscribers.recordCount(), 2);
+    EXPECT_EQ(w.storage.contacts().recordCount(), 2);
     EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from data")), 3);
 }
 
@@ -110,7 +109,7 @@ TEST_F(VCardImportTest, ADatabaseErrorRollsEverythingBack)
     EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from groups")), 1);
     EXPECT_EQ(treeText(), before);
     EXPECT_FALSE(w.storage.connection().inTransaction());
-    EXPECT_EQ(w.profile.State, bsViewChanged);
+    EXPECT_EQ(w.profile.State(), bsViewChanged);
 }
 
 class Cancel : public IVCardProgress
@@ -141,7 +140,6 @@ TEST_F(VCardImportTest, CancelKeepsNothing)
         Cancel cancel(stage);
         VCardImport import(w.storage, w.tree);
         import.setProgress(&cancel);
-        import.setProfile(&w.profile);
         const VCardImportResult r = import.importBytes(kThreeCards, {1, true});
         EXPECT_TRUE(r.cancelled);
         EXPECT_EQ(r.imported(), 0);
@@ -151,7 +149,7 @@ TEST_F(VCardImportTest, CancelKeepsNothing)
         EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from subscribers")), 0);
         EXPECT_EQ(w.tree.groupCount(), 1);
         EXPECT_FALSE(w.storage.connection().inTransaction());
-        EXPECT_NE(w.profile.State, bsModified);
+        EXPECT_NE(w.profile.State(), bsModified);
     }
 }
 
@@ -159,14 +157,14 @@ TEST_F(VCardImportTest, RefusesWhileAGridRowHoldsItsTransactionAndForAMissingGro
 {
     open({{1, 0, QStringLiteral("Friends")}});
     w.view.selectGroup(w.tree.FindGroupNode(1));
-    w.storage.qSubscribers.append(); // a contact typed into the grid: its transaction is open
+    w.storage.contacts().append(); // a contact typed into the grid: its transaction is open
     try {
         VCardImport(w.storage, w.tree).importBytes(kThreeCards, {1, false});
         FAIL() << "imported during a pending grid row";
     } catch (const QvError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("being edited"))) << e.message().toStdString();
     }
-    w.storage.qSubscribers.cancel();
+    w.storage.contacts().cancel();
     EXPECT_THROW(VCardImport(w.storage, w.tree).importBytes(kThreeCards, {42, false}), QvError);
     EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from subscribers")), 0);
 }

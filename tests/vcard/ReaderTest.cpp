@@ -55,8 +55,9 @@ TEST_P(ReaderTable, ReadsAsExpected)
         const VCardProperty *p = find(r.cards[e.card], e.name, e.group);
         ASSERT_TRUE(p) << c.label << ": card " << e.card << " lacks " << e.name.toStdString();
         EXPECT_EQ(e.components ? p->components().join(u'|') : p->text(), e.value) << c.label << ": " << e.name.toStdString();
-        if (!e.param.isEmpty())
+        if (!e.param.isEmpty()) {
             EXPECT_EQ(p->param(e.param), e.paramValues) << c.label << ": " << e.name.toStdString() << ";" << e.param.toStdString();
+        }
     }
     ASSERT_EQ(r.problems.size(), c.problems.size()) << c.label << ": " << (r.problems.isEmpty() ? "" : r.problems[0].text().toStdString());
     for (int i = 0; i < c.problems.size(); ++i)

@@ -16,8 +16,9 @@ void expectFolded(const QByteArray &bytes)
         ASSERT_TRUE(raw.endsWith('\r') || &raw == &lines.last()) << raw.toStdString();
         const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
         EXPECT_LE(line.size(), 75) << line.toStdString();
-        if (line.startsWith(' ') && line.size() > 1)
+        if (line.startsWith(' ') && line.size() > 1) {
             EXPECT_NE(uchar(line[1]) & 0xC0, 0x80) << "a continuation starts inside a character";
+        }
     }
 }
 
