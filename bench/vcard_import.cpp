@@ -208,6 +208,31 @@ int run(const QString &book, int runs)
     return 0;
 }
 
+// Reads and maps a vCard file without a book, for profiling the two.
+int parts(const QString &path, int runs)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray cards = file.readAll();
+    QList<double> reads, maps;
+    qsizetype count = 0;
+    for (int i = 0; i < runs; ++i) {
+        CpuTimer t;
+        t.start();
+        const VCardReadResult read = VCardReader::read(cards);
+        reads.append(seconds(t));
+        t.restart();
+        for (const VCard &card : read.cards)
+            VCardMapping::read(card);
+        maps.append(seconds(t));
+        count = read.cards.size();
+    }
+    std::printf("%lld cards: reading %.3f s, making contacts %.3f s (median processor time)\n", qint64(count),
+                median(reads), median(maps));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -216,6 +241,9 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("run"))
         return run(args[2], args.size() > 3 ? args[3].toInt() : 5);
-    std::fprintf(stderr, "usage: %s run BOOK [RUNS]   (a book from bench_book_profile generate)\n", argv[0]);
+    if (args.size() >= 3 && args[1] == QLatin1String("parts"))
+        return parts(args[2], args.size() > 3 ? args[3].toInt() : 5);
+    std::fprintf(stderr, "usage: %s run BOOK [RUNS]   (a book from bench_book_profile generate)\n"
+                         "       %s parts FILE.vcf [RUNS]\n", argv[0], argv[0]);
     return 2;
 }

@@ -150,24 +150,16 @@ VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImpor
         throw QvError(QStringLiteral("A contact is being edited; finish or cancel it before importing."));
 
     VCardImportResult result;
-    VCardReadResult read = VCardReader::read(data, m_progress);
-    result.cards = read.cardCount;
-    result.problems = read.problems;
-    if (read.cancelled) {
-        result.cancelled = true;
-        return result;
-    }
-
-    // Cards to contacts, and each contact's group.
     GroupPlan plan(m_tree);
     QList<ContactRecord> contacts;
     QList<GroupPlan::Place> places;
-    contacts.reserve(read.cards.size());
-    for (qsizetype i = 0; i < read.cards.size(); ++i) {
-        VCardMapping::Imported imported = VCardMapping::read(read.cards[i]);
+    QList<VCardProblem> unmapped;
+    // Each card becomes a contact as soon as it is read, and each contact gets its group.
+    const VCardReadResult read = VCardReader::read(data, m_progress, [&](VCard &&card, int number) {
+        VCardMapping::Imported imported = VCardMapping::read(card);
         if (!imported.error.isEmpty()) {
-            result.problems.append({read.cardNumbers[i], read.cards[i].firstLine, read.cards[i].displayName(), imported.error});
-            continue;
+            unmapped.append({number, card.firstLine, card.displayName(), imported.error});
+            return;
         }
         GroupPlan::Place place{selected, -1};
         if (target.byCategories) {
@@ -178,6 +170,12 @@ VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImpor
         }
         contacts.append(std::move(imported.contact));
         places.append(place);
+    });
+    result.cards = read.cardCount;
+    result.problems = read.problems + unmapped;
+    if (read.cancelled) {
+        result.cancelled = true;
+        return result;
     }
     std::sort(result.problems.begin(), result.problems.end(),
               [](const VCardProblem &a, const VCardProblem &b) { return a.line < b.line; });

@@ -294,6 +294,18 @@ bool announcesQuotedPrintable(QByteArrayView firstLine)
 
 VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress)
 {
+    VCardReadResult cards;
+    VCardReadResult result = read(data, progress, [&cards](VCard &&card, int number) {
+        cards.cards.append(std::move(card));
+        cards.cardNumbers.append(number);
+    });
+    result.cards = std::move(cards.cards);
+    result.cardNumbers = std::move(cards.cardNumbers);
+    return result;
+}
+
+VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress, const CardSink &sink)
+{
     VCardReadResult result;
     QByteArray converted;
     if (data.startsWith("\xEF\xBB\xBF")) {
@@ -324,8 +336,7 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress)
         if (broken) {
             result.problems.append(cardProblem);
         } else {
-            result.cards.append(std::move(card));
-            result.cardNumbers.append(result.cardCount);
+            sink(std::move(card), result.cardCount);
         }
         card = VCard();
         inCard = broken = false;
@@ -336,6 +347,7 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress)
         reportedOutside = false;
         card = VCard();
         card.firstLine = line;
+        card.properties.reserve(32);
         ++result.cardCount;
     };
 

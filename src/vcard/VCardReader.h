@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <functional>
+
 class IVCardProgress;
 
 struct VCardReadResult
@@ -27,4 +29,10 @@ class VCardReader
 {
 public:
     static VCardReadResult read(QByteArrayView data, IVCardProgress *progress = nullptr);
+
+    // The same, handing each card that was read whole to the sink (with its place in the
+    // file) as soon as it ends, so a large file never holds all its cards at once; the
+    // result's cards stay empty.
+    using CardSink = std::function<void(VCard &&card, int number)>;
+    static VCardReadResult read(QByteArrayView data, IVCardProgress *progress, const CardSink &sink);
 };
