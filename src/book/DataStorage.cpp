@@ -207,6 +207,18 @@ void TDataStorage::RefreshContacts()
         qSubscribers.setRecNo(row);
 }
 
+void TDataStorage::ContactsAdded()
+{
+    dataChanged();
+    if (!qSubscribers.isOpen())
+        return;
+    const int row = qSubscribers.recNo();
+    qSubscribers.requery();
+    BuildRowMap();
+    if (row > 0 && !qSubscribers.isEmpty())
+        qSubscribers.setRecNo(row);
+}
+
 // --- Grid columns -----------------------------------------------------------------------------
 
 int TDataStorage::gridColumnOf(const QString &fieldName) const

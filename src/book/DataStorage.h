@@ -135,6 +135,12 @@ public:
     // The id the next new contact gets.
     qint64 NextSubscriberId();
 
+    // After contacts were added beside the grid (an import): a data change, and the
+    // contact query runs again with the groups it shows, also when it showed no row
+    // (RefreshContacts leaves an empty list alone). Keeps the current row number where
+    // the list still has it.
+    void ContactsAdded();
+
 private:
     void qSubscribersNewRecord(Query &q);
     void qSubscribersAfterEdit(Query &q);

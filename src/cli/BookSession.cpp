@@ -44,3 +44,18 @@ void BookSession::open(const QString &path)
     }
     m_storage.OpenDatabase(db, false);
 }
+
+void BookSession::save(const QString &path)
+{
+    if (m_version < BookFile::kCurrentVersion) {
+        const QString backup = path + QStringLiteral(".backup");
+        QFile::remove(backup);
+        if (!QFile::copy(path, backup))
+            throw QvError(QStringLiteral("Cannot keep the old book as \"%1\" before rewriting it.").arg(backup));
+    }
+    try {
+        m_storage.SaveGroupExpansion();
+    } catch (const QvError &) { // as the program's save: the states are a convenience
+    }
+    BookFile::Write(path, BookFile::PackArchive(m_tree, m_temp.filePath(QStringLiteral("phonedata.mdb"))));
+}

@@ -24,8 +24,8 @@ public:
     std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 
-// A book opened for reading only: unpacked into a private temporary folder (an old book
-// is upgraded there), never written back. The data module works on it without a grid.
+// A book unpacked into a private temporary folder (an old book is upgraded there). The
+// data module works on it without a grid. It is written back only when save() is asked.
 class BookSession
 {
 public:
@@ -33,6 +33,12 @@ public:
 
     // Throws QvError.
     void open(const QString &path);
+
+    // Writes the book as the program saves it (group states, then the tree block and the
+    // database through the atomic write); the tree's selected group is stored as the one
+    // the book opens on. A book of an older format is first copied to path + ".backup".
+    // Throws QvError.
+    void save(const QString &path);
 
     qint32 version() const { return m_version; }
     GroupTree &tree() { return m_tree; }

@@ -80,10 +80,16 @@ const QList<Command> &commands()
         {QStringLiteral("info"), QStringLiteral("BOOK"),
          QStringLiteral("format version and the numbers of groups, contacts and data rows"), runInfo},
         {QStringLiteral("tree"), QStringLiteral("BOOK"), QStringLiteral("the group tree: id, tab, indented name"), runTree},
-        {QStringLiteral("export"), QStringLiteral("BOOK --format txt|csv|htm|rtf|xls [--group ID] [--underlying] -o FILE"),
-         QStringLiteral("a group's rows with the grid's default columns and titles, in an export format"), runExport},
+        {QStringLiteral("export"), QStringLiteral("BOOK --format txt|csv|htm|rtf|xls|vcf [--group ID] [--underlying] "
+                                                  "[--vcard-version 3.0|4.0] -o FILE"),
+         QStringLiteral("a group's rows with the grid's default columns and titles, in an export format; "
+                        "vcf: one vCard per contact of the group"), runExport},
         {QStringLiteral("list"), QStringLiteral("BOOK [--group ID] [--underlying]"),
          QStringLiteral("a group's contacts with their rows as the grid shows them unsorted, tab-separated"), runList},
+        {QStringLiteral("import"), QStringLiteral("BOOK FILE.vcf [--group ID] [--categories]"),
+         QStringLiteral("add the cards of a vCard file to a group (the one the book opens on without --group), or with "
+                        "--categories to the groups they name, made when missing; the book is rewritten. Exit code 3: "
+                        "some cards were skipped (listed on standard error)"), runImport},
     };
     return list;
 }
@@ -188,6 +194,9 @@ int runList(const QStringList &args)
 
 int runExport(const QStringList &rawArgs)
 {
+    for (int i = 0; i + 1 < rawArgs.size(); ++i)
+        if (rawArgs[i] == QLatin1String("--format") && rawArgs[i + 1].compare(QLatin1String("vcf"), Qt::CaseInsensitive) == 0)
+            return runExportVCard(rawArgs);
     QStringList args = rawArgs;
     for (QString &arg : args)
         if (arg == QLatin1String("-o"))

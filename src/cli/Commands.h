@@ -31,5 +31,8 @@ int runInfo(const QStringList &args);
 int runTree(const QStringList &args);
 int runList(const QStringList &args);
 int runExport(const QStringList &args);
+// vCard: VCardCommands.cpp
+int runImport(const QStringList &args);
+int runExportVCard(const QStringList &args);
 
 } // namespace Cli

@@ -1,0 +1,255 @@
+#include "vcard/BookContacts.h"
+
+#include "book/Connection.h"
+#include "book/Query.h"
+#include "streams/GroupTree.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Ids go into the statement as numbers the program formatted itself, in slices that
+// keep each statement short.
+constexpr qsizetype kSlice = 500;
+
+QString idList(const QList<qint64> &ids, qsizetype from, qsizetype count)
+{
+    QStringList parts;
+    parts.reserve(count);
+    for (qsizetype i = from; i < from + count; ++i)
+        parts.append(QString::number(ids[i]));
+    return parts.join(u',');
+}
+
+// The position of a column in an open query (-1 when it lacks it), and a row's value
+// there (Null for a missing column).
+int column(const Query &q, const char *name)
+{
+    const Field *f = q.findField(QLatin1String(name));
+    return f ? f->index() : -1;
+}
+
+QVariant at(const Query &q, int row, int column)
+{
+    return column < 0 ? QVariant() : q.value(row, column);
+}
+
+} // namespace
+
+namespace BookContacts {
+
+QStringList GroupPath(const GroupTree &tree, qint32 groupId)
+{
+    QStringList path;
+    for (const GroupNode *node = tree.FindGroupNode(groupId); node; node = node->parent())
+        path.prepend(node->name());
+    return path;
+}
+
+QList<ContactRecord> Read(Connection &connection, const GroupTree &tree, const QList<qint64> &ids)
+{
+    QList<qint64> unique;
+    {
+        QSet<qint64> seen;
+        for (qint64 id : ids)
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                unique.append(id);
+            }
+    }
+    QHash<qint64, qsizetype> place;
+    QList<ContactRecord> found(unique.size());
+    QList<bool> present(unique.size(), false);
+    for (qsizetype i = 0; i < unique.size(); ++i)
+        place.insert(unique[i], i);
+    QHash<qint32, QStringList> paths;
+
+    for (qsizetype from = 0; from < unique.size(); from += kSlice) {
+        const QString list = idList(unique, from, std::min(kSlice, unique.size() - from));
+        Query contacts(&connection);
+        contacts.setSql(QStringLiteral("select * from subscribers where subscriber_id in (") + list + u')');
+        contacts.open();
+        const int idColumn = column(contacts, "subscriber_id"), name = column(contacts, "name"),
+                  note = column(contacts, "note"), date = column(contacts, "datefield"),
+                  expand = column(contacts, "expand_value"), group = column(contacts, "group_id");
+        for (int r = 0; r < contacts.recordCount(); ++r) {
+            const qint64 id = at(contacts, r, idColumn).toLongLong();
+            ContactRecord &rec = found[place.value(id)];
+            present[place.value(id)] = true;
+            rec.id = id;
+            rec.name = at(contacts, r, name);
+            rec.note = at(contacts, r, note);
+            rec.date = at(contacts, r, date);
+            rec.expand = at(contacts, r, expand);
+            rec.groupId = qint32(at(contacts, r, group).toLongLong());
+            auto it = paths.find(rec.groupId);
+            if (it == paths.end())
+                it = paths.insert(rec.groupId, GroupPath(tree, rec.groupId));
+            rec.groupPath = *it;
+        }
+
+        Query rows(&connection);
+        rows.setSql(QStringLiteral("select * from data where subscriber_id in (") + list
+                    + QStringLiteral(") order by subscriber_id, datarec_id"));
+        rows.open();
+        std::array<std::array<int, 3>, kItemKinds> items;
+        for (int k = 0; k < kItemKinds; ++k)
+            items[size_t(k)] = {column(rows, kItemColumns[size_t(k)].text), column(rows, kItemColumns[size_t(k)].note),
+                                column(rows, kItemColumns[size_t(k)].active)};
+        const int owner = column(rows, "subscriber_id"), icq = column(rows, "icq"), isMain = column(rows, "isMain");
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            ContactRow row;
+            for (int k = 0; k < kItemKinds; ++k) {
+                row.items[size_t(k)].text = at(rows, r, items[size_t(k)][0]);
+                row.items[size_t(k)].note = at(rows, r, items[size_t(k)][1]);
+                row.items[size_t(k)].active = at(rows, r, items[size_t(k)][2]);
+            }
+            row.icq = at(rows, r, icq);
+            row.isMain = at(rows, r, isMain);
+            found[place.value(at(rows, r, owner).toLongLong())].rows.append(row);
+        }
+    }
+    QList<ContactRecord> out;
+    out.reserve(found.size());
+    for (qsizetype i = 0; i < found.size(); ++i)
+        if (present[i])
+            out.append(std::move(found[i]));
+    return out;
+}
+
+QList<qint64> IdsInGroups(Connection &connection, const QList<qint32> &groupIds)
+{
+    if (groupIds.isEmpty())
+        return {};
+    QStringList groups;
+    for (qint32 id : groupIds)
+        groups.append(QString::number(id));
+    // A contact without a data row shows nowhere in the program, so it is not exported.
+    Query q(&connection);
+    q.setSql(QStringLiteral("select subscriber_id from subscribers s where group_id in (") + groups.join(u',')
+             + QStringLiteral(") and exists (select 1 from data d where d.subscriber_id = s.subscriber_id)"
+                              " order by name, subscriber_id"));
+    q.open();
+    QList<qint64> ids;
+    ids.reserve(q.recordCount());
+    for (int r = 0; r < q.recordCount(); ++r)
+        ids.append(q.value(r, 0).toLongLong());
+    return ids;
+}
+
+bool HasGroupRow(Connection &connection, qint32 groupId)
+{
+    Query q(&connection);
+    q.setSql(QStringLiteral("select count(*) from groups where group_id = :pGroup_id"));
+    q.setParameter(QStringLiteral("pGroup_id"), qint64(groupId));
+    q.open();
+    return q.field(0).asInteger() > 0;
+}
+
+} // namespace BookContacts
+
+namespace {
+
+// Values as the dataset binds them: Null, booleans as 1 and 0, dates as their stored text.
+void bind(Connection &c, sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    int rc;
+    if (!v.isValid()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            return bind(c, stmt, index,
+                        dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
+        default: {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.isNull() ? "" : text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        c.fail();
+}
+
+sqlite3_stmt *prepare(Connection &c, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(c.handle(), sql, -1, &stmt, nullptr) != SQLITE_OK)
+        c.fail();
+    return stmt;
+}
+
+void run(Connection &c, sqlite3_stmt *stmt)
+{
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        c.fail();
+}
+
+} // namespace
+
+ContactWriter::ContactWriter(Connection &connection) : m_connection(connection)
+{
+    m_contact = prepare(connection, "insert into subscribers (subscriber_id, name, [note], group_id, expand_value, "
+                                    "datefield) values (?1, ?2, ?3, ?4, ?5, ?6)");
+    try {
+        m_row = prepare(connection, "insert into data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, "
+                                    "e_mail, eNote, eActive, url, uNote, uActive, icq, isMain) "
+                                    "values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+    } catch (...) {
+        sqlite3_finalize(m_contact);
+        throw;
+    }
+}
+
+ContactWriter::~ContactWriter()
+{
+    sqlite3_finalize(m_contact);
+    sqlite3_finalize(m_row);
+}
+
+qint64 ContactWriter::nextId()
+{
+    Query q(&m_connection);
+    q.setSql(QStringLiteral("select max(subscriber_id) from subscribers"));
+    q.open();
+    const QVariant largest = q.field(0).value();
+    return largest.isValid() ? largest.toLongLong() + 1 : 0;
+}
+
+qint64 ContactWriter::insert(qint64 id, const ContactRecord &contact)
+{
+    Connection &c = m_connection;
+    sqlite3_bind_int64(m_contact, 1, id);
+    bind(c, m_contact, 2, contact.name);
+    bind(c, m_contact, 3, contact.note);
+    sqlite3_bind_int64(m_contact, 4, contact.groupId);
+    bind(c, m_contact, 5, contact.expand);
+    bind(c, m_contact, 6, contact.date);
+    run(c, m_contact);
+    for (const ContactRow &row : contact.rows) {
+        sqlite3_bind_int64(m_row, 1, id);
+        for (int k = 0; k < kItemKinds; ++k) {
+            bind(c, m_row, 2 + 3 * k, row.items[size_t(k)].text);
+            bind(c, m_row, 3 + 3 * k, row.items[size_t(k)].note);
+            bind(c, m_row, 4 + 3 * k, row.items[size_t(k)].active);
+        }
+        bind(c, m_row, 14, row.icq);
+        bind(c, m_row, 15, row.isMain);
+        run(c, m_row);
+    }
+    return id;
+}

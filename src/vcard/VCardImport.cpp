@@ -1,0 +1,232 @@
+#include "vcard/VCardImport.h"
+
+#include "book/DataStorage.h"
+#include "platform/Error.h"
+#include "streams/GroupTree.h"
+#include "vcard/BookContacts.h"
+#include "vcard/VCardMapping.h"
+#include "vcard/VCardProgress.h"
+#include "vcard/VCardReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+constexpr int kProgressStep = 256;
+
+// The groups an import files its cards in: existing ones found by name or path, missing
+// ones planned with the ids they will get, made only once the contacts are stored.
+class GroupPlan
+{
+public:
+    struct Place
+    {
+        GroupNode *node = nullptr; // an existing group
+        int planned = -1;          // or a planned one; neither: the top level
+        bool operator==(const Place &) const = default;
+    };
+    struct Planned
+    {
+        QString name;
+        Place parent;
+        qint32 id;
+    };
+
+    explicit GroupPlan(GroupTree &tree) : m_tree(tree), m_nextId(tree.HighestGroupId() + 1)
+    {
+        for (GroupNode *node : tree.groupsInTreeOrder()) {
+            const QString key = node->name().toCaseFolded();
+            if (!m_byName.contains(key))
+                m_byName.insert(key, node);
+        }
+    }
+
+    const QList<Planned> &planned() const { return m_planned; }
+
+    qint32 idOf(const Place &p) const { return p.node ? p.node->id() : m_planned[p.planned].id; }
+
+    Place byPath(const QStringList &path, Qt::CaseSensitivity cs)
+    {
+        // Thousands of cards name the same few groups.
+        const QString key = path.join(QChar(0x1F)) + (cs == Qt::CaseSensitive ? u'S' : u'I');
+        if (const auto it = m_paths.constFind(key); it != m_paths.cend())
+            return *it;
+        Place at;
+        for (const QString &name : path)
+            at = child(at, name, cs);
+        m_paths.insert(key, at);
+        return at;
+    }
+
+    Place byCategory(const QString &category)
+    {
+        if (const auto it = m_categories.constFind(category); it != m_categories.cend())
+            return *it;
+        const Place place = findCategory(category);
+        m_categories.insert(category, place);
+        return place;
+    }
+
+private:
+    Place findCategory(const QString &category)
+    {
+        if (GroupNode *node = m_byName.value(category.toCaseFolded()))
+            return {node, -1};
+        if (category.contains(VCardMapping::kCategorySeparator)) {
+            QStringList path = category.split(VCardMapping::kCategorySeparator, Qt::SkipEmptyParts);
+            for (QString &part : path)
+                part = part.trimmed();
+            path.removeAll(QString());
+            if (!path.isEmpty())
+                return byPath(path, Qt::CaseInsensitive);
+        }
+        return child({}, category, Qt::CaseInsensitive);
+    }
+
+    Place child(const Place &parent, const QString &name, Qt::CaseSensitivity cs)
+    {
+        if (parent.planned < 0) {
+            const int count = parent.node ? parent.node->childCount() : m_tree.topLevelCount();
+            for (int i = 0; i < count; ++i) {
+                GroupNode *c = parent.node ? parent.node->child(i) : m_tree.topLevel(i);
+                if (c->name().compare(name, cs) == 0)
+                    return {c, -1};
+            }
+        }
+        for (int i = 0; i < m_planned.size(); ++i)
+            if (m_planned[i].parent == parent && m_planned[i].name.compare(name, cs) == 0)
+                return {nullptr, i};
+        m_planned.append({name, parent, m_nextId++});
+        return {nullptr, int(m_planned.size() - 1)};
+    }
+
+    GroupTree &m_tree;
+    qint32 m_nextId;
+    QHash<QString, GroupNode *> m_byName; // case-folded name -> first group of that name in tree order
+    QHash<QString, Place> m_paths;
+    QHash<QString, Place> m_categories;
+    QList<Planned> m_planned;
+};
+
+} // namespace
+
+QString VCardImportResult::summary(const QString &source) const
+{
+    QStringList lines;
+    if (cancelled)
+        lines.append(QStringLiteral("The import of \"%1\" was cancelled; nothing was imported.").arg(source));
+    else if (cards == 0)
+        lines.append(QStringLiteral("\"%1\" holds no vCard.").arg(source));
+    else
+        lines.append(QStringLiteral("%1 of %2 cards imported from \"%3\".").arg(imported()).arg(cards).arg(source));
+    for (const VCardProblem &p : problems)
+        lines.append(p.text());
+    return lines.join(u'\n');
+}
+
+VCardImport::VCardImport(TDataStorage &storage, GroupTree &tree) : m_storage(storage), m_tree(tree) {}
+
+VCardImportResult VCardImport::importFile(const QString &path, const VCardImportTarget &target)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QvError(QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    return importBytes(bytes, target);
+}
+
+VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImportTarget &target)
+{
+    GroupNode *selected = m_tree.FindGroupNode(target.groupId);
+    if (!selected)
+        throw QvError(m_tree.isEmpty() ? QStringLiteral("The book has no group to import into.")
+                                       : QStringLiteral("The book has no group with the id %1.").arg(target.groupId));
+    Connection &db = m_storage.connection();
+    if (db.inTransaction())
+        throw QvError(QStringLiteral("A contact is being edited; finish or cancel it before importing."));
+
+    VCardImportResult result;
+    GroupPlan plan(m_tree);
+    QList<ContactRecord> contacts;
+    QList<GroupPlan::Place> places;
+    QList<VCardProblem> unmapped;
+    // Each card becomes a contact as soon as it is read, and each contact gets its group.
+    const VCardReadResult read = VCardReader::read(data, m_progress, [&](VCard &&card, int number) {
+        VCardMapping::Imported imported = VCardMapping::read(card);
+        if (!imported.error.isEmpty()) {
+            unmapped.append({number, card.firstLine, card.displayName(), imported.error});
+            return;
+        }
+        GroupPlan::Place place{selected, -1};
+        if (target.byCategories) {
+            if (!imported.groupPath.isEmpty())
+                place = plan.byPath(imported.groupPath, Qt::CaseSensitive);
+            else if (!imported.category.isEmpty())
+                place = plan.byCategory(imported.category);
+        }
+        contacts.append(std::move(imported.contact));
+        places.append(place);
+    });
+    result.cards = read.cardCount;
+    result.problems = read.problems + unmapped;
+    if (read.cancelled) {
+        result.cancelled = true;
+        return result;
+    }
+    std::sort(result.problems.begin(), result.problems.end(),
+              [](const VCardProblem &a, const VCardProblem &b) { return a.line < b.line; });
+    if (contacts.isEmpty())
+        return result;
+
+    // Everything in one transaction: group rows first, then the contacts.
+    QList<qint64> ids;
+    db.BeginTrans();
+    try {
+        for (const GroupPlan::Planned &g : plan.planned()) {
+            // A group that gets its first sub-group must have its row (opening needs it).
+            if (g.parent.node && g.parent.node->childCount() == 0 && !BookContacts::HasGroupRow(db, g.parent.node->id()))
+                m_storage.AddGroupRow(g.parent.node->id());
+            m_storage.AddGroupRow(g.id);
+        }
+        ContactWriter writer(db);
+        qint64 id = writer.nextId();
+        for (qsizetype i = 0; i < contacts.size(); ++i) {
+            if (m_progress && i % kProgressStep == 0
+                && !m_progress->progress(IVCardProgress::Stage::Storing, i, contacts.size())) {
+                db.RollbackTrans();
+                result.cancelled = true;
+                return result;
+            }
+            contacts[i].groupId = plan.idOf(places[i]);
+            ids.append(writer.insert(id++, contacts[i]));
+        }
+        if (m_progress && !m_progress->progress(IVCardProgress::Stage::Storing, contacts.size(), contacts.size())) {
+            db.RollbackTrans();
+            result.cancelled = true;
+            return result;
+        }
+        db.CommitTrans();
+    } catch (...) {
+        if (db.inTransaction())
+            db.RollbackTrans();
+        throw;
+    }
+    result.contactIds = ids;
+
+    // The tree learns the new groups only now that they are in the database.
+    QList<GroupNode *> made;
+    for (const GroupPlan::Planned &g : plan.planned()) {
+        GroupNode *parent = g.parent.node ? g.parent.node : g.parent.planned >= 0 ? made[g.parent.planned] : nullptr;
+        made.append(m_tree.addGroup(parent, g.name, g.id));
+        result.newGroupIds.append(g.id);
+    }
+    // One step for all new groups: each step that outgrows the contact query rebuilds it.
+    if (!made.isEmpty())
+        m_storage.RaiseGroupBound(int(made.size()));
+    m_storage.ContactsAdded();
+    return result;
+}

@@ -1,0 +1,364 @@
+#include "vcard/VCardMapping.h"
+
+#include "vcard/VCardWriter.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace VCardMapping {
+
+namespace {
+
+const QString kRow = QStringLiteral("X-QVPB-ROW");
+const QString kNote = QStringLiteral("X-QVPB-NOTE");
+const QString kActive = QStringLiteral("X-QVPB-ACTIVE");
+const QString kNull = QStringLiteral("X-QVPB-NULL");
+const QString kDate = QStringLiteral("X-QVPB-DATE");
+const QString kGroup = QStringLiteral("X-QVPB-GROUP");
+const QString kExpand = QStringLiteral("X-QVPB-EXPAND");
+const QString kOwnPrefix = QStringLiteral("X-QVPB-");
+
+const char *const kItemProperty[kItemKinds] = {"TEL", "ADR", "EMAIL", "URL"};
+
+using VCardText::escape;
+
+// "Lee, Ann" and "Ann Lee" both give family "Lee" and given "Ann"; one word is a given
+// name. N only helps other programs: our own reading takes the name from FN.
+QString nameComponents(const QString &name)
+{
+    QString family, given;
+    const QString trimmed = name.trimmed();
+    if (const qsizetype comma = trimmed.indexOf(u','); comma > 0) {
+        family = trimmed.left(comma).trimmed();
+        given = trimmed.mid(comma + 1).trimmed();
+    } else {
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        QStringList words = trimmed.split(blanks, Qt::SkipEmptyParts);
+        if (words.size() > 1)
+            family = words.takeLast();
+        given = words.join(u' ');
+    }
+    return escape(family) + u';' + escape(given) + QStringLiteral(";;;");
+}
+
+QChar flagChar(const QVariant &flag)
+{
+    return !flag.isValid() ? u'-' : flag.toBool() ? u'1' : u'0';
+}
+
+QVariant flagFrom(QChar c)
+{
+    if (c == u'1')
+        return true;
+    if (c == u'0')
+        return false;
+    return {};
+}
+
+QString boolText(const QVariant &v)
+{
+    return !v.isValid() ? QString() : v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// TYPE values as a note: "work, cell". The ones every card repeats say nothing.
+QVariant typeNote(const VCardProperty &p)
+{
+    static const QStringList noise = {QStringLiteral("pref"), QStringLiteral("internet"), QStringLiteral("voice"),
+                                      QStringLiteral("x400")};
+    QStringList words;
+    for (const QString &value : p.param(QStringLiteral("TYPE")))
+        for (const QString &part : value.split(u',', Qt::SkipEmptyParts)) {
+            const QString w = part.trimmed().toLower();
+            if (!w.isEmpty() && !noise.contains(w) && !words.contains(w))
+                words.append(w);
+        }
+    return words.isEmpty() ? QVariant() : QVariant(words.join(QStringLiteral(", ")));
+}
+
+// Apple's custom labels ("_$!<Mobile>!$_" for its own, plain text for the user's).
+QString labelText(const QString &label)
+{
+    QString t = label.trimmed();
+    if (t.startsWith(QLatin1String("_$!<")) && t.endsWith(QLatin1String(">!$_")))
+        t = t.mid(4, t.size() - 8);
+    return t;
+}
+
+QString joinedComponents(const VCardProperty &p, const QString &separator, const QList<int> &order = {})
+{
+    const QStringList parts = p.components();
+    QStringList out;
+    const int count = order.isEmpty() ? int(parts.size()) : int(order.size());
+    for (int i = 0; i < count; ++i) {
+        const int at = order.isEmpty() ? i : order[i];
+        if (at >= parts.size())
+            continue;
+        const QString part = parts[at].trimmed();
+        if (!part.isEmpty())
+            out.append(part);
+    }
+    return out.join(separator);
+}
+
+QString itemValue(const VCardProperty &p, ItemKind kind, bool own)
+{
+    if (kind == ItemKind::Address) {
+        const QStringList parts = p.components();
+        bool onlyStreet = parts.size() >= 3;
+        for (int i = 0; i < parts.size() && onlyStreet; ++i)
+            onlyStreet = i == 2 || parts[i].isEmpty();
+        if (own && onlyStreet)
+            return parts[2];
+        // post office box, extended address, street, locality, region, code, country
+        return joinedComponents(p, QStringLiteral(", "));
+    }
+    QString v = p.text();
+    if (!own)
+        v = v.trimmed();
+    if (kind == ItemKind::Phone && v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        v = v.mid(4);
+    return v;
+}
+
+// A note that is a word other programs know ("cell", "work") goes out as TYPE as well,
+// so they show it; our own reading takes the note from X-QVPB-NOTE.
+QString standardType(ItemKind kind, const QVariant &note)
+{
+    static const QStringList phoneTypes = {QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("cell"),
+                                           QStringLiteral("fax"),  QStringLiteral("pager"), QStringLiteral("text"),
+                                           QStringLiteral("video"), QStringLiteral("textphone")};
+    const QString word = note.toString().trimmed().toLower();
+    if (word.isEmpty())
+        return {};
+    if (kind == ItemKind::Phone ? phoneTypes.contains(word) : (word == QLatin1String("home") || word == QLatin1String("work")))
+        return word;
+    return {};
+}
+
+struct Extra
+{
+    const char *property;
+    const char *label;
+};
+constexpr Extra kExtras[] = {{"ORG", "Organization"}, {"TITLE", "Title"},     {"ROLE", "Role"},
+                             {"NICKNAME", "Nickname"}, {"BDAY", "Birthday"}, {"ANNIVERSARY", "Anniversary"}};
+
+} // namespace
+
+void write(VCardWriter &w, const ContactRecord &c)
+{
+    w.beginCard();
+    const QString name = c.name.toString();
+    w.property(QStringLiteral("FN"), escape(name));
+    w.property(QStringLiteral("N"), nameComponents(name));
+    if (c.note.isValid())
+        w.property(QStringLiteral("NOTE"), escape(c.note.toString()));
+    if (const QDateTime date = c.date.toDateTime(); c.date.isValid() && date.isValid())
+        w.property(kDate, date.toString(date.time().msec() ? Qt::ISODateWithMs : Qt::ISODate));
+    if (!c.groupPath.isEmpty()) {
+        w.property(QStringLiteral("CATEGORIES"), escape(c.groupPath.join(kCategorySeparator)));
+        QStringList parts;
+        for (const QString &g : c.groupPath)
+            parts.append(escape(g));
+        w.property(kGroup, parts.join(u';'));
+    }
+    if (c.expand.isValid())
+        w.property(kExpand, QString::number(c.expand.toLongLong()));
+
+    for (qsizetype r = 0; r < c.rows.size(); ++r) {
+        const ContactRow &row = c.rows[r];
+        const QString group = QStringLiteral("row%1").arg(r + 1);
+        QString flags;
+        for (const ContactItem &item : row.items)
+            flags += flagChar(item.active);
+        w.property(group, kRow, {{kActive, {flags}}}, boolText(row.isMain));
+        for (int k = 0; k < kItemKinds; ++k) {
+            const ContactItem &item = row.items[size_t(k)];
+            if (!item.text.isValid() && !item.note.isValid())
+                continue;
+            QList<VCardParam> params;
+            if (const QString type = standardType(ItemKind(k), item.note); !type.isEmpty())
+                params.append({QStringLiteral("TYPE"), {type}});
+            if (item.note.isValid())
+                params.append({kNote, {item.note.toString()}});
+            if (!item.text.isValid())
+                params.append({kNull, {QStringLiteral("1")}});
+            const QString text = escape(item.text.toString());
+            w.property(group, QLatin1String(kItemProperty[k]), params,
+                       ItemKind(k) == ItemKind::Address ? QStringLiteral(";;") + text + QStringLiteral(";;;;") : text);
+        }
+        if (row.icq.isValid())
+            w.property(group, QStringLiteral("IMPP"), {}, QStringLiteral("icq:") + escape(row.icq.toString()));
+    }
+    w.endCard();
+}
+
+Imported read(const VCard &card)
+{
+    Imported out;
+    ContactRecord &c = out.contact;
+    bool ours = false;
+    QHash<QString, qsizetype> ownRow; // property group (upper-case) -> row
+    QList<ContactRow> rows;
+    QList<std::array<bool, kItemKinds + 1>> filled; // which values of an own row are taken
+    QHash<QString, QString> labels;
+    for (const VCardProperty &p : card.properties) {
+        if (p.name.startsWith(kOwnPrefix))
+            ours = true;
+        if (p.name == kRow && !p.group.isEmpty() && !ownRow.contains(p.group)) {
+            ContactRow row;
+            const QString value = p.text().trimmed();
+            row.isMain = value.isEmpty() ? QVariant() : QVariant(value == QLatin1String("1"));
+            const QString flags = p.firstParam(kActive);
+            for (int k = 0; k < kItemKinds; ++k)
+                row.items[size_t(k)].active = flags.isNull() ? QVariant(false) : flagFrom(k < flags.size() ? flags[k] : QChar(u'-'));
+            ownRow.insert(p.group, rows.size());
+            rows.append(row);
+            filled.append(std::array<bool, kItemKinds + 1>{});
+            if (flags.isNull()) // a marker without flags: the program's rule, set once the values are known
+                filled.last()[kItemKinds] = true;
+        } else if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty()) {
+            labels.insert(p.group, labelText(p.text()));
+        }
+    }
+
+    std::array<QList<ContactItem>, kItemKinds> foreign;
+    QStringList foreignIcq;
+    QStringList extras;
+    QStringList notes;
+    for (const VCardProperty &p : card.properties) {
+        int kind = -1;
+        for (int k = 0; k < kItemKinds; ++k)
+            if (p.name == QLatin1String(kItemProperty[k]))
+                kind = k;
+        const qsizetype own = p.group.isEmpty() ? -1 : ownRow.value(p.group, -1);
+        if (kind >= 0) {
+            if (own >= 0 && !filled[own][size_t(kind)]) {
+                filled[own][size_t(kind)] = true;
+                ContactItem &item = rows[own].items[size_t(kind)];
+                item.text = p.hasParam(kNull) ? QVariant() : QVariant(itemValue(p, ItemKind(kind), true));
+                item.note = p.hasParam(kNote) ? QVariant(p.firstParam(kNote)) : QVariant();
+                continue;
+            }
+            const QString value = itemValue(p, ItemKind(kind), false);
+            if (value.isEmpty())
+                continue;
+            QVariant note = typeNote(p);
+            if (const QString label = labels.value(p.group); !p.group.isEmpty() && !label.isEmpty())
+                note = label;
+            foreign[size_t(kind)].append({value, note, true});
+        } else if (p.name == QLatin1String("IMPP") || p.name == QLatin1String("X-ICQ")) {
+            QString value = p.text().trimmed();
+            const bool icq = p.name == QLatin1String("X-ICQ") || value.startsWith(QLatin1String("icq:"), Qt::CaseInsensitive);
+            if (p.name == QLatin1String("IMPP") && icq)
+                value = own >= 0 ? p.text().mid(4) : value.mid(4);
+            if (!icq) {
+                if (!value.isEmpty())
+                    extras.append(QStringLiteral("Messenger: ") + value);
+            } else if (own >= 0 && !rows[own].icq.isValid()) {
+                rows[own].icq = value;
+            } else if (!value.isEmpty()) {
+                foreignIcq.append(value);
+            }
+        } else if (p.name == QLatin1String("NOTE")) {
+            notes.append(p.text());
+        } else if (p.name == kDate) {
+            const QString text = p.text().trimmed();
+            const QDateTime date = QDateTime::fromString(text, text.contains(u'.') ? Qt::ISODateWithMs : Qt::ISODate);
+            if (date.isValid())
+                c.date = date;
+        } else if (p.name == kGroup) {
+            QStringList path = p.components();
+            path.removeAll(QString());
+            out.groupPath = path;
+        } else if (p.name == kExpand) {
+            bool ok = false;
+            const qint64 v = p.text().trimmed().toLongLong(&ok);
+            if (ok)
+                c.expand = v;
+        } else if (p.name == QLatin1String("CATEGORIES") && out.category.isEmpty()) {
+            for (const QString &value : p.listValues())
+                if (!value.trimmed().isEmpty()) {
+                    out.category = value.trimmed();
+                    break;
+                }
+        }
+    }
+
+    // Own rows whose marker carried no flags get the program's rule.
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        if (filled[r][kItemKinds])
+            for (ContactItem &item : rows[r].items)
+                item.active = item.text.isValid();
+
+    // The k-th value of each kind goes into the k-th foreign row.
+    qsizetype foreignRows = foreignIcq.size();
+    for (const auto &list : foreign)
+        foreignRows = std::max(foreignRows, list.size());
+    const bool firstIsMain = rows.isEmpty();
+    for (qsizetype r = 0; r < foreignRows; ++r) {
+        ContactRow row;
+        for (int k = 0; k < kItemKinds; ++k)
+            row.items[size_t(k)] = r < foreign[size_t(k)].size() ? foreign[size_t(k)][r] : ContactItem{{}, {}, false};
+        if (r < foreignIcq.size())
+            row.icq = foreignIcq[r];
+        row.isMain = firstIsMain && r == 0;
+        rows.append(row);
+    }
+    if (rows.isEmpty()) { // every contact has a data row
+        ContactRow row;
+        for (ContactItem &item : row.items)
+            item.active = false;
+        row.isMain = true;
+        rows.append(row);
+    }
+
+    // The name: FN, N, ORG, the first e-mail address, the first phone number.
+    bool nameFromOrg = false;
+    QString name;
+    if (const VCardProperty *fn = card.find(QStringLiteral("FN")))
+        name = ours ? fn->text() : fn->text().trimmed();
+    if (name.isEmpty())
+        if (const VCardProperty *n = card.find(QStringLiteral("N"))) {
+            // prefix, given, additional, family, suffix; lists inside are joined by blanks
+            name = joinedComponents(*n, QStringLiteral(" "), {3, 1, 2, 0, 4}).replace(u',', u' ').simplified();
+        }
+    if (name.isEmpty())
+        if (const VCardProperty *org = card.find(QStringLiteral("ORG"))) {
+            name = joinedComponents(*org, QStringLiteral(", "));
+            nameFromOrg = !name.isEmpty();
+        }
+    for (const ItemKind kind : {ItemKind::EMail, ItemKind::Phone})
+        for (qsizetype r = 0; r < rows.size() && name.isEmpty(); ++r)
+            if (const QString t = rows[r].item(kind).text.toString().trimmed(); !t.isEmpty())
+                name = t;
+    if (name.isEmpty()) {
+        out.error = QStringLiteral("the card has no name, e-mail address or phone number");
+        return out;
+    }
+    c.name = name;
+
+    // What has no column of its own goes into the note, so nothing is lost.
+    for (const VCardProperty &p : card.properties)
+        for (const Extra &e : kExtras)
+            if (p.name == QLatin1String(e.property) && !(nameFromOrg && p.name == QLatin1String("ORG"))) {
+                const QString value = p.name == QLatin1String("ORG") ? joinedComponents(p, QStringLiteral(", "))
+                                                                       : p.listValues().join(QStringLiteral(", ")).trimmed();
+                if (!value.isEmpty())
+                    extras.append(QLatin1String(e.label) + QStringLiteral(": ") + value);
+            }
+    if (!notes.isEmpty() || !extras.isEmpty()) {
+        QStringList parts = notes;
+        parts += extras;
+        c.note = ours && extras.isEmpty() ? notes.first() : parts.join(u'\n');
+    }
+
+    if (rows.size() == 1)
+        c.expand = qint64(0);
+    else if (!c.expand.isValid() || (c.expand.toLongLong() != -1 && c.expand.toLongLong() <= 1))
+        c.expand = qint64(-1);
+    c.rows = rows;
+    return out;
+}
+
+} // namespace VCardMapping

@@ -1,0 +1,468 @@
+#include "vcard/VCardReader.h"
+
+#include "vcard/VCardProgress.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringDecoder>
+
+namespace {
+
+// The physical lines of the file: CR LF, LF and a lone CR all end a line.
+class Lines
+{
+public:
+    explicit Lines(QByteArrayView data) : m_data(data) {}
+
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    int lineNumber() const { return m_line; } // of the line take() returned last
+
+    QByteArrayView peek() const
+    {
+        qsizetype next;
+        return m_data.sliced(m_pos, endOf(m_pos, next) - m_pos);
+    }
+    QByteArrayView take()
+    {
+        qsizetype next;
+        const qsizetype end = endOf(m_pos, next);
+        const QByteArrayView line = m_data.sliced(m_pos, end - m_pos);
+        m_pos = next;
+        ++m_line;
+        return line;
+    }
+    qsizetype position() const { return m_pos; }
+
+private:
+    qsizetype endOf(qsizetype from, qsizetype &next) const
+    {
+        const char *p = m_data.data();
+        const qsizetype n = m_data.size();
+        qsizetype i = from;
+        while (i < n && p[i] != '\n' && p[i] != '\r')
+            ++i;
+        next = i;
+        if (next < n) {
+            ++next;
+            if (p[i] == '\r' && next < n && p[next] == '\n')
+                ++next;
+        }
+        return i;
+    }
+
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+    int m_line = 0;
+};
+
+// Names and groups in upper case; the names every card uses share one copy.
+QString upperName(QByteArrayView bytes)
+{
+    static const QStringList known = {
+        QStringLiteral("BEGIN"), QStringLiteral("END"),   QStringLiteral("VERSION"), QStringLiteral("FN"),
+        QStringLiteral("N"),     QStringLiteral("TEL"),   QStringLiteral("EMAIL"),   QStringLiteral("ADR"),
+        QStringLiteral("URL"),   QStringLiteral("IMPP"),  QStringLiteral("NOTE"),    QStringLiteral("ORG"),
+        QStringLiteral("TITLE"), QStringLiteral("TYPE"),  QStringLiteral("CATEGORIES"), QStringLiteral("ENCODING"),
+        QStringLiteral("CHARSET"), QStringLiteral("PREF"), QStringLiteral("VALUE"),  QStringLiteral("X-QVPB-ROW"),
+        QStringLiteral("X-QVPB-NOTE"), QStringLiteral("X-QVPB-ACTIVE"), QStringLiteral("X-QVPB-NULL"),
+        QStringLiteral("X-QVPB-DATE"), QStringLiteral("X-QVPB-GROUP"), QStringLiteral("X-QVPB-EXPAND")};
+    for (const QString &name : known)
+        if (name.size() == bytes.size() && QLatin1StringView(bytes.data(), bytes.size()).compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    return QString::fromLatin1(bytes).toUpper();
+}
+
+bool isNameChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool isBlank(QByteArrayView line)
+{
+    for (char c : line)
+        if (c != ' ' && c != '\t')
+            return false;
+    return true;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Text in the card's charset; without one UTF-8, and bytes that are no UTF-8 at all are
+// taken as Windows-1252 (what old desktop programs write without saying so).
+QString decode(QByteArrayView bytes, const QString &charset = {})
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    if (!charset.isEmpty() && charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0) {
+        QStringDecoder named(charset.toLatin1().constData());
+        if (named.isValid())
+            return named.decode(bytes);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder ansi("windows-1252");
+    return ansi.isValid() ? QString(ansi.decode(bytes)) : QString::fromLatin1(bytes);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+QByteArray fromQuotedPrintable(QByteArrayView in)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '=' && i + 2 < in.size()) {
+            const int hi = hexValue(in[i + 1]), lo = hexValue(in[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += char(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        if (c == '=' && i + 1 == in.size())
+            continue; // a soft break at the very end
+        out += c;
+    }
+    return out;
+}
+
+// RFC 6868: ^n a line break, ^' a double quote, ^^ a caret; any other caret stays.
+QString uncaret(const QString &text)
+{
+    if (!text.contains(u'^'))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'^' && i + 1 < text.size()) {
+            const QChar n = text[i + 1];
+            if (n == u'n' || n == u'N') {
+                out += u'\n';
+                ++i;
+                continue;
+            }
+            if (n == u'\'') {
+                out += u'"';
+                ++i;
+                continue;
+            }
+            if (n == u'^') {
+                out += u'^';
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// A logical line taken apart: [group "."] name *(";" param) ":" value.
+struct Parsed
+{
+    QString group;
+    QString name;
+    QList<VCardParam> params;
+    QByteArrayView value;
+    QString error;
+};
+
+// Property groups repeat from card to card ("item1", "row2"): one copy of each.
+class GroupNames
+{
+public:
+    QString get(QByteArrayView bytes)
+    {
+        const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
+        if (const auto it = m_names.constFind(key); it != m_names.cend())
+            return *it;
+        const QString name = QString::fromLatin1(bytes).toUpper();
+        m_names.insert(bytes.toByteArray(), name);
+        return name;
+    }
+
+private:
+    QHash<QByteArray, QString> m_names;
+};
+
+Parsed parseLine(QByteArrayView line, GroupNames &groups)
+{
+    Parsed p;
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    qsizetype start = 0;
+    while (i < n && isNameChar(line[i]))
+        ++i;
+    if (i < n && line[i] == '.' && i > 0) {
+        p.group = groups.get(line.sliced(0, i));
+        start = ++i;
+        while (i < n && isNameChar(line[i]))
+            ++i;
+    }
+    if (i == start || i == n || (line[i] != ';' && line[i] != ':')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0) {
+            p.error = QStringLiteral("the line has no \":\" between a name and a value");
+        } else {
+            qsizetype end = line.indexOf(';');
+            if (end < 0 || end > colon)
+                end = colon;
+            p.error = QStringLiteral("\"%1\" is not a property name").arg(decode(line.sliced(0, end)).left(40));
+        }
+        return p;
+    }
+    p.name = upperName(line.sliced(start, i - start));
+    while (i < n && line[i] == ';') {
+        ++i;
+        const qsizetype nameStart = i;
+        while (i < n && line[i] != '=' && line[i] != ';' && line[i] != ':')
+            ++i;
+        const QString paramName = upperName(line.sliced(nameStart, i - nameStart).trimmed());
+        if (i < n && line[i] == '=') {
+            VCardParam param{paramName, {}};
+            do {
+                ++i;
+                if (i < n && line[i] == '"') {
+                    const qsizetype close = line.indexOf('"', i + 1);
+                    if (close < 0) {
+                        p.error = QStringLiteral("the value of the parameter %1 opens a quote that does not close").arg(paramName);
+                        return p;
+                    }
+                    param.values.append(uncaret(decode(line.sliced(i + 1, close - i - 1))));
+                    i = close + 1;
+                } else {
+                    const qsizetype valueStart = i;
+                    while (i < n && line[i] != ',' && line[i] != ';' && line[i] != ':')
+                        ++i;
+                    param.values.append(uncaret(decode(line.sliced(valueStart, i - valueStart))));
+                }
+            } while (i < n && line[i] == ',');
+            p.params.append(param);
+        } else if (!paramName.isEmpty()) {
+            // 2.1 writes the value alone: "TEL;WORK;CELL", "NOTE;QUOTED-PRINTABLE".
+            static const QStringList encodings = {QStringLiteral("QUOTED-PRINTABLE"), QStringLiteral("BASE64"),
+                                                  QStringLiteral("B"), QStringLiteral("8BIT"), QStringLiteral("7BIT")};
+            p.params.append({encodings.contains(paramName) ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"), {paramName}});
+        }
+    }
+    if (i >= n || line[i] != ':') {
+        p.error = QStringLiteral("the line has no \":\" between a name and a value");
+        return p;
+    }
+    p.value = line.sliced(i + 1);
+    return p;
+}
+
+bool isVCardMark(const Parsed &p, const char *name)
+{
+    return p.error.isEmpty() && p.name == QLatin1String(name)
+           && p.value.trimmed().compare(QByteArrayView("VCARD"), Qt::CaseInsensitive) == 0;
+}
+
+// Quoted-printable before the value's ":"; only the first physical line is looked at, so
+// the soft breaks that follow can be joined while the line is put together.
+bool announcesQuotedPrintable(QByteArrayView firstLine)
+{
+    static constexpr QByteArrayView kWord("QUOTED-PRINTABLE");
+    const qsizetype colon = firstLine.indexOf(':');
+    const QByteArrayView head = colon < 0 ? firstLine : firstLine.first(colon);
+    for (qsizetype i = 0; i + kWord.size() <= head.size(); ++i)
+        if ((head[i] == 'Q' || head[i] == 'q') && head.sliced(i, kWord.size()).compare(kWord, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress)
+{
+    VCardReadResult cards;
+    VCardReadResult result = read(data, progress, [&cards](VCard &&card, int number) {
+        cards.cards.append(std::move(card));
+        cards.cardNumbers.append(number);
+    });
+    result.cards = std::move(cards.cards);
+    result.cardNumbers = std::move(cards.cardNumbers);
+    return result;
+}
+
+VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress, const CardSink &sink)
+{
+    VCardReadResult result;
+    QByteArray converted;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        data = data.sliced(3);
+    } else if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        converted = QString(utf16.decode(data.sliced(2))).toUtf8();
+        data = converted;
+    }
+
+    Lines lines(data);
+    bool inCard = false;
+    bool broken = false;
+    bool reportedOutside = false;
+    int nested = 0;
+    VCard card;
+    VCardProblem cardProblem;
+    QByteArray joined;
+    GroupNames groupNames;
+
+    auto fail = [&](int line, const QString &reason) {
+        if (broken)
+            return;
+        broken = true;
+        cardProblem = {result.cardCount, line, card.displayName(), reason};
+    };
+    auto finishCard = [&] {
+        if (broken) {
+            result.problems.append(cardProblem);
+        } else {
+            sink(std::move(card), result.cardCount);
+        }
+        card = VCard();
+        inCard = broken = false;
+    };
+    auto beginCard = [&](int line) {
+        inCard = true;
+        broken = false;
+        reportedOutside = false;
+        card = VCard();
+        card.firstLine = line;
+        card.properties.reserve(32);
+        ++result.cardCount;
+    };
+
+    while (!lines.atEnd()) {
+        QByteArrayView line = lines.take();
+        const int lineNo = lines.lineNumber();
+        if (isBlank(line))
+            continue;
+
+        // Put the logical line together: folds (CR LF and one blank), and for
+        // quoted-printable the soft breaks ("=" at a line's end).
+        const bool qp = announcesQuotedPrintable(line);
+        bool copied = false;
+        while (!lines.atEnd()) {
+            const QByteArrayView next = lines.peek();
+            const bool folded = !next.isEmpty() && (next[0] == ' ' || next[0] == '\t');
+            // A writer that ends a value with a stray "=" must not swallow the card's end.
+            const bool softBreak = qp && (copied ? joined.endsWith('=') : line.endsWith('='))
+                                   && next.trimmed().compare(QByteArrayView("END:VCARD"), Qt::CaseInsensitive) != 0;
+            if (!folded && !softBreak)
+                break;
+            if (!copied) {
+                joined = line.toByteArray();
+                copied = true;
+            }
+            if (softBreak)
+                joined.chop(1);
+            joined += folded ? next.sliced(1) : next;
+            lines.take();
+        }
+        if (copied)
+            line = joined;
+
+        const Parsed p = parseLine(line, groupNames);
+        if (nested > 0) { // the card of a 2.1 AGENT: not one of ours to import
+            if (isVCardMark(p, "BEGIN"))
+                ++nested;
+            else if (isVCardMark(p, "END"))
+                --nested;
+            continue;
+        }
+        if (!inCard) {
+            if (isVCardMark(p, "BEGIN")) {
+                beginCard(lineNo);
+                if (progress && result.cardCount % 256 == 0
+                    && !progress->progress(IVCardProgress::Stage::Reading, lines.position(), data.size())) {
+                    result.cancelled = true;
+                    return result;
+                }
+            } else if (!reportedOutside) {
+                result.problems.append({0, lineNo, {}, QStringLiteral("the line lies outside every card")});
+                reportedOutside = true;
+            }
+            continue;
+        }
+        if (isVCardMark(p, "END")) {
+            finishCard();
+            continue;
+        }
+        if (isVCardMark(p, "BEGIN")) {
+            if (!card.properties.isEmpty() && card.properties.last().name == QLatin1String("AGENT")) {
+                nested = 1;
+                continue;
+            }
+            fail(lineNo, QStringLiteral("a new card begins before this one ends with END:VCARD"));
+            finishCard();
+            beginCard(lineNo);
+            continue;
+        }
+        if (!p.error.isEmpty()) {
+            fail(lineNo, p.error);
+            continue;
+        }
+        if (broken) {
+            if (p.name == QLatin1String("FN") && cardProblem.name.isEmpty())
+                cardProblem.name = VCardText::unescape(decode(p.value)).trimmed();
+            continue;
+        }
+
+        VCardProperty prop;
+        prop.group = p.group;
+        prop.name = p.name;
+        prop.params = p.params;
+        prop.line = lineNo;
+        const QString encoding = prop.firstParam(QStringLiteral("ENCODING")).toUpper();
+        static const QStringList binary = {QStringLiteral("PHOTO"), QStringLiteral("LOGO"), QStringLiteral("SOUND"),
+                                           QStringLiteral("KEY")};
+        const bool base64 = encoding == QLatin1String("B") || encoding == QLatin1String("BASE64");
+        if (binary.contains(prop.name) && !base64) // nothing of ours; 4.0 carries them inline as data: URIs
+            continue;
+        if (base64) {
+            // A photo or key: dropped unread. 2.1 lets the block run on without indent
+            // up to a blank line.
+            while (!lines.atEnd()) {
+                const QByteArrayView next = lines.peek();
+                if (isBlank(next) || next.contains(':'))
+                    break;
+                lines.take();
+            }
+            continue;
+        }
+        const QString charset = prop.firstParam(QStringLiteral("CHARSET"));
+        prop.value = encoding == QLatin1String("QUOTED-PRINTABLE") ? decode(fromQuotedPrintable(p.value), charset)
+                                                                   : decode(p.value, charset);
+        if (prop.name == QLatin1String("VERSION")) {
+            card.version = prop.value.trimmed();
+            continue;
+        }
+        card.properties.append(std::move(prop));
+    }
+    if (inCard) {
+        fail(card.firstLine, QStringLiteral("the file ends before the card's END:VCARD"));
+        finishCard();
+    }
+    if (progress && !progress->progress(IVCardProgress::Stage::Reading, data.size(), data.size()))
+        result.cancelled = true;
+    return result;
+}
