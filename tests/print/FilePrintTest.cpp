@@ -2,6 +2,7 @@
 // a window: the footer's texts, the selection, progress and cancel, errors; and Qt's own
 // preview dialog, closed as soon as it has asked for the pages.
 
+#include "platform/Paths.h"
 #include "PrintFixture.h"
 
 #include "app/grid/ContactGrid.h"
@@ -168,7 +169,7 @@ TEST_F(FilePrintTest, TheContactGridPrintsItsBlockWithItsFlagPictures)
     TContactGrid contacts;
     contacts.setDataSet(&query);
     contacts.setDefaultColumns();
-    const QString folder = QStringLiteral(QV_BUILD_DIR "/");
+    const Paths::Locations folder = Paths::Locations::portable(QStringLiteral(QV_BUILD_DIR "/"));
     contacts.setFlagImages(IContactGrid::PictureList::Phones, ImageList::load(folder, QStringLiteral("ilPhones")));
     contacts.setTitleImages(ImageList::load(folder, QStringLiteral("ilImages32")));
     const int flag = contacts.columnOfField(QStringLiteral("flag"));

@@ -13,24 +13,6 @@
 #include <QGroupBox>
 #include <QSplitter>
 
-namespace {
-
-const QString kGridFontFile = QStringLiteral("gridfont.settings");
-const QString kGridTitleFontFile = QStringLiteral("gridtitlefont.settings");
-
-FontSpec readFontFile(const QString &path, const FontSpec &fallback)
-{
-    if (!QFileInfo::exists(path))
-        return fallback;
-    try {
-        return FontStream::ReadFontFile(path, fallback);
-    } catch (const QvError &) {
-        // A damaged font file leaves the design font; it is rewritten at exit.
-        return fallback;
-    }
-}
-
-} // namespace
 
 void ViewCommands::registerCommands(CommandRegistry &c)
 {
@@ -41,17 +23,17 @@ void ViewCommands::registerCommands(CommandRegistry &c)
 
 void ViewCommands::chooseGridFont()
 {
-    if (auto font = w.prompt().chooseFont(m_gridFont)) {
-        m_gridFont = *font;
-        w.grid()->setGridFont(m_gridFont);
+    if (auto font = w.prompt().chooseFont(m_fonts.grid)) {
+        m_fonts.grid = *font;
+        w.grid()->setGridFont(m_fonts.grid);
     }
 }
 
 void ViewCommands::chooseTitleFont()
 {
-    if (auto font = w.prompt().chooseFont(m_titleFont)) {
-        m_titleFont = *font;
-        w.grid()->setTitleFont(m_titleFont);
+    if (auto font = w.prompt().chooseFont(m_fonts.title)) {
+        m_fonts.title = *font;
+        w.grid()->setTitleFont(m_fonts.title);
     }
 }
 
@@ -65,10 +47,10 @@ void ViewCommands::chooseTreeFont()
 
 void ViewCommands::scaleFonts(double factor)
 {
-    m_gridFont.height = qRound(m_gridFont.height * factor);
-    m_titleFont.height = qRound(m_titleFont.height * factor);
-    w.grid()->setGridFont(m_gridFont);
-    w.grid()->setTitleFont(m_titleFont);
+    m_fonts.grid.height = qRound(m_fonts.grid.height * factor);
+    m_fonts.title.height = qRound(m_fonts.title.height * factor);
+    w.grid()->setGridFont(m_fonts.grid);
+    w.grid()->setTitleFont(m_fonts.title);
 }
 
 void ViewCommands::applyStoredAppearance()
@@ -85,11 +67,10 @@ void ViewCommands::applyStoredAppearance()
             w.setWindowState(w.windowState() | Qt::WindowMinimized);
     }
 
-    m_titleFont = readFontFile(settings.Files.userFile(kGridTitleFontFile), m_titleFont);
-    m_gridFont = readFontFile(settings.Files.userFile(kGridFontFile), m_gridFont);
+    m_fonts = ReadGridFonts(settings, m_fonts);
     TContactGrid *grid = w.grid();
-    grid->setGridFont(m_gridFont);
-    grid->setTitleFont(m_titleFont);
+    grid->setGridFont(m_fonts.grid);
+    grid->setTitleFont(m_fonts.title);
 
     // Each option command runs once from the opposite mark, so the grid follows it.
     const QList<QPair<CommandId, bool>> options = {{CommandId::GridShowTitle, a.GridShowTitle},
@@ -107,12 +88,7 @@ void ViewCommands::applyStoredAppearance()
     commands[CommandId::GroupsSmallImages]->setChecked(a.GroupsSmallImages);
 
     grid->setMultiTitles(a.GridMultiTitles);
-    grid->setTitleImages(w.images(32));
-    const Paths::Locations &folder = settings.Files;
-    grid->setFlagImages(IContactGrid::PictureList::Phones, ImageList::load(folder, QStringLiteral("ilPhones")));
-    grid->setFlagImages(IContactGrid::PictureList::Address, ImageList::load(folder, QStringLiteral("ilAddress")));
-    grid->setFlagImages(IContactGrid::PictureList::E_mail, ImageList::load(folder, QStringLiteral("ilE_mail")));
-    grid->setFlagImages(IContactGrid::PictureList::Web, ImageList::load(folder, QStringLiteral("ilWeb")));
+    LoadGridPictures(*grid, settings);
 }
 
 void ViewCommands::storeAppearance()
@@ -135,10 +111,5 @@ void ViewCommands::storeAppearance()
     a.GridShowHorLines = commands.isChecked(CommandId::GridShowHorLines);
     a.GridShowVertLines = commands.isChecked(CommandId::GridShowVertLines);
     a.SplitterPosition = w.treeFrame()->width();
-    try {
-        FontStream::WriteFontFile(w.settings().Files.userFile(kGridFontFile), m_gridFont);
-        FontStream::WriteFontFile(w.settings().Files.userFile(kGridTitleFontFile), m_titleFont);
-    } catch (const QvError &) {
-        // A folder that cannot be written: the fonts are simply not kept.
-    }
+    WriteGridFonts(w.settings(), m_fonts);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/WindowFeature.h"
-#include "platform/FontSpec.h"
+#include "app/grid/GridAppearance.h"
 
 // The look of the window: the font commands of the grid, its titles and the tree, and the
 // stored appearance (window place, grid options, the two font files) applied at start and
@@ -24,7 +24,5 @@ private:
     void chooseTitleFont();
     void chooseTreeFont();
 
-    // The grid's fonts as they are kept in the font files.
-    FontSpec m_gridFont{QStringLiteral("Arial Narrow"), -17};
-    FontSpec m_titleFont{QStringLiteral("Arial Narrow"), -19};
+    GridFonts m_fonts;
 };

@@ -1,5 +1,7 @@
 #include "export/ui/PrintPdf.h"
 
+#include "app/grid/GridAppearance.h"
+
 #include "app/grid/ContactGrid.h"
 #include "app/shell/ImageList.h"
 #include "book/BookFile.h"
@@ -108,22 +110,9 @@ struct Arguments
 // pictures from the settings. Fonts are not scaled for the screen: paper has no screen.
 void setUpLikeTheWindow(TContactGrid &grid, const TSettings &settings)
 {
-    FontSpec gridFont{QStringLiteral("Arial Narrow"), -17};
-    FontSpec titleFont{QStringLiteral("Arial Narrow"), -19};
-    auto readFont = [&](const char *file, FontSpec &font) {
-        const QString path = settings.ProgramFolder + QLatin1String(file);
-        if (!QFileInfo::exists(path))
-            return;
-        try {
-            font = FontStream::ReadFontFile(path, font);
-        } catch (const QvError &) {
-            // A damaged font file leaves the design font, as in the window.
-        }
-    };
-    readFont("gridtitlefont.settings", titleFont);
-    readFont("gridfont.settings", gridFont);
-    grid.setGridFont(gridFont);
-    grid.setTitleFont(titleFont);
+    const GridFonts fonts = ReadGridFonts(settings);
+    grid.setGridFont(fonts.grid);
+    grid.setTitleFont(fonts.title);
 
     const TAppearance &a = settings.Appearance;
     grid.setTitleShown(a.GridShowTitle);
@@ -132,12 +121,7 @@ void setUpLikeTheWindow(TContactGrid &grid, const TSettings &settings)
     grid.setHorizontalLines(a.GridShowHorLines);
     grid.setMultiTitles(a.GridMultiTitles);
 
-    const QString &folder = settings.ProgramFolder;
-    grid.setTitleImages(ImageList::load(folder, QStringLiteral("ilImages32")));
-    grid.setFlagImages(IContactGrid::PictureList::Phones, ImageList::load(folder, QStringLiteral("ilPhones")));
-    grid.setFlagImages(IContactGrid::PictureList::Address, ImageList::load(folder, QStringLiteral("ilAddress")));
-    grid.setFlagImages(IContactGrid::PictureList::E_mail, ImageList::load(folder, QStringLiteral("ilE_mail")));
-    grid.setFlagImages(IContactGrid::PictureList::Web, ImageList::load(folder, QStringLiteral("ilWeb")));
+    LoadGridPictures(grid, settings);
 }
 
 } // namespace
