@@ -20,10 +20,15 @@ QString NthField(QChar separator, const QString &text, int n)
 
 namespace {
 
+int toInteger(const QString &field, bool *ok)
+{
+    return field.trimmed().toInt(ok, 10);
+}
+
 int toInteger(const QString &field)
 {
     bool ok = false;
-    const int value = field.trimmed().toInt(&ok, 10);
+    const int value = toInteger(field, &ok);
     if (!ok)
         throw QvError(QStringLiteral("'%1' is not a valid integer value").arg(field));
     return value;
@@ -49,6 +54,13 @@ TSMSGateData ParseGateLine(const QString &gateValue, const QString &phone)
         digits = phone.mid(from - 1, qsizetype(std::min<qint64>(count, phone.size())));
     data.ClipboardText = data.Prefix + digits;
     return data;
+}
+
+bool IsGatePosition(const QString &field)
+{
+    bool ok = false;
+    toInteger(field, &ok);
+    return ok;
 }
 
 int CountDigits(const QString &text)

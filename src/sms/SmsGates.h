@@ -23,6 +23,10 @@ QString NthField(QChar separator, const QString &text, int n);
 // "from" or "to" is not a decimal integer.
 TSMSGateData ParseGateLine(const QString &gateValue, const QString &phone);
 
+// Whether a first or last position field reads as a decimal integer, as ParseGateLine
+// reads it.
+bool IsGatePosition(const QString &field);
+
 int CountDigits(const QString &text);
 
 // Index of the first gateway, in table order, whose code starts the phone number; -1 when

@@ -1,7 +1,33 @@
 #include "app/options/OptionsCommands.h"
 
+#include "app/grid/ContactGrid.h"
 #include "app/groups/GroupCommands.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/Translate.h"
+#include "book/DataStorage.h"
+#include "platform/Error.h"
+#include "platform/Shell.h"
+#include "settings/Settings.h"
+#include "settings/ui/OptionsDialog.h"
+#include "sms/SmsGateTable.h"
+#include "sms/SmsGates.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace {
+
+const QKeySequence kSmsKey(Qt::CTRL | Qt::Key_Q);
+const QString kPhoneField = QStringLiteral("phone");
+
+} // namespace
+
+OptionsCommands::OptionsCommands(TfrmMainQVPhonebookWindow &window)
+    : WindowFeature(window), runDialog([](TfrmOptions &dialog) { dialog.exec(); }),
+      copyToClipboard([](const QString &text) { QGuiApplication::clipboard()->setText(text); })
+{
+}
 
 void OptionsCommands::registerCommands(CommandRegistry &c)
 {
@@ -13,12 +39,128 @@ void OptionsCommands::registerCommands(CommandRegistry &c)
                w.groupCommands().showSelectedGroup();
            }, true});
     c.add({CommandId::OptionsAdditional, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), 25, {},
-           notAvailable(CommandId::OptionsAdditional)});
-    // The SMS commands share Ctrl+Q; they come with the gateways.
-    c.add({CommandId::ToolsSendSMS, QKeySequence(Qt::CTRL | Qt::Key_Q), 20, [] { return false; },
-           notAvailable(CommandId::ToolsSendSMS)})
+           [this] { showOptions(); }});
+    // Both start with Ctrl+Q; the first refresh leaves it with one of them.
+    c.add({CommandId::ToolsSendSMS, kSmsKey, 20,
+           [this] {
+               refreshSmsCommands();
+               return m_sendEnabled;
+           },
+           [this] { sendSms(); }})
         ->setVisible(false);
-    c.add({CommandId::ToolsAddSMSGate, QKeySequence(Qt::CTRL | Qt::Key_Q), 19, [] { return false; },
-           notAvailable(CommandId::ToolsAddSMSGate)})
+    c.add({CommandId::ToolsAddSMSGate, kSmsKey, 19,
+           [this] {
+               refreshSmsCommands();
+               return m_addEnabled;
+           },
+           [this] { addSmsGate(); }})
         ->setVisible(false);
+}
+
+void OptionsCommands::connectWindow()
+{
+    m_dialog = new TfrmOptions(w.settings(), w.prompt(), &w);
+    m_dialog->applyLanguage = [this] { w.ApplyLanguage(); };
+    m_dialog->setupGridColumns = [this] {
+        if (!w.bookOpen())
+            return;
+        // The phone column takes the mask setting; the rows are read again to show it.
+        w.guarded([this] {
+            w.storage().SetupGridColumns();
+            w.storage().RefreshContacts();
+        });
+    };
+    // The row menu shows the SMS commands only on the phone column: decided as it opens.
+    if (QMenu *menu = w.grid()->dataMenu())
+        connect(menu, &QMenu::aboutToShow, this, &OptionsCommands::refreshSmsCommands);
+}
+
+void OptionsCommands::translate()
+{
+    TranslateControl(m_dialog, w.settings().Language);
+}
+
+void OptionsCommands::showOptions()
+{
+    bool ready = false;
+    w.guarded([this, &ready] {
+        m_dialog->FormShow();
+        ready = true;
+    });
+    if (ready)
+        runDialog(*m_dialog);
+}
+
+QString OptionsCommands::currentPhone() const
+{
+    if (!w.bookOpen() || !w.hasRows())
+        return {};
+    const Field *phone = w.storage().contacts().findField(kPhoneField);
+    return phone ? phone->asString() : QString();
+}
+
+void OptionsCommands::refreshSmsCommands()
+{
+    TCommand *send = w.commands()[CommandId::ToolsSendSMS];
+    TCommand *add = w.commands()[CommandId::ToolsAddSMSGate];
+    bool sendShown = false;
+    bool addShown = false;
+    m_sendEnabled = false;
+    m_addEnabled = false;
+
+    const QString phone = w.browse() && w.grid()->hasFocus() ? currentPhone() : QString();
+    if (!phone.isEmpty()) {
+        const bool onPhone = w.grid()->currentFieldName() == kPhoneField;
+        m_gateIndex = IndexOfNamePrefix(w.settings().SMSGates, phone);
+        const bool hasGate = m_gateIndex >= 0;
+        m_sendEnabled = hasGate;
+        m_addEnabled = !hasGate;
+        sendShown = hasGate && onPhone;
+        addShown = !hasGate && onPhone;
+        const QKeySequence sendKey = hasGate ? kSmsKey : QKeySequence();
+        const QKeySequence addKey = hasGate ? QKeySequence() : kSmsKey;
+        if (send->key() != sendKey)
+            send->setKey(sendKey);
+        if (add->key() != addKey)
+            add->setKey(addKey);
+    }
+    send->setVisible(sendShown);
+    add->setVisible(addShown);
+    send->action()->setEnabled(m_sendEnabled);
+    add->action()->setEnabled(m_addEnabled);
+}
+
+void OptionsCommands::sendSms()
+{
+    w.guarded([this] {
+        const QString phone = currentPhone();
+        const TSMSGateTable &gates = w.settings().SMSGates;
+        if (phone.isEmpty() || m_gateIndex < 0 || m_gateIndex >= gates.size())
+            return;
+        const TSMSGateTable::value_type &gate = gates[m_gateIndex];
+        TSMSGateData data;
+        try {
+            data = ParseGateLine(gate.second, phone);
+        } catch (const QvError &) {
+            // Name the gateway and the field, so the user knows what to correct.
+            const QString message =
+                BadGatePositionsMessage(w.settings().Language, {GateEntryOf(gate.first, gate.second)});
+            if (message.isEmpty())
+                throw;
+            throw QvError(message);
+        }
+        if (data.CopyToClipboard)
+            copyToClipboard(data.ClipboardText);
+        OpenWebAddress(data.URL);
+    });
+}
+
+void OptionsCommands::addSmsGate()
+{
+    const QString phone = currentPhone();
+    if (phone.isEmpty())
+        return;
+    m_dialog->showSmsPage();
+    m_dialog->addGateOnShow(phone.left(3));
+    w.run(CommandId::OptionsAdditional);
 }
