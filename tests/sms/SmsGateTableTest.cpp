@@ -123,3 +123,33 @@ TEST(SmsGateTable, BadPositionsAreNamedByGatewayAndField)
 }
 
 } // namespace
+
+namespace {
+
+// The gateway messages of every shipped language take their arguments as the program
+// passes them.
+TEST(SmsGateTable, EveryLanguageHasTheGatewayMessages)
+{
+    const QString folder = QStringLiteral(QV_DATA_SOURCE_DIR "/");
+    const QStringList files = QDir(folder + QStringLiteral("languages")).entryList({QStringLiteral("*.lng")}, QDir::Files);
+    ASSERT_GE(files.size(), 2);
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        TLanguage language;
+        language.Load(folder, file.chopped(4));
+        const QString bad = BadGatePositionsMessage(language, {gate("<code>", "a", "<first>", "<last>")});
+        const QStringList lines = bad.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << bad.toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("\"<code>\"")) && lines[0].contains(QStringLiteral("\"<first>\"")))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("\"<code>\"")) && lines[1].contains(QStringLiteral("\"<last>\"")))
+            << lines[1].toStdString();
+        EXPECT_FALSE(lines[2].isEmpty());
+        for (const char *key : {"SMSGateCodeRefused", "SMSGatesNotSaved"}) {
+            const QString text = language.Format(QString::fromLatin1(key), {QStringLiteral("<argument>")});
+            EXPECT_TRUE(text.contains(QStringLiteral("<argument>"))) << key << ": " << text.toStdString();
+        }
+    }
+}
+
+} // namespace

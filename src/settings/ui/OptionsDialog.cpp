@@ -1,6 +1,5 @@
 #include "settings/ui/OptionsDialog.h"
 
-#include "platform/Prompt.h"
 #include "settings/PhoneMasks.h"
 #include "settings/Settings.h"
 #include "settings/ui/PhoneCodeList.h"
