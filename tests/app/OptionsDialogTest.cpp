@@ -350,7 +350,7 @@ TEST_F(OptionsTest, SwitchingTheLanguageRenamesTheOpenWindowAtOnce)
 {
     start();
     TLanguage german;
-    german.Load(settings.ProgramFolder, QStringLiteral("german"));
+    german.Load(settings.Files.dataFolder(), QStringLiteral("german"));
     ASSERT_NE(german.Text(QStringLiteral("File")), settings.Language.Text(QStringLiteral("File")));
     withDialog([&](TfrmOptions &) {
         auto *languages = control<QComboBox>("cbLanguage");

@@ -243,7 +243,7 @@ void TfrmOptions::FormShow()
     // Read first: without the list of masks the dialog does not open at all.
     QStringList masks;
     try {
-        masks = PhoneMasks::Load(m_settings.ProgramFolder + QString::fromLatin1(PhoneMasks::kFileName));
+        masks = PhoneMasks::Load(m_settings.Files.phoneMasksFile());
     } catch (...) {
         m_addGateOnShow = false;
         m_newGateCode.clear();
@@ -258,7 +258,7 @@ void TfrmOptions::FormShow()
         move(owner->frameGeometry().topLeft() + QPoint(100, 100));
 
     QStringList languages;
-    const QStringList files = QDir(m_settings.ProgramFolder + QStringLiteral("languages"))
+    const QStringList files = QDir(m_settings.Files.languageFolder())
                                   .entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable);
     for (const QString &file : files)
         languages.append(file.chopped(4));
@@ -291,7 +291,7 @@ void TfrmOptions::btnOK_frmOptionsClick()
     storeGates();
 
     const QString language = m_cbLanguage->currentIndex() >= 0 ? m_cbLanguage->currentText() : QStringLiteral("english");
-    m_settings.Language.Load(m_settings.ProgramFolder, language);
+    m_settings.Language.Load(m_settings.Files.dataFolder(), language);
     if (applyLanguage)
         applyLanguage();
 
