@@ -328,10 +328,13 @@ void TDataStorage::SortMarkingChanged()
         qSubscribers.setSqlLine(1, line);
         qSubscribers.open();
     }
-    if (m_grid && !GridSortText().isEmpty()) {
+    // Without a sort marker the flags are off; the rows sorted in place above keep their
+    // columns, so the flags are set either way.
+    if (m_grid) {
+        const bool hide = byName && !GridSortText().isEmpty();
         for (const char *name : {"name", "note", "datefield"})
             if (const int c = gridColumnOf(QLatin1String(name)); c >= 0)
-                m_grid->setHideDuplicates(c, byName);
+                m_grid->setHideDuplicates(c, hide);
     }
 }
 

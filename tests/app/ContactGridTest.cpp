@@ -1,217 +1,20 @@
-#include "app/grid/ContactGrid.h"
+#include "ContactGridFixture.h"
+
 #include "app/grid/ContactGridDelegate.h"
-#include "app/grid/ContactGridModel.h"
 #include "app/grid/MultiTitleHeader.h"
-#include "book/Connection.h"
-#include "book/DataStorage.h"
-#include "book/Profile.h"
-#include "book/ProfileView.h"
-#include "book/Query.h"
-#include "book/Schema.h"
-#include "platform/Prompt.h"
-#include "platform/Shell.h"
-#include "settings/Settings.h"
-#include "streams/GroupTree.h"
-#include "support/ScriptedPrompt.h"
-#include "support/TempDir.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
-#include "GuiTestApp.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QScrollBar>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
-
-using SilentPrompt = ScriptedPrompt;
-
-
-class NoView : public IProfileView
-{
-public:
-    void setWindowCaption(const QString &) override {}
-    void setTreeCaption(const QString &) override {}
-    void setGridCaption(const QString &) override {}
-    void setTreeEnabled(bool) override {}
-    void setGridEnabled(bool) override {}
-    void selectGroup(GroupNode *) override {}
-    void applyGroupsSmallImages() override {}
-    void focusGrid() override {}
-};
-
-struct DataRow
-{
-    const char *phone;
-    bool isMain;
-    const char *email = nullptr;
-    const char *url = nullptr;
-    const char *icq = nullptr;
-};
-
-struct Contact
-{
-    int id;
-    const char *name;
-    int group;
-    int expandValue;
-    QList<DataRow> rows;
-};
-
-// Group 1: Adams (one row), Baker (expanded, three rows), Clark (collapsed, two rows, its
-// main row stored second), Dunn (expanded once with a single row). Group 2: Evans.
-const QList<Contact> kContacts = {
-    {0, "Adams", 1, 0, {{"8881234567", true, "adams@example.org", "example.org", "123456789"}}},
-    {1, "Baker", 1, 3, {{"5551000001", true, "baker@example.org"}, {"5551000002", false}, {"5551000003", false}}},
-    {2, "Clark", 1, -1, {{"7770000001", false}, {"7770000002", true}}},
-    {3, "Dunn", 1, 1, {{"6660000001", true}}},
-    {4, "Evans", 2, 0, {{"4440000001", true}}},
-};
-
-void fillBook(Connection &db)
-{
-    for (const Contact &c : kContacts) {
-        db.execute(QStringLiteral("INSERT INTO subscribers (subscriber_id, name, group_id, expand_value) "
-                                  "VALUES (%1, '%2', %3, %4)")
-                       .arg(c.id)
-                       .arg(QLatin1String(c.name))
-                       .arg(c.group)
-                       .arg(c.expandValue));
-        for (const DataRow &r : c.rows) {
-            auto text = [](const char *s) { return s ? QStringLiteral("'%1'").arg(QLatin1String(s)) : QStringLiteral("NULL"); };
-            db.execute(QStringLiteral("INSERT INTO data (subscriber_id, phone, pActive, e_mail, eActive, url, "
-                                      "uActive, icq, isMain) VALUES (%1, %2, 1, %3, %4, %5, 0, %6, %7)")
-                           .arg(c.id)
-                           .arg(text(r.phone), text(r.email), r.email ? QStringLiteral("1") : QStringLiteral("0"),
-                                text(r.url), text(r.icq), r.isMain ? QStringLiteral("1") : QStringLiteral("0")));
-        }
-    }
-}
-
-// Sends a key to the grid as the keyboard would.
-void press(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
-{
-    QKeyEvent down(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(w, &up);
-}
-
-void click(QWidget *w, const QPoint &pos, Qt::KeyboardModifiers mods = Qt::NoModifier,
-           Qt::MouseButton button = Qt::LeftButton)
-{
-    const QPointF global = w->mapToGlobal(QPointF(pos));
-    QMouseEvent down(QEvent::MouseButtonPress, QPointF(pos), global, button, button, mods);
-    QApplication::sendEvent(w, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(pos), global, button, Qt::NoButton, mods);
-    QApplication::sendEvent(w, &up);
-}
-
-// A book with the data module, the grid attached to it, group 1 shown.
-class ContactGridBook : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        guiTestApp();
-        const QString program = dir.file(QStringLiteral("program"));
-        QDir().mkpath(program + QStringLiteral("/languages"));
-        QFile::copy(QStringLiteral(QV_DATA_SOURCE_DIR "/languages/english.lng"),
-                    program + QStringLiteral("/languages/english.lng"));
-        TSettings::Environment env;
-        env.programFolder = program;
-        env.tempFolder = dir.path();
-        env.screenWidth = 1280;
-        settings.LoadSettings(env);
-
-        path = dir.file(QStringLiteral("phonedata.mdb"));
-        {
-            Connection db;
-            db.open(ConnectionString::forFile(path, settings.BookPassword), Connection::OpenMode::Create);
-            Schema::create(db);
-            fillBook(db);
-        }
-        group1 = tree.addGroup(nullptr, QStringLiteral("Friends"), 1);
-        tree.addGroup(nullptr, QStringLiteral("Work"), 2);
-        tree.setSelectedGroup(group1);
-
-        storage = std::make_unique<TDataStorage>(settings, tree, prompt);
-        profile = std::make_unique<TProfile>(settings, *storage, tree, prompt, view);
-        grid = std::make_unique<TContactGrid>();
-        grid->languageText = [this](const QString &key) { return settings.Language.Text(key); };
-        grid->resize(900, 400);
-        grid->attach(*storage);
-        storage->OpenDatabase(path, false);
-        profile->MarkOpened(path);
-        storage->ShowGroups({1});
-        grid->show();
-        QApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        profile->IsOpen = false;
-        grid.reset();
-        storage->CloseDatabase();
-    }
-
-    Query &q() { return storage->contacts(); }
-    int col(const char *field) const { return grid->columnOfField(QLatin1String(field)); }
-    QString text(int row, const char *field) const
-    {
-        return grid->contactModel()->index(row, col(field)).data().toString();
-    }
-    QStringList names() const
-    {
-        QStringList out;
-        for (int r = 0; r < grid->contactModel()->rowCount(); ++r)
-            out.append(grid->contactModel()->fieldText(r, col("name")));
-        return out;
-    }
-    int rowOf(const char *name) const { return int(names().indexOf(QLatin1String(name))); }
-    qint64 expandValueOf(int id)
-    {
-        Connection &c = storage->connection();
-        Query probe(&c);
-        probe.setSql(QStringLiteral("SELECT expand_value FROM subscribers WHERE subscriber_id = %1").arg(id));
-        probe.open();
-        return probe.field(0).asInteger();
-    }
-    void goTo(const char *name)
-    {
-        const int row = rowOf(name);
-        ASSERT_GE(row, 0) << name;
-        grid->setCurrentIndex(grid->contactModel()->index(row, col("phone")));
-        ASSERT_EQ(q().recNo(), row + 1);
-    }
-
-    TestDir dir;
-    TSettings settings;
-    GroupTree tree;
-    GroupNode *group1 = nullptr;
-    SilentPrompt prompt;
-    NoView view;
-    QString path;
-    std::unique_ptr<TDataStorage> storage;
-    std::unique_ptr<TProfile> profile;
-    std::unique_ptr<TContactGrid> grid;
-};
+using namespace gridtest;
 
 // --- The model over the dataset ---------------------------------------------------------------------
 
@@ -338,6 +141,38 @@ TEST_F(ContactGridBook, SortedByPhoneEveryRowRepeatsTheName)
     EXPECT_EQ(grid->rowPlace(1), RowPlace::First);
 }
 
+// With no sort marker left the rows show as the query lists them: every row its contact's
+// fields, no tree marks and no expand buttons; the filter line stays in force.
+TEST_F(ContactGridBook, RemovingTheLastSortMarkerShowsEveryRowsFieldsWithoutMarks)
+{
+    MultiTitleHeader *header = grid->titleHeader();
+    auto clickName = [&](Qt::KeyboardModifiers mods) {
+        const int c = col("name");
+        click(header->viewport(), QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2),
+              mods);
+    };
+    clickName(Qt::NoModifier); // name ascending: Baker drawn as a tree
+    ASSERT_TRUE(grid->hideDuplicates(col("name")));
+    ASSERT_EQ(text(2, "name"), QString());
+    clickName(Qt::ControlModifier); // name descending
+    clickName(Qt::ControlModifier); // no marker left
+    ASSERT_EQ(grid->sortMarker(col("name")), IContactGrid::smNone);
+    ASSERT_EQ(storage->GridSortText(), QString());
+
+    for (const char *field : {"name", "note", "datefield"})
+        EXPECT_FALSE(grid->hideDuplicates(col(field))) << field;
+    EXPECT_EQ(names(), (QStringList{"Adams", "Baker", "Baker", "Baker", "Clark", "Dunn"}));
+    for (int r = 0; r < grid->contactModel()->rowCount(); ++r) {
+        EXPECT_EQ(text(r, "name"), names()[r]) << r;
+        const QModelIndex name = grid->contactModel()->index(r, col("name"));
+        const QRect cell = grid->visualRect(name);
+        EXPECT_EQ(grid->buttonRowAt(QPoint(cell.left() + 9, cell.center().y())), -1) << r;
+    }
+    // The filter line is still in force: collapsed Clark lists his main row only.
+    EXPECT_EQ(names().count(QStringLiteral("Clark")), 1);
+    EXPECT_EQ(q().sqlLines().value(1), TDataStorage::FilterLine);
+}
+
 TEST(ContactGridMarks, MarksDrawnForEachPlaceAsTheTableShows)
 {
     guiTestApp();
@@ -449,66 +284,6 @@ TEST_F(ContactGridBook, ClickOnTheButtonAreaTogglesAndAClickBesideItDoesNot)
     EXPECT_EQ(names().count(QStringLiteral("Baker")), 3);
 }
 
-TEST(ContactGridKeys, KeysGoToCommandsAndTheCoreOnlyInBrowse)
-{
-    guiTestApp();
-    TestDir dir;
-    Connection db;
-    db.open(ConnectionString::forFile(dir.file(QStringLiteral("k.mdb"))), Connection::OpenMode::Create);
-    Schema::create(db);
-    fillBook(db);
-    Query q(&db);
-    q.setSql(QStringLiteral("SELECT * FROM subscribers s, data d WHERE s.subscriber_id = d.subscriber_id"));
-    q.open();
-    TContactGrid grid;
-    grid.setDataSet(&q);
-    grid.setDefaultColumns();
-    QStringList calls;
-    grid.runCommand = [&](const QString &name) { calls.append(name); };
-    grid.toggleContactExpansion = [&](bool expand, bool refresh) {
-        calls.append(QStringLiteral("toggle %1 %2").arg(expand).arg(refresh));
-        return true;
-    };
-    grid.setAllContactsExpansion = [&](bool expand) {
-        calls.append(QStringLiteral("all %1").arg(expand));
-        return true;
-    };
-    grid.refreshContacts = [&] { calls.append(QStringLiteral("refresh")); };
-
-    struct Case
-    {
-        int key;
-        Qt::KeyboardModifiers mods;
-        const char *text;
-        const char *call; // nullptr: nothing
-    };
-    const Case browse[] = {
-        {Qt::Key_Delete, Qt::NoModifier, "", "GridDelete"},
-        {Qt::Key_N, Qt::ControlModifier, "", "GridNewAbonent"},
-        {Qt::Key_E, Qt::ControlModifier, "", "GridEditAbonent"},
-        {Qt::Key_Return, Qt::AltModifier, "", "GridEditAbonent"},
-        {Qt::Key_F2, Qt::ControlModifier, "", "GridEditAbonent"},
-        {Qt::Key_R, Qt::ControlModifier, "", "refresh"},
-        {Qt::Key_Plus, Qt::KeypadModifier, "+", "toggle 1 1"},
-        {Qt::Key_Minus, Qt::KeypadModifier, "-", "toggle 0 1"},
-        {Qt::Key_Asterisk, Qt::KeypadModifier, "*", "all 1"},
-        {Qt::Key_Slash, Qt::KeypadModifier, "/", "all 0"},
-    };
-    for (const Case &c : browse) {
-        calls.clear();
-        press(&grid, c.key, c.mods, QLatin1String(c.text));
-        EXPECT_EQ(calls, QStringList{QLatin1String(c.call)}) << c.key;
-    }
-    // While a row is being edited, Del and the keypad leave the contacts alone.
-    q.edit();
-    for (int key : {int(Qt::Key_Delete), int(Qt::Key_Plus), int(Qt::Key_Asterisk)}) {
-        calls.clear();
-        press(&grid, key, key == Qt::Key_Delete ? Qt::NoModifier : Qt::KeypadModifier);
-        EXPECT_TRUE(calls.isEmpty()) << key;
-    }
-    q.cancel();
-}
-
 // --- Sort markers -----------------------------------------------------------------------------------------
 
 TEST_F(ContactGridBook, TitleClicksSetSortMarkersAndCtrlAddsColumns)
@@ -605,57 +380,6 @@ TEST_F(ContactGridBook, MultiLevelTitlesShareTheirUpperPart)
     EXPECT_GT(phoneLeaf.top(), span.top());
 }
 
-// --- Selections --------------------------------------------------------------------------------------------
-
-TEST_F(ContactGridBook, SelectionKindsMapToTheGridInterface)
-{
-    IDataGrid &g = grid->dataGrid();
-    EXPECT_EQ(g.selection().kind, GridSelectionKind::None);
-
-    // A press on the indicator selects the row.
-    QHeaderView *indicator = grid->verticalHeader();
-    click(indicator->viewport(), QPoint(5, indicator->sectionViewportPosition(2) + 5));
-    click(indicator->viewport(), QPoint(5, indicator->sectionViewportPosition(4) + 5), Qt::ControlModifier);
-    GridSelection s = g.selection();
-    EXPECT_EQ(s.kind, GridSelectionKind::Rows);
-    EXPECT_EQ(s.rows, (QList<int>{2, 4}));
-
-    // A right press on the indicator without Ctrl: that row alone, and current.
-    click(indicator->viewport(), QPoint(5, indicator->sectionViewportPosition(1) + 5), Qt::NoModifier, Qt::RightButton);
-    s = g.selection();
-    EXPECT_EQ(s.kind, GridSelectionKind::Rows);
-    EXPECT_EQ(s.rows, QList<int>{1});
-    EXPECT_EQ(q().recNo(), 2);
-
-    grid->selectBlock(1, col("name"), 3, col("phone"));
-    s = g.selection();
-    EXPECT_EQ(s.kind, GridSelectionKind::Rectangle);
-    EXPECT_EQ(std::make_pair(s.top, s.bottom), std::make_pair(1, 3));
-    EXPECT_EQ(std::make_pair(s.left, s.right), std::make_pair(col("name"), col("phone")));
-
-    // Alt+click on titles selects whole columns.
-    MultiTitleHeader *header = grid->titleHeader();
-    auto titleX = [&](const char *f) { return header->sectionViewportPosition(col(f)) + 10; };
-    click(header->viewport(), QPoint(titleX("phone"), 5), Qt::AltModifier);
-    click(header->viewport(), QPoint(titleX("name"), 5), Qt::AltModifier | Qt::ControlModifier);
-    s = g.selection();
-    EXPECT_EQ(s.kind, GridSelectionKind::Columns);
-    EXPECT_EQ(s.columns, (QList<int>{col("name"), col("phone")}));
-    EXPECT_EQ(storage->GridSortText(), QString()); // no sort marker from those clicks
-
-    grid->setFocus();
-    press(grid.get(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(g.selection().kind, GridSelectionKind::All);
-    EXPECT_EQ(grid->selectedContactIds(), (QList<qint64>{0, 1, 2, 3}));
-
-    grid->clearSelection();
-    EXPECT_EQ(g.selection().kind, GridSelectionKind::None);
-    // The data module clears the selection on a group change.
-    grid->selectRows({0});
-    storage->ShowGroups({1});
-    EXPECT_EQ(g.selection().kind, GridSelectionKind::None);
-}
-
 TEST_F(ContactGridBook, GridInterfaceShowsColumnsAndRowsAsTheWidgetDoes)
 {
     IDataGrid &g = grid->dataGrid();
@@ -679,137 +403,11 @@ TEST_F(ContactGridBook, GridInterfaceShowsColumnsAndRowsAsTheWidgetDoes)
     EXPECT_TRUE(grid->verticalHeader()->isHidden());
 }
 
-TEST_F(ContactGridBook, DragCarriesWholeRowsAndTheContextMenuFollowsThePress)
-{
-    grid->markSortColumn(col("name"), Qt::NoModifier);
-    grid->selectBlock(0, col("name"), 2, col("phone"));
-    EXPECT_EQ(grid->contactsMimeData(), nullptr); // a block of cells does not travel
-    grid->selectRows({1, 2, 4}); // two rows of Baker, one of Clark
-    std::unique_ptr<QMimeData> mime(grid->contactsMimeData());
-    ASSERT_TRUE(mime);
-    EXPECT_EQ(mime->data(QString::fromLatin1(TContactGrid::kContactsMime)), QByteArray("1, 2"));
-
-    QMenu data;
-    grid->setDataMenu(&data);
-    EXPECT_EQ(grid->contextMenuAt(QPoint(5, 5)), &data);
-    const QModelIndex phone = grid->contactModel()->index(0, col("phone"));
-    grid->setCurrentIndex(phone);
-    grid->setFocus();
-    press(grid.get(), Qt::Key_F2);
-    auto *editor = grid->viewport()->findChild<QLineEdit *>();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(grid->contextMenuAt(QPoint(5, 5)), nullptr); // the editor's own menu applies
-    press(editor, Qt::Key_Escape);
-    EXPECT_FALSE(grid->isEditorOpen());
-    EXPECT_EQ(grid->contextMenuAt(QPoint(5, 5)), nullptr); // still off after F2
-    const QRect cell = grid->visualRect(grid->contactModel()->index(1, col("phone")));
-    click(grid->viewport(), cell.center());
-    EXPECT_EQ(grid->contextMenuAt(cell.center()), &data);
-}
-
-// --- Links ---------------------------------------------------------------------------------------------------
-
-TEST_F(ContactGridBook, CtrlClickAndCtrlEnterOpenWebAndMailCells)
-{
-    QStringList opened;
-    const Shell::Handler previous = Shell::setHandler([&](const QString &target) {
-        opened.append(target);
-        return true;
-    });
-    grid->setIndicatorShown(false); // the links do not need the indicator
-    QApplication::processEvents();
-    const int adams = rowOf("Adams");
-    const QRect url = grid->visualRect(grid->contactModel()->index(adams, col("url")));
-    grid->scrollTo(grid->contactModel()->index(adams, col("url")));
-    const QRect urlNow = grid->visualRect(grid->contactModel()->index(adams, col("url")));
-    Q_UNUSED(url);
-
-    // A plain click opens nothing.
-    click(grid->viewport(), urlNow.center());
-    EXPECT_TRUE(opened.isEmpty());
-    // The pointer over the cell: tag 2; the hand with Ctrl.
-    QMouseEvent move(QEvent::MouseMove, QPointF(urlNow.center()), grid->viewport()->mapToGlobal(QPointF(urlNow.center())),
-                     Qt::NoButton, Qt::NoButton, Qt::ControlModifier);
-    QApplication::sendEvent(grid->viewport(), &move);
-    EXPECT_EQ(grid->linkTag(), 2);
-    EXPECT_TRUE(grid->showsHandPointer());
-    click(grid->viewport(), urlNow.center(), Qt::ControlModifier);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("http://www.example.org")});
-
-    // Ctrl+Enter on the e-mail cell; nothing for a cell without "@".
-    opened.clear();
-    grid->setCurrentIndex(grid->contactModel()->index(adams, col("e_mail")));
-    grid->setFocus();
-    press(grid.get(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("mailto:adams@example.org")});
-    opened.clear();
-    grid->setCurrentIndex(grid->contactModel()->index(rowOf("Dunn"), col("e_mail")));
-    press(grid.get(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_TRUE(opened.isEmpty());
-    Shell::setHandler(previous);
-}
-
-// --- Incremental search ------------------------------------------------------------------------------------
-
-TEST_F(ContactGridBook, IncrementalSearchFollowsTypedTextInTheCurrentColumn)
-{
-    grid->markSortColumn(col("name"), Qt::NoModifier);
-    grid->setCurrentIndex(grid->contactModel()->index(0, col("name")));
-    grid->setFocus();
-    grid->startIncrementalSearch();
-    press(grid.get(), Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
-    EXPECT_EQ(q().recNo() - 1, rowOf("Clark"));
-    EXPECT_EQ(grid->incrementalSearchText(), QStringLiteral("C")); // the cell's own case
-    press(grid.get(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    EXPECT_EQ(q().recNo() - 1, rowOf("Clark")); // no match: stays, text unchanged
-    EXPECT_EQ(grid->incrementalSearchText(), QStringLiteral("C"));
-    press(grid.get(), Qt::Key_Backspace);
-    EXPECT_EQ(grid->incrementalSearchText(), QString());
-    press(grid.get(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-    EXPECT_EQ(q().recNo(), 2);
-    // Ctrl+Enter: the next match downward (Baker's rows hide their name; the field still matches).
-    press(grid.get(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(q().recNo(), 3);
-    press(grid.get(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(q().recNo(), 2);
-    press(grid.get(), Qt::Key_Escape);
-    EXPECT_FALSE(grid->isIncrementalSearching());
-}
-
-TEST(ContactGridIncremental, TypingIntoAReadOnlyColumnStartsATimedSearch)
-{
-    guiTestApp();
-    TestDir dir;
-    Connection db;
-    db.open(ConnectionString::forFile(dir.file(QStringLiteral("r.mdb"))), Connection::OpenMode::Create);
-    Schema::create(db);
-    fillBook(db);
-    Query q(&db);
-    // An expression column cannot be edited.
-    q.setSql(QStringLiteral("SELECT s.subscriber_id, upper(name) AS shout FROM subscribers s ORDER BY name"));
-    q.open();
-    TContactGrid grid;
-    grid.setDataSet(&q);
-    grid.setDefaultColumns();
-    grid.resize(400, 300);
-    grid.show();
-    grid.setCurrentIndex(grid.contactModel()->index(0, 1));
-    grid.setFocus();
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
-    QApplication::sendEvent(&grid, &key);
-    EXPECT_TRUE(grid.isIncrementalSearching());
-    EXPECT_EQ(q.recNo(), 4); // DUNN
-    QElapsedTimer t;
-    t.start();
-    while (grid.isIncrementalSearching() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_FALSE(grid.isIncrementalSearching());
-    EXPECT_GE(t.elapsed(), TContactGrid::kIncrementalTimeout - 100);
-}
-
 // --- Large books -------------------------------------------------------------------------------------------
 
-TEST(ContactGridLarge, HundredThousandRowsScrollAndSortWithoutStall)
+// The model reads the rows where they are: a hundred thousand rows show, scroll and sort
+// without a copy. (How long that takes is measured by bench/grid_large.)
+TEST(ContactGridLarge, HundredThousandRowsShowScrollAndSortInPlace)
 {
     guiTestApp();
     TestDir dir;
@@ -837,38 +435,27 @@ TEST(ContactGridLarge, HundredThousandRowsScrollAndSortWithoutStall)
     grid.setDefaultColumns();
     grid.show();
     QApplication::processEvents();
+    EXPECT_EQ(grid.contactModel()->rowCount(), 100000);
 
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < 20; ++i) {
-        grid.verticalScrollBar()->setValue(i * 5000);
-        grid.viewport()->repaint();
-    }
-    const qint64 scroll = t.elapsed() / 20;
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    grid.viewport()->repaint();
+    const int name = grid.columnOfField(QStringLiteral("name"));
+    const QModelIndex bottom = grid.indexAt(QPoint(5, grid.viewport()->height() - 5));
+    ASSERT_TRUE(bottom.isValid());
+    EXPECT_GT(bottom.row(), 99000);
+    EXPECT_EQ(grid.contactModel()->fieldText(bottom.row(), name), q.displayText(bottom.row(), q.fieldByName(QStringLiteral("name")).index()));
 
-    t.restart();
-    grid.markSortColumn(grid.columnOfField(QStringLiteral("name")), Qt::NoModifier);
+    grid.markSortColumn(name, Qt::NoModifier);
     q.sort(QStringLiteral("name"));
     grid.viewport()->repaint();
-    const qint64 sortName = t.elapsed();
-    t.restart();
+    EXPECT_EQ(grid.contactModel()->fieldText(0, name), QStringLiteral("Name 000000"));
+    EXPECT_EQ(grid.contactModel()->fieldText(99999, name), QStringLiteral("Name 099999"));
     q.sort(QStringLiteral("phone DESC"));
-    grid.viewport()->repaint();
-    const qint64 sortPhone = t.elapsed();
-    t.restart();
+    const int phone = q.fieldByName(QStringLiteral("phone")).index();
+    EXPECT_EQ(q.value(0, phone).toString(), QStringLiteral("5550099999"));
+    EXPECT_EQ(grid.contactModel()->fieldText(0, grid.columnOfField(QStringLiteral("phone"))), q.displayText(0, phone));
     grid.setRowHeight(30);
-    grid.viewport()->repaint();
-    const qint64 rowHeight = t.elapsed();
-
-    std::printf("[ figures  ] 100000 rows: screenful after a scroll %lld ms, sort by name + reset + paint %lld ms, "
-                "sort by phone DESC + reset + paint %lld ms, new row height %lld ms\n",
-                (long long)scroll, (long long)sortName, (long long)sortPhone, (long long)rowHeight);
-    EXPECT_EQ(grid.contactModel()->fieldText(0, grid.columnOfField(QStringLiteral("name"))),
-              q.displayText(0, q.fieldByName(QStringLiteral("name")).index()));
-    // Generous bounds: a stall would be seconds.
-    EXPECT_LT(scroll, 200);
-    EXPECT_LT(sortName, 3000);
-    EXPECT_LT(sortPhone, 3000);
+    EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), 30);
 }
 
 } // namespace

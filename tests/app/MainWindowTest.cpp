@@ -73,6 +73,13 @@ QString groupCounts(const QString &bookPath, const QString &scratch)
 
 
 
+// What the tree reports when the grid's selection is dragged onto a group.
+void emitDrop(TfrmMainQVPhonebookWindow &window, GroupNode *target)
+{
+    const ContactsDrag drag = window.grid()->contactsDrag();
+    emit window.tree()->contactsDropped(target, drag.ids, drag.everything);
+}
+
 TEST_F(OpenBookTest, GroupSelectionFollowsShowUnderlying)
 {
     EXPECT_EQ(gridNames(), QStringList({"Ann", "Bob", "Cid", "Cid"}));
@@ -183,7 +190,7 @@ TEST_F(OpenBookTest, DroppedRowsMoveEachContactOnceAndRefreshOnce)
 
     // Ann, Bob, Cid, Cid: rows 0, 2 and 3 select Ann and Cid twice.
     window->grid()->selectRows({0, 2, 3});
-    emit window->tree()->contactsDropped(group(3));
+    emitDrop(*window, group(3));
     storage->contacts().removeObserver(observer);
     EXPECT_LE(resets, oneRefresh + 1) << "the walk is silent (one update at its end), then one refresh";
     EXPECT_EQ(gridNames(), QStringList({"Bob"}));
@@ -196,7 +203,7 @@ TEST_F(OpenBookTest, DroppedRowsMoveEachContactOnceAndRefreshOnce)
 TEST_F(OpenBookTest, SelectAllDropMovesOnlyTheSelectedGroupsOwnContacts)
 {
     window->grid()->selectAll();
-    emit window->tree()->contactsDropped(group(3));
+    emitDrop(*window, group(3));
     EXPECT_EQ(gridNames(), QStringList({"Bob", "Cid", "Cid"})) << "School's contacts stay";
 }
 
@@ -273,7 +280,7 @@ TEST_F(OpenBookTest, ClosingAsksAndAnswersDecide)
 TEST_F(OpenBookTest, ClosingWithYesSavesTheBook)
 {
     window->grid()->selectRows({0});
-    emit window->tree()->contactsDropped(group(3)); // Ann to Work
+    emitDrop(*window, group(3)); // Ann to Work
     prompt.answers.append(IPrompt::Answer::Yes);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->profile().IsOpen);

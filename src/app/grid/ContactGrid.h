@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/commands/CommandIds.h"
+#include "app/grid/ContactsMime.h"
 #include "app/shell/ImageList.h"
 #include "book/ContactGrid.h"
 #include "book/DataStorage.h"
 #include "export/DataGrid.h"
 #include "platform/FontSpec.h"
+#include "search/IncrementalMatch.h"
 
 #include <QFont>
 #include <QPersistentModelIndex>
@@ -27,16 +30,22 @@ class TDataStorage;
 // editing with masks and the incremental search.
 //
 // The grid decides nothing about the book: it reports the user's sort marking
-// (sortMarkingChanged), asks the core to expand and collapse contacts, and hands window
-// commands (GridDelete, GridNewAbonent, GridEditAbonent) to runCommand. The data module
-// sets its columns up through IContactGrid; export, printing, paste, search and the
-// tree's drop walk it through dataGrid() (IDataGrid).
+// (sortMarkingChanged), calls the data module it is attached to for expanding, collapsing,
+// refreshing and storing the layout, asks the window for its commands (GridDelete,
+// GridNewAbonent, GridEditAbonent) with commandRequested, and reports errors with
+// errorOccurred. The data module sets its columns up through IContactGrid; export,
+// printing, paste and search walk it through dataGrid() (IDataGrid); a drag of contacts
+// carries their ids (ContactsMime) to the group tree.
+//
+// The sources: ContactGrid.cpp (wiring, model and view in step, options),
+// ContactGridColumns.cpp (IContactGrid, sort markers), ContactGridSelection.cpp
+// (selection, the contacts it means, dragging), ContactGridMouse.cpp (mouse, links,
+// expand buttons, the indicator), ContactGridKeys.cpp, ContactGridIncremental.cpp.
 class TContactGrid : public QTableView, public IContactGrid
 {
     Q_OBJECT
 
 public:
-    static constexpr const char *kContactsMime = "application/x-qvphonebook-contacts";
     static constexpr int kDefaultRowHeight = 25;
     static constexpr int kIncrementalTimeout = 1500; // ms, for a search started by typing
     static constexpr int kLinkTag = 2;
@@ -59,17 +68,6 @@ public:
     IDataGrid &dataGrid();
     // One column per visible field, in field order (a grid used without the data module).
     void setDefaultColumns();
-
-    // Hooks the main window (or attach) fills in. An empty hook does nothing.
-    std::function<void(const QString &command)> runCommand;
-    std::function<bool(bool expand, bool refresh)> toggleContactExpansion;
-    std::function<bool(bool expand)> setAllContactsExpansion;
-    std::function<void()> refreshContacts;
-    std::function<void()> saveGridLayout;
-    // The language text of a key (column menu captions); empty hook: the key itself.
-    std::function<QString(const QString &key)> languageText;
-    // Shows an error from an edit or a post; empty hook: a warning in the log.
-    std::function<void(const QString &message)> showError;
 
     // --- Options (the commands GridShowTitle, GridShowIndicator, GridShowVertLines,
     // GridShowHorLines, GridMultiTitles).
@@ -120,10 +118,15 @@ public:
     void selectColumns(const QList<int> &columns);
     void selectBlock(int top, int left, int bottom, int right);
     void selectAll() override;
-    // The contacts of the selected rows (or all rows for All), each once, in row order.
+    // The contacts the selected rows or block stand for (all rows when everything is
+    // selected), each once, in the order of their first row; none for no selection or
+    // selected columns.
     QList<qint64> selectedContactIds() const;
-    // What a drag of the selected rows carries (kContactsMime: the contact ids joined by
-    // ", "); null unless whole rows are selected.
+    // What a drag from the grid carries: the selection's contacts, or, when no rows, block
+    // or everything are selected, the current row's contact; empty ids when nothing can
+    // travel.
+    ContactsDrag contactsDrag() const;
+    // The drag's MIME data (ContactsMime); null when nothing can travel.
     QMimeData *contactsMimeData() const;
 
     // --- Rows and expansion.
@@ -141,10 +144,15 @@ public:
     bool showsHandPointer() const { return m_handShown; }
 
     // --- Incremental search.
-    void startIncrementalSearch(const QString &text = {}, int timeoutMs = 0);
+    // timed: the search ends incrementalTimeout() after the last keystroke (a search
+    // started by typing); otherwise it runs until ended.
+    void startIncrementalSearch(const QString &text = {}, bool timed = false);
     void endIncrementalSearch();
     bool isIncrementalSearching() const { return m_incremental; }
     QString incrementalSearchText() const { return m_incrementalText; }
+    void setIncrementalTimeout(int ms) { m_incrementalTimeout = ms; }
+    int incrementalTimeout() const { return m_incrementalTimeout; }
+    bool isIncrementalSearchTimed() const { return m_incrementalTimer.isActive(); }
 
     // The in-place cell editor is showing.
     bool isEditorOpen() const { return state() == EditingState; }
@@ -187,13 +195,20 @@ public:
     void focusGrid() override;
 
 signals:
-    // A column was shown or hidden (the title menu's check marks follow).
-    void columnVisibilityChanged(const QString &fieldName, bool visible);
     // The user changed the sort markers; the core's sort rule re-opens and sorts.
     void sortMarkingChanged();
     // A press in the data area (the window re-evaluates the SMS command).
     void dataAreaPressed();
     void incrementalSearchChanged();
+    // A key or a double click on the indicator asks for a window command (GridDelete,
+    // GridNewAbonent, GridEditAbonent); the window runs it when its rule allows.
+    void commandRequested(CommandId command);
+    // An edit, a post or a step of the data module failed; the message is for the user.
+    // Nobody listening: a warning in the log.
+    void errorOccurred(const QString &message);
+    // A column was shown or hidden (by a command, Ctrl+H, a restored layout, or new
+    // columns, which are shown); the title menu's check marks follow by field name.
+    void columnVisibilityChanged(const QString &fieldName, bool visible);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -207,8 +222,10 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyboardSearch(const QString &search) override;
-    void startDrag(Qt::DropActions supportedActions) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Runs the drag of contacts, taking the MIME data; tests replace it to see what
+    // travels without a platform drag.
+    virtual Qt::DropAction execContactsDrag(QMimeData *mime);
 
 private:
     class GridAccess;
@@ -225,14 +242,23 @@ private:
     void selectionWasChanged();
     bool isLinkColumn(int column) const;
     void openLink(int row, int column);
-    void command(const QString &name);
     void error(const QString &message);
     bool browsing() const;
     void moveToNextCell();
     void postRow();
+    bool indicatorMouseEvent(QMouseEvent *event);
     bool incrementalKey(QKeyEvent *event);
-    bool incrementalFind(const QString &text, int from, int step, bool keepCurrent);
+    bool incrementalFind(const QString &text, IncrementalStart start);
     int firstVisibleColumn() const;
+    // Dragging contacts: a press inside the selection arms a drag (the selection stays);
+    // a press elsewhere selects as usual, and leaving the grid with the button held
+    // carries what is selected by then.
+    bool rowInSelection(int row) const;
+    bool cellInSelection(const QModelIndex &index) const;
+    void armDrag(const QPoint &globalPos, int row);
+    // true when the move started the drag (or belongs to an armed one).
+    bool dragMove(QMouseEvent *event);
+    void startContactsDrag();
     void guarded(const std::function<void()> &action);
     // guarded() with the busy pointer, for work that asks nothing (sorting, expanding).
     void busy(const std::function<void()> &action);
@@ -264,6 +290,9 @@ private:
     bool m_allSelected = false;
     bool m_selectingAll = false;
 
+    bool m_dragArmed = false;      // a left press inside the selection, not yet moved far
+    bool m_selectingByMouse = false; // a left press that selects; leaving the grid drags
+    QPoint m_pressGlobal;
     int m_buttonPressRow = -1;
     QPersistentModelIndex m_linkPress;
     int m_linkTag = 0;
@@ -274,5 +303,6 @@ private:
 
     bool m_incremental = false;
     QString m_incrementalText;
+    int m_incrementalTimeout = kIncrementalTimeout;
     QTimer m_incrementalTimer;
 };

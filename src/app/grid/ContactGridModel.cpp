@@ -151,7 +151,7 @@ RowPlace ContactGridModel::place(int row) const
 {
     if (row < 0 || row >= rowCount())
         return RowPlace::None;
-    return placeOfRow ? placeOfRow(row + 1) : placeFromDataSet(row + 1);
+    return m_places ? m_places->PlaceOfRow(row + 1) : placeFromDataSet(row + 1);
 }
 
 qint64 ContactGridModel::expandValue(int row) const
@@ -270,8 +270,7 @@ bool ContactGridModel::setData(const QModelIndex &index, const QVariant &value, 
         return false;
     } catch (const QvError &e) {
         m_writing = false;
-        if (onError)
-            onError(e.message());
+        emit errorOccurred(e.message());
         return false;
     }
     m_writing = false;

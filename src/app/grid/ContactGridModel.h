@@ -56,8 +56,8 @@ public:
     Query *dataSet() const { return m_query; }
 
     // The place of a row (from 0) within its contact. By default worked out from the
-    // dataset's neighbouring rows; the data module supplies its own rule (its row map).
-    std::function<RowPlace(int recNo)> placeOfRow;
+    // dataset's neighbouring rows; given the data module, its own rule (its row map).
+    void setPlaceSource(const TDataStorage *storage) { m_places = storage; }
     RowPlace place(int row) const;
     qint64 expandValue(int row) const;
 
@@ -78,9 +78,6 @@ public:
     QString fieldText(int row, int column) const;
     bool isEditable(int column) const;
 
-    // Whatever a change through setData throws ends here (the grid shows it).
-    std::function<void(const QString &message)> onError;
-
     // --- QAbstractTableModel.
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -96,6 +93,8 @@ signals:
     void editStateChanged();
     // The columns were replaced, moved or reset with the rows.
     void columnsReset();
+    // A change through setData failed; the grid shows the message.
+    void errorOccurred(const QString &message);
 
 private:
     void dataSetEvent(DataEvent event);
@@ -103,6 +102,7 @@ private:
     RowPlace placeFromDataSet(int recNo) const;
 
     Query *m_query = nullptr;
+    const TDataStorage *m_places = nullptr;
     int m_observer = -1;
     QList<ContactGridColumn> m_columns;
     int m_idField = -1;     // s.subscriber_id

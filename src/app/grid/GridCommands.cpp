@@ -53,9 +53,8 @@ void GridCommands::registerCommands(CommandRegistry &c)
 void GridCommands::connectWindow()
 {
     TContactGrid *grid = w.grid();
-    grid->runCommand = [this](const QString &name) { w.run(name); };
-    grid->languageText = [this](const QString &key) { return w.settings().Language.Text(key); };
-    grid->showError = [this](const QString &message) { w.prompt().error(message); };
+    connect(grid, &TContactGrid::commandRequested, this, [this](CommandId id) { w.run(id); });
+    connect(grid, &TContactGrid::errorOccurred, this, [this](const QString &message) { w.prompt().error(message); });
     connect(w.grid(), &TContactGrid::columnVisibilityChanged, this, &GridCommands::columnVisibilityChanged);
     connect(w.gridTitleMenu(), &QMenu::aboutToShow, this, &GridCommands::syncColumnMarks);
     w.commands()[CommandId::GridTitlesShowSubscriber_id]->setVisible(false);

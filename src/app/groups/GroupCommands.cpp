@@ -46,10 +46,8 @@ void GroupCommands::connectWindow()
         }
     });
     connect(tree, &TGroupTreeWidget::groupDropped, this, &GroupCommands::dropGroup);
-    connect(tree, &TGroupTreeWidget::contactsDropped, this, [this](GroupNode *target) {
-        const GridSelection selection = w.grid()->gridSelection();
-        dropContacts(target, w.grid()->selectedContactIds(), selection.kind == GridSelectionKind::All);
-    });
+    // The drop brings the dragged contacts' ids (and whether the whole grid went).
+    connect(tree, &TGroupTreeWidget::contactsDropped, this, &GroupCommands::dropContacts);
 }
 
 void GroupCommands::showSelectedGroup()

@@ -1,5 +1,6 @@
 #include "app/groups/GroupTreeWidget.h"
 
+#include "app/grid/ContactsMime.h"
 #include "streams/GroupTree.h"
 
 #include <QDrag>
@@ -198,15 +199,16 @@ bool TGroupTreeWidget::acceptsDrag(const QDropEvent *event) const
     const QMimeData *mime = event->mimeData();
     if (mime->hasFormat(QString::fromLatin1(kGroupMime)))
         return event->source() == this;
-    if (mime->hasFormat(QString::fromLatin1(kContactsMime)))
-        return groupAt(event->position().toPoint()) && (!acceptsContacts || acceptsContacts());
+    // Contacts only from this program (ids of another book would name other contacts)
+    // and only onto a group.
+    if (ContactsMime::hasContacts(mime))
+        return event->source() && groupAt(event->position().toPoint()) && (!acceptsContacts || acceptsContacts());
     return false;
 }
 
 void TGroupTreeWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasFormat(QString::fromLatin1(kGroupMime))
-        || event->mimeData()->hasFormat(QString::fromLatin1(kContactsMime)))
+    if (event->mimeData()->hasFormat(QString::fromLatin1(kGroupMime)) || ContactsMime::hasContacts(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -226,13 +228,28 @@ void TGroupTreeWidget::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    GroupNode *target = groupAt(event->position().toPoint());
+    if (event->mimeData()->hasFormat(QString::fromLatin1(kGroupMime))) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        emit groupDropped(currentGroup(), groupAt(event->position().toPoint()));
+        return;
+    }
+    if (!dropContactsAt(event->position().toPoint(), event->mimeData())) {
+        event->ignore();
+        return;
+    }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    if (event->mimeData()->hasFormat(QString::fromLatin1(kGroupMime)))
-        emit groupDropped(currentGroup(), target);
-    else
-        emit contactsDropped(target);
+}
+
+bool TGroupTreeWidget::dropContactsAt(const QPoint &viewportPos, const QMimeData *mime)
+{
+    GroupNode *target = groupAt(viewportPos);
+    const std::optional<ContactsDrag> contacts = ContactsMime::fromMimeData(mime);
+    if (!target || !contacts)
+        return false;
+    emit contactsDropped(target, contacts->ids, contacts->everything);
+    return true;
 }
 
 bool TGroupTreeWidget::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

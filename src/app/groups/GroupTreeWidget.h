@@ -8,6 +8,7 @@
 
 class GroupNode;
 class GroupTree;
+class QMimeData;
 
 // Adds the group pictures to the book's group tree for the view; holds no data of its own.
 class GroupTreePictures : public QIdentityProxyModel
@@ -31,7 +32,6 @@ class TGroupTreeWidget : public QTreeView
 
 public:
     static constexpr const char *kGroupMime = "application/x-qvphonebook-group";
-    static constexpr const char *kContactsMime = "application/x-qvphonebook-contacts";
 
     explicit TGroupTreeWidget(GroupTree &tree, QWidget *parent = nullptr);
     using QTreeView::edit;
@@ -50,6 +50,11 @@ public:
     // The model's expanded flags onto the view (after a book was opened).
     void applyExpandedFlags();
 
+    // Contacts the grid dragged, dropped on the group at this point: contactsDropped with
+    // the ids the data carries. false (nothing emitted) without a group there or without a
+    // readable list of contacts. Drops of contacts from other programs never get here.
+    bool dropContactsAt(const QPoint &viewportPos, const QMimeData *mime);
+
     // Asked before the selection moves; false keeps the old group (the pending contact
     // row could not be finished).
     std::function<bool()> groupChanging;
@@ -64,7 +69,10 @@ signals:
     void rightPressed(const QPoint &globalPos, GroupNode *node);
     void released(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void groupDropped(GroupNode *dragged, GroupNode *target);
-    void contactsDropped(GroupNode *target);
+    // Contacts dragged from the grid of this program were dropped on a group: their ids,
+    // each once, and whether the whole grid was selected (then the selected group's own
+    // contacts move, whatever the list shows).
+    void contactsDropped(GroupNode *target, const QList<qint64> &ids, bool everything);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
