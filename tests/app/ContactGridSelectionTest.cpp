@@ -223,7 +223,7 @@ TEST_F(ContactGridBook, APressInsideTheSelectionDragsItsContacts)
 }
 
 // Outside any selection the mouse selects, within the grid and past its edges; reaching
-// a drop target (the group tree) turns the gesture into a drag of what it selected.
+// a drop target (the group tree) turns the gesture into a drag of the contact pressed.
 TEST_F(ContactGridBook, SelectingByMouseDragsOnceThePointerReachesTheTree)
 {
     grid->move(300, 50);
@@ -274,23 +274,28 @@ TEST_F(ContactGridBook, SelectingByMouseDragsOnceThePointerReachesTheTree)
     ASSERT_EQ(dropped.size(), 1);
     EXPECT_EQ(dropped.last(), std::make_tuple(work, QList<qint64>{2}, false));
 
-    // A block selected on the way: its contacts.
+    // Rows crossed on the way stay behind: the drag takes the contact pressed, and the
+    // selection shows just that.
     mouse(grid->viewport(), QEvent::MouseButtonPress, cellCentre(1, "datefield"), Qt::LeftButton, Qt::LeftButton);
     mouse(grid->viewport(), QEvent::MouseMove, cellCentre(4, "name"), Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(grid->gridSelection().kind, GridSelectionKind::Rectangle);
     mouse(grid->viewport(), QEvent::MouseMove, besideRow(4), Qt::NoButton, Qt::LeftButton);
     mouse(grid->viewport(), QEvent::MouseMove, overWork, Qt::NoButton, Qt::LeftButton);
     mouse(grid->viewport(), QEvent::MouseButtonRelease, overWork, Qt::LeftButton, Qt::NoButton);
     ASSERT_EQ(grid->drags.size(), 2);
-    EXPECT_EQ(grid->drags.last(), (ContactsDrag{{1, 2}, false}));
-    EXPECT_EQ(dropped.last(), std::make_tuple(work, QList<qint64>{1, 2}, false));
+    EXPECT_EQ(grid->drags.last(), (ContactsDrag{{1}, false}));
+    EXPECT_EQ(dropped.last(), std::make_tuple(work, QList<qint64>{1}, false));
+    EXPECT_EQ(grid->gridSelection().kind, GridSelectionKind::None);
+    EXPECT_EQ(grid->currentIndex(), grid->contactModel()->index(1, col("datefield")));
 
     // From an unselected row's indicator straight to the tree.
     grid->clearSelection();
     const QPoint rowFive(5, indicator->sectionViewportPosition(5) + 5);
     dragMouse(indicator->viewport(), rowFive,
-              indicator->viewport()->mapFromGlobal(grid->viewport()->mapToGlobal(besideRow(5))));
+              indicator->viewport()->mapFromGlobal(grid->viewport()->mapToGlobal(overWork)));
     ASSERT_EQ(grid->drags.size(), 3);
     EXPECT_EQ(grid->drags.last(), (ContactsDrag{{3}, false}));
+    EXPECT_EQ(grid->gridSelection().rows, QList<int>{5});
 }
 
 // The tree reads the ids from the drop; it takes contacts only onto a group and only

@@ -251,11 +251,13 @@ private:
     bool incrementalFind(const QString &text, IncrementalStart start);
     int firstVisibleColumn() const;
     // Dragging contacts: a press inside the selection arms a drag (the selection stays);
-    // a press elsewhere selects as usual, and leaving the grid with the button held
-    // carries what is selected by then.
+    // a press elsewhere selects as usual, and reaching a drop target with the button
+    // held drags the contact of the row pressed.
     bool rowInSelection(int row) const;
     bool cellInSelection(const QModelIndex &index) const;
     void armDrag(const QPoint &globalPos, int row);
+    void noteSelectingPress(const QPoint &globalPos, const QModelIndex &cell, bool onIndicator);
+    void selectPressedRow();
     // true when the move started the drag (or belongs to an armed one).
     bool dragMove(QMouseEvent *event);
     void startContactsDrag();
@@ -291,8 +293,11 @@ private:
     bool m_selectingAll = false;
 
     bool m_dragArmed = false;      // a left press inside the selection, not yet moved far
-    bool m_selectingByMouse = false; // a left press that selects; leaving the grid drags
+    bool m_selectingByMouse = false; // a left press that selects; a drop target reached drags
     QPoint m_pressGlobal;
+    QPersistentModelIndex m_pressCell; // where a selecting press landed
+    bool m_pressOnIndicator = false;
+    bool m_dragDone = false; // this press has dragged; its further moves select nothing
     int m_buttonPressRow = -1;
     QPersistentModelIndex m_linkPress;
     int m_linkTag = 0;

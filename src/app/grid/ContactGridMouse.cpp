@@ -117,16 +117,19 @@ void TContactGrid::mousePressEvent(QMouseEvent *event)
     }
     m_origin = SelectionOrigin::Block;
     QTableView::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && index.isValid()) {
-        m_selectingByMouse = true;
-        m_pressGlobal = event->globalPosition().toPoint();
-    }
+    if (event->button() == Qt::LeftButton)
+        noteSelectingPress(event->globalPosition().toPoint(), index, false);
 }
 
 void TContactGrid::mouseReleaseEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     m_selectingByMouse = false;
+    if (m_dragDone) {
+        // The drag took the release (a platform drag never lets it through).
+        m_dragDone = false;
+        return;
+    }
     if (m_dragArmed) {
         // A click inside the selection that never became a drag: that cell alone, as a
         // click anywhere else.
@@ -195,6 +198,10 @@ bool TContactGrid::indicatorMouseEvent(QMouseEvent *me)
         return dragMove(me);
     if (type == QEvent::MouseButtonRelease) {
         m_selectingByMouse = false;
+        if (m_dragDone) {
+            m_dragDone = false;
+            return true;
+        }
         if (!m_dragArmed)
             return false;
         // A click on a selected row that never became a drag: that row alone.
@@ -248,8 +255,7 @@ bool TContactGrid::indicatorMouseEvent(QMouseEvent *me)
     }
     // The header selects the row (and more while the button is held).
     m_origin = SelectionOrigin::Rows;
-    m_selectingByMouse = true;
-    m_pressGlobal = me->globalPosition().toPoint();
+    noteSelectingPress(me->globalPosition().toPoint(), m_model->index(row, column), true);
     return false;
 }
 

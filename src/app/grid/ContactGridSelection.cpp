@@ -242,6 +242,7 @@ void TContactGrid::armDrag(const QPoint &globalPos, int row)
 {
     m_dragArmed = true;
     m_selectingByMouse = false;
+    m_dragDone = false;
     m_pressGlobal = globalPos;
     // The pressed row becomes current; the selection stays, to be dragged.
     const int column = currentColumn() >= 0 ? currentColumn() : std::max(firstVisibleColumn(), 0);
@@ -254,8 +255,12 @@ bool TContactGrid::dragMove(QMouseEvent *event)
     if (!(event->buttons() & Qt::LeftButton)) {
         m_dragArmed = false;
         m_selectingByMouse = false;
+        m_dragDone = false;
         return false;
     }
+    // The rest of a press that already dragged selects nothing more.
+    if (m_dragDone)
+        return true;
     const QPoint global = event->globalPosition().toPoint();
     if (m_dragArmed) {
         if ((global - m_pressGlobal).manhattanLength() >= QApplication::startDragDistance())
@@ -263,18 +268,46 @@ bool TContactGrid::dragMove(QMouseEvent *event)
         return true;
     }
     // Selecting with the button held: outside the grid the view scrolls and selects on,
-    // unless the pointer reached a drop target; then what is selected by now travels.
+    // unless the pointer reached a drop target. Then the gesture becomes a drag of the
+    // contact it began on; the rows the pointer crossed on its way there stay behind (a
+    // drag of a block or of rows starts inside them).
     if (m_selectingByMouse && !rect().contains(mapFromGlobal(global)) && overDropTarget(global)) {
+        selectPressedRow();
         startContactsDrag();
         return true;
     }
     return false;
 }
 
+void TContactGrid::noteSelectingPress(const QPoint &globalPos, const QModelIndex &cell, bool onIndicator)
+{
+    m_dragArmed = false;
+    m_dragDone = false;
+    m_selectingByMouse = cell.isValid();
+    m_pressGlobal = globalPos;
+    m_pressCell = cell;
+    m_pressOnIndicator = onIndicator;
+}
+
+void TContactGrid::selectPressedRow()
+{
+    if (!m_pressCell.isValid())
+        return;
+    const QModelIndex cell = m_pressCell;
+    if (m_pressOnIndicator) {
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+        selectRows({cell.row()});
+    } else {
+        m_origin = SelectionOrigin::Block;
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
 void TContactGrid::startContactsDrag()
 {
     m_dragArmed = false;
     m_selectingByMouse = false;
+    m_dragDone = true;
     // The release ends the drag, not the view's selecting: stop that now, or it would go
     // on scrolling while the pointer is over the tree.
     stopAutoScroll();
