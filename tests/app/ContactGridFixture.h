@@ -100,6 +100,15 @@ inline void fillBook(Connection &db)
     }
 }
 
+// A new book database at path: the schema, and the contacts above unless empty.
+inline void createBookDb(Connection &db, const QString &path, bool empty = false, const QString &password = {})
+{
+    db.open(ConnectionString::forFile(path, password), Connection::OpenMode::Create);
+    Schema::create(db);
+    if (!empty)
+        fillBook(db);
+}
+
 // Sends a key to the widget as the keyboard would.
 inline void press(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
 {
@@ -176,9 +185,7 @@ protected:
         path = dir.file(QStringLiteral("phonedata.mdb"));
         {
             Connection db;
-            db.open(ConnectionString::forFile(path, settings.BookPassword), Connection::OpenMode::Create);
-            Schema::create(db);
-            fillBook(db);
+            createBookDb(db, path, false, settings.BookPassword);
         }
         group1 = tree.addGroup(nullptr, QStringLiteral("Friends"), 1);
         tree.addGroup(nullptr, QStringLiteral("Work"), 2);

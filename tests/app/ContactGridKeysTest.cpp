@@ -159,9 +159,7 @@ TEST(ContactGridIncremental, TypingIntoAReadOnlyColumnStartsATimedSearch)
     guiTestApp();
     TestDir dir;
     Connection db;
-    db.open(ConnectionString::forFile(dir.file(QStringLiteral("r.mdb"))), Connection::OpenMode::Create);
-    Schema::create(db);
-    fillBook(db);
+    createBookDb(db, dir.file(QStringLiteral("r.mdb")));
     Query q(&db);
     // An expression column cannot be edited.
     q.setSql(QStringLiteral("SELECT s.subscriber_id, upper(name) AS shout FROM subscribers s ORDER BY name"));

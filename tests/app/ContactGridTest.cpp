@@ -412,8 +412,7 @@ TEST(ContactGridLarge, HundredThousandRowsShowScrollAndSortInPlace)
     guiTestApp();
     TestDir dir;
     Connection db;
-    db.open(ConnectionString::forFile(dir.file(QStringLiteral("big.mdb"))), Connection::OpenMode::Create);
-    Schema::create(db);
+    createBookDb(db, dir.file(QStringLiteral("big.mdb")), true);
     db.BeginTrans();
     for (int i = 0; i < 100000; ++i) {
         db.execute(QStringLiteral("INSERT INTO subscribers (subscriber_id, name, group_id, expand_value) VALUES "
