@@ -64,7 +64,7 @@ public:
     void attach(TDataStorage &storage);
     ContactGridModel *contactModel() const { return m_model; }
     MultiTitleHeader *titleHeader() const { return m_header; }
-    // The grid as export, printing, paste, search and the tree's drop see it.
+    // The grid as export, printing, paste and search see it.
     IDataGrid &dataGrid();
     // One column per visible field, in field order (a grid used without the data module).
     void setDefaultColumns();
@@ -122,9 +122,9 @@ public:
     // selected), each once, in the order of their first row; none for no selection or
     // selected columns.
     QList<qint64> selectedContactIds() const;
-    // What a drag from the grid carries: the selection's contacts, or, when no rows, block
-    // or everything are selected, the current row's contact; empty ids when nothing can
-    // travel.
+    // What a drag from the grid carries: the contacts of the selected rows, block or
+    // everything; with nothing selected, the current row's contact; with columns
+    // selected, nothing (empty ids).
     ContactsDrag contactsDrag() const;
     // The drag's MIME data (ContactsMime); null when nothing can travel.
     QMimeData *contactsMimeData() const;

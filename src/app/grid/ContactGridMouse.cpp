@@ -88,6 +88,7 @@ void TContactGrid::mousePressEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(pos);
     m_buttonPressRow = -1;
     m_linkPress = QPersistentModelIndex();
+    m_dragDone = false;
     if (index.isValid()) {
         m_contextMenuOff = false;
         emit dataAreaPressed();
@@ -213,6 +214,7 @@ bool TContactGrid::indicatorMouseEvent(QMouseEvent *me)
         return true;
     }
 
+    m_dragDone = false;
     m_contextMenuOff = false;
     emit dataAreaPressed();
     if (row < 0)
