@@ -58,25 +58,23 @@ GridSelection TContactGrid::gridSelection() const
     const QItemSelection ranges = selectionModel()->selection();
     if (ranges.isEmpty())
         return s;
+    // The rows (or columns) the ranges cover, each once, in order.
+    auto covered = [&ranges](bool byColumn) {
+        std::set<int> set;
+        for (const QItemSelectionRange &r : ranges)
+            for (int i = byColumn ? r.left() : r.top(); i <= (byColumn ? r.right() : r.bottom()); ++i)
+                set.insert(i);
+        return QList<int>(set.begin(), set.end());
+    };
     switch (m_origin) {
-    case SelectionOrigin::Rows: {
-        std::set<int> set;
-        for (const QItemSelectionRange &r : ranges)
-            for (int row = r.top(); row <= r.bottom(); ++row)
-                set.insert(row);
+    case SelectionOrigin::Rows:
         s.kind = GridSelectionKind::Rows;
-        s.rows = QList<int>(set.begin(), set.end());
+        s.rows = covered(false);
         return s;
-    }
-    case SelectionOrigin::Columns: {
-        std::set<int> set;
-        for (const QItemSelectionRange &r : ranges)
-            for (int c = r.left(); c <= r.right(); ++c)
-                set.insert(c);
+    case SelectionOrigin::Columns:
         s.kind = GridSelectionKind::Columns;
-        s.columns = QList<int>(set.begin(), set.end());
+        s.columns = covered(true);
         return s;
-    }
     case SelectionOrigin::Block:
         break;
     }
