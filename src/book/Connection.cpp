@@ -240,6 +240,11 @@ sqlite3 *Connection::handle() const
     return m_db;
 }
 
+qint64 Connection::changeCount() const
+{
+    return m_db ? qint64(sqlite3_total_changes64(m_db)) : 0;
+}
+
 void Connection::fail() const
 {
     throw QvError(QString::fromUtf8(sqlite3_errmsg(handle())));

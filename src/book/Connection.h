@@ -63,6 +63,10 @@ public:
     void RollbackTrans();
     bool inTransaction() const { return m_inTransaction; }
 
+    // Rows inserted, changed or deleted through this connection since it opened (0 when
+    // closed). A reader that keeps a result compares it to see whether the data changed.
+    qint64 changeCount() const;
+
     // Runs one statement that returns no rows, Jet dialect accepted (see JetSql).
     void execute(const QString &statement);
 

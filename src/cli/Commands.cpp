@@ -90,6 +90,10 @@ const QList<Command> &commands()
          QStringLiteral("add the cards of a vCard file to a group (the one the book opens on without --group), or with "
                         "--categories to the groups they name, made when missing; the book is rewritten. Exit code 3: "
                         "some cards were skipped (listed on standard error)"), runImport},
+        {QStringLiteral("find"), QStringLiteral("BOOK TEXT [--whole | --starts] [--case] [--plain]"),
+         QStringLiteral("every cell of the whole book that matches, as the find dialog searches: group id, contact id, "
+                        "name, column, cell text (tab-separated); exit code 0 found, 1 none, 2 error"),
+         runFind},
     };
     return list;
 }

@@ -34,5 +34,7 @@ int runExport(const QStringList &args);
 // vCard: VCardCommands.cpp
 int runImport(const QStringList &args);
 int runExportVCard(const QStringList &args);
+// 0 when a cell matched, 1 when none did, 2 for a failure (grep's codes).
+int runFind(const QStringList &args);
 
 } // namespace Cli

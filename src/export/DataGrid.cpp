@@ -58,3 +58,11 @@ QList<int> IDataGrid::visibleColumns() const
             out.append(i);
     return out;
 }
+
+IGridField *IDataGrid::fieldByName(const QString &name)
+{
+    for (int i = 0; i < columnCount(); ++i)
+        if (column(i).fieldName.compare(name, Qt::CaseInsensitive) == 0)
+            return columnField(i);
+    return nullptr;
+}

@@ -55,6 +55,7 @@ struct GridColumn
     bool readOnly = false;      // the column cannot be edited
     bool showsPictures = false; // the value is drawn as a picture (the active flags): no text
     QString displayFormat;      // the column's own display format; empty: the field's rules
+    bool hideDuplicates = false; // the further rows of a contact show no text here (sorted by name)
 };
 
 // The look of the grid as a whole, as far as the writers reproduce it.
@@ -136,6 +137,9 @@ public:
     virtual GridColumn column(int index) const = 0;
     // Null for a column without a field. Lives as long as the grid's columns.
     virtual IGridField *columnField(int index) = 0;
+    // A field of the grid's rows by its name (case ignored), shown in a column or not;
+    // null when there is none. By default: the field of the first column showing it.
+    virtual IGridField *fieldByName(const QString &name);
     virtual int currentColumn() const = 0;
     virtual GridLook look() const = 0;
     virtual GridTitleLayout titleLayout() const;

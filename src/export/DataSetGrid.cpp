@@ -22,6 +22,7 @@ public:
     bool readOnly() const override { return m_field.isReadOnly(); }
     void setText(const QString &text) override { m_field.setText(text); }
     void setValue(const QVariant &value) override { m_field.setValue(value); }
+    const Field *field() const { return &m_field; }
 
 private:
     Field &m_field;
@@ -74,6 +75,7 @@ void TDataSetGrid::setColumns(const QList<GridColumn> &columns)
 {
     m_columns = columns;
     m_fields.clear();
+    m_named.clear();
     for (const GridColumn &c : m_columns) {
         Field *f = c.fieldName.isEmpty() ? nullptr : m_query.findField(c.fieldName);
         m_fields.push_back(f ? std::make_unique<FieldAdapter>(*f) : nullptr);
@@ -83,6 +85,18 @@ void TDataSetGrid::setColumns(const QList<GridColumn> &columns)
 IGridField *TDataSetGrid::columnField(int index)
 {
     return index >= 0 && size_t(index) < m_fields.size() ? m_fields[size_t(index)].get() : nullptr;
+}
+
+IGridField *TDataSetGrid::fieldByName(const QString &name)
+{
+    Field *f = m_query.isOpen() ? m_query.findField(name) : nullptr;
+    if (!f)
+        return nullptr;
+    for (const auto &adapter : m_named)
+        if (adapter->field() == f)
+            return adapter.get();
+    m_named.push_back(std::make_unique<FieldAdapter>(*f));
+    return m_named.back().get();
 }
 
 int TDataSetGrid::rowCount() const

@@ -31,6 +31,8 @@ public:
     int columnCount() const override { return int(m_columns.size()); }
     GridColumn column(int index) const override { return m_columns.at(index); }
     IGridField *columnField(int index) override;
+    // Any field of the dataset, whether a column shows it or not.
+    IGridField *fieldByName(const QString &name) override;
     int currentColumn() const override { return m_currentColumn; }
     GridLook look() const override { return m_look; }
     GridSelection selection() const override { return m_selection; }
@@ -61,6 +63,7 @@ private:
     Query &m_query;
     QList<GridColumn> m_columns;
     std::vector<std::unique_ptr<FieldAdapter>> m_fields; // per column; null without a field
+    std::vector<std::unique_ptr<FieldAdapter>> m_named;  // fields asked for by name
     GridSelection m_selection;
     GridLook m_look;
     int m_currentColumn = 0;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "book/Query.h"
+
+#include <QString>
+
+class Connection;
+class IDataGrid;
+
+// The book query of the find dialog: every data row of every contact of the open book,
+// the contact's columns repeated on each, under the same column names as the grid's
+// contact query, so a grid column's field names the same value here.
+//
+// It is read once and kept while the book's connection stays open (reading a large book
+// takes a while), but read again when the book's data changed since it was read, so a
+// contact the user just added or changed is found (a search on a stale copy would miss
+// it). The connection's count of written rows tells whether anything changed.
+class TBookQuery
+{
+public:
+    static const QString Text;
+
+    TBookQuery();
+
+    Query &query() { return qBook; }
+    const Query &query() const { return qBook; }
+
+    // Runs on the connection: opens the query when it is closed, reads it again when the
+    // data changed since it was read, keeping the cursor on the same data row (or on the
+    // same row number when that row is gone).
+    void refresh(Connection &connection);
+
+    // The edit masks of the grid's phone and icq fields, so the formatted text of a cell
+    // is what the grid shows.
+    void copyMasks(IDataGrid &grid);
+
+    // The row the cursor stands on, as a book match needs it.
+    struct Row
+    {
+        qint64 contactId = -1;
+        qint64 groupId = -1;
+        qint64 datarecId = -1;
+        bool isMain = false;
+        qint64 expandValue = 0;
+        QString name;
+    };
+    Row currentRow() const;
+
+    // Puts a contact into a group (one statement with bound values).
+    static void MoveContactToGroup(Connection &connection, qint64 contactId, qint64 groupId);
+
+private:
+    Query qBook;
+    qint64 m_readAt = -1; // the connection's change count when the rows were read
+};

@@ -1,0 +1,217 @@
+#include "search/SearchRows.h"
+
+#include "book/Query.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kContactField = QStringLiteral("s.subscriber_id");
+
+bool isDate(int type)
+{
+    return type == QMetaType::QDateTime || type == QMetaType::QDate;
+}
+
+// Suspends a grid's screen updates for a scope.
+struct SuspendedGrid
+{
+    explicit SuspendedGrid(IDataGrid &g) : grid(g) { grid.disableUpdates(); }
+    ~SuspendedGrid() { grid.enableUpdates(); }
+    IDataGrid &grid;
+};
+
+} // namespace
+
+// --- CellTextBuffer -----------------------------------------------------------------------------
+
+QStringView CellTextBuffer::plain(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        m_hold = value; // shares the text; the view points into it
+        return *static_cast<const QString *>(m_hold.constData());
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::Short: {
+        qint64 v = value.toLongLong();
+        const bool negative = v < 0;
+        char16_t *end = m_digits + std::size(m_digits);
+        char16_t *p = end;
+        // The magnitude as unsigned, so the smallest integer does not overflow.
+        quint64 u = negative ? quint64(0) - quint64(v) : quint64(v);
+        do {
+            *--p = char16_t(u'0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (negative)
+            *--p = u'-';
+        return QStringView(p, end - p);
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringView(u"True") : QStringView(u"False");
+    case QMetaType::UnknownType:
+        return {};
+    default:
+        if (isDate(value.metaType().id()))
+            return {};
+        return keep(value.toString());
+    }
+}
+
+// --- GridSearchRows --------------------------------------------------------------------------------
+
+int GridSearchRows::rowCount() const
+{
+    return m_grid.rowCount();
+}
+
+int GridSearchRows::currentRow() const
+{
+    return m_grid.currentRow();
+}
+
+void GridSearchRows::bindFields(const QStringList &fieldNames)
+{
+    m_slots.clear();
+    for (const QString &name : fieldNames)
+        m_slots.append(name.isEmpty() ? nullptr : m_grid.fieldByName(name));
+    m_contact = m_grid.fieldByName(kContactField);
+}
+
+void GridSearchRows::moveTo(int row)
+{
+    if (m_grid.currentRow() != row)
+        m_grid.setCurrentRow(row);
+}
+
+QStringView GridSearchRows::cellText(int row, int slot, bool formatted)
+{
+    IGridField *f = m_slots.value(slot);
+    if (!f)
+        return {};
+    moveTo(row);
+    const QVariant v = f->value();
+    const int type = v.metaType().id();
+    if (!v.isValid())
+        return {};
+    if (isDate(type) || (formatted && (type == QMetaType::Double || (type == QMetaType::QString && !f->editMask().isEmpty()))))
+        return m_buffer.keep(f->displayText());
+    return m_buffer.plain(v);
+}
+
+std::optional<qint64> GridSearchRows::contactId(int row)
+{
+    if (!m_contact)
+        return std::nullopt;
+    moveTo(row);
+    const QVariant v = m_contact->value();
+    return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+}
+
+void GridSearchRows::beginWalk()
+{
+    m_start = m_grid.position();
+    m_grid.disableUpdates();
+}
+
+void GridSearchRows::endWalk(int matchRow, int)
+{
+    // Ends the walk's suspension, also when going back fails.
+    struct Resume
+    {
+        IDataGrid &grid;
+        ~Resume() { grid.enableUpdates(); }
+    } resume{m_grid};
+    if (matchRow >= 0)
+        moveTo(matchRow);
+    else
+        m_grid.setPosition(m_start);
+}
+
+bool GridSearchRows::locate(IDataGrid &grid, const QString &fieldName, qint64 value)
+{
+    IGridField *f = grid.fieldByName(fieldName);
+    if (!f)
+        return false;
+    const GridPosition start = grid.position();
+    SuspendedGrid suspended{grid};
+    const int rows = grid.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (grid.currentRow() != r)
+            grid.setCurrentRow(r);
+        const QVariant v = f->value();
+        if (v.isValid() && v.toLongLong() == value)
+            return true;
+    }
+    grid.setPosition(start);
+    return false;
+}
+
+// --- QuerySearchRows -------------------------------------------------------------------------------
+
+bool QuerySearchRows::isOpen() const
+{
+    return m_query.isOpen();
+}
+
+int QuerySearchRows::rowCount() const
+{
+    return m_query.isOpen() ? m_query.recordCount() : 0;
+}
+
+int QuerySearchRows::currentRow() const
+{
+    return m_query.isOpen() ? m_query.recNo() - 1 : -1;
+}
+
+void QuerySearchRows::bindFields(const QStringList &fieldNames)
+{
+    m_slots.clear();
+    for (const QString &name : fieldNames)
+        m_slots.append(name.isEmpty() ? nullptr : m_query.findField(name));
+    const Field *contact = m_query.findField(kContactField);
+    m_contactField = contact ? contact->index() : -1;
+}
+
+QStringView QuerySearchRows::cellText(int row, int slot, bool formatted)
+{
+    const Field *f = m_slots.value(slot);
+    if (!f)
+        return {};
+    const QVariant v = m_query.value(row, f->index());
+    const int type = v.metaType().id();
+    if (!v.isValid())
+        return {};
+    if (isDate(type) || (formatted && type == QMetaType::Double))
+        return m_buffer.keep(f->displayText(v));
+    if (formatted && type == QMetaType::QString && !f->editMask().isEmpty())
+        return m_buffer.keep(f->editMask().format(*static_cast<const QString *>(v.constData())));
+    return m_buffer.plain(v);
+}
+
+std::optional<qint64> QuerySearchRows::contactId(int row)
+{
+    if (m_contactField < 0)
+        return std::nullopt;
+    const QVariant v = m_query.value(row, m_contactField);
+    return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+}
+
+void QuerySearchRows::beginWalk()
+{
+    m_query.disableControls();
+}
+
+void QuerySearchRows::endWalk(int matchRow, int lastRow)
+{
+    struct Resume
+    {
+        Query &q;
+        ~Resume() { q.enableControls(); }
+    } resume{m_query};
+    const int row = matchRow >= 0 ? matchRow : lastRow;
+    if (row >= 0 && row < m_query.recordCount())
+        m_query.setRecNo(row + 1);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "export/DataGrid.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
+
+#include <optional>
+
+class Field;
+class Query;
+
+// The text a cell is compared by, made where the value allows without building a string:
+// a text value is viewed where it is kept, an integer is written into a small buffer, a
+// Boolean is "True" or "False". Each view lasts until the next call.
+class CellTextBuffer
+{
+public:
+    // A value as its plain text; a date-time gives nothing here (the caller asks the
+    // field, whose display rules apply). The value is kept while the view is used.
+    QStringView plain(const QVariant &value);
+    QStringView keep(QString text)
+    {
+        m_string = std::move(text);
+        return m_string;
+    }
+
+private:
+    QVariant m_hold;
+    QString m_string;
+    char16_t m_digits[24] = {};
+};
+
+// The rows a search walks: the grid's own rows (the selected group) or the book query.
+// Rows count from 0 in the data set's current order.
+class ISearchRows
+{
+public:
+    virtual ~ISearchRows() = default;
+
+    virtual bool isOpen() const = 0;
+    virtual int rowCount() const = 0;
+    // -1 when there is no row.
+    virtual int currentRow() const = 0;
+
+    // The fields the walk reads, one slot per name in order; a name the rows do not have
+    // gives empty texts.
+    virtual void bindFields(const QStringList &fieldNames) = 0;
+    // A bound field's text on a row: its display text (edit mask, date format) when
+    // formatted, else its plain value as text. Valid until the next call.
+    virtual QStringView cellText(int row, int slot, bool formatted) = 0;
+    // The contact (s.subscriber_id) of a row; none when the rows do not carry it.
+    virtual std::optional<qint64> contactId(int row) = 0;
+
+    // Around one walk: screen updates are suspended and the starting place noted; at the
+    // end the matching row becomes current, or (matchRow -1) the rows go back to where
+    // they stood or stay where the walk ran off (lastRow), as each kind does.
+    virtual void beginWalk() = 0;
+    virtual void endWalk(int matchRow, int lastRow) = 0;
+};
+
+// The grid's own data set through the grid interface: reading a row makes it the grid's
+// current row (with screen updates suspended), and a search that finds nothing puts the
+// grid back on its row and scroll position.
+class GridSearchRows : public ISearchRows
+{
+public:
+    explicit GridSearchRows(IDataGrid &grid) : m_grid(grid) {}
+
+    bool isOpen() const override { return true; }
+    int rowCount() const override;
+    int currentRow() const override;
+    void bindFields(const QStringList &fieldNames) override;
+    QStringView cellText(int row, int slot, bool formatted) override;
+    std::optional<qint64> contactId(int row) override;
+    void beginWalk() override;
+    void endWalk(int matchRow, int lastRow) override;
+
+    // Makes the first row whose field equals the value the grid's current row; false (and
+    // the grid where it was) when none does. Screen updates are suspended meanwhile.
+    static bool locate(IDataGrid &grid, const QString &fieldName, qint64 value);
+
+private:
+    void moveTo(int row);
+
+    IDataGrid &m_grid;
+    QList<IGridField *> m_slots;
+    IGridField *m_contact = nullptr;
+    GridPosition m_start;
+    CellTextBuffer m_buffer;
+};
+
+// An open query read in place: cells are taken from the loaded rows without moving the
+// cursor; the cursor is set once at the end of the walk (on the match, or on the row the
+// walk ran off at).
+class QuerySearchRows : public ISearchRows
+{
+public:
+    explicit QuerySearchRows(Query &query) : m_query(query) {}
+
+    bool isOpen() const override;
+    int rowCount() const override;
+    int currentRow() const override;
+    void bindFields(const QStringList &fieldNames) override;
+    QStringView cellText(int row, int slot, bool formatted) override;
+    std::optional<qint64> contactId(int row) override;
+    void beginWalk() override;
+    void endWalk(int matchRow, int lastRow) override;
+
+private:
+    Query &m_query;
+    QList<const Field *> m_slots;
+    int m_contactField = -1;
+    CellTextBuffer m_buffer;
+};
