@@ -152,6 +152,13 @@ void TGridFindDlg::OpenFindDialog(IDataGrid *grid, const QString &text, const QS
         setWindowFlag(Qt::WindowStaysOnTopHint, false);
         if (QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
+        setResult(QDialog::Rejected);
+        m_shownModally = true;
+        struct Shown
+        {
+            bool &flag;
+            ~Shown() { flag = false; }
+        } shown{m_shownModally};
         if (runModal)
             runModal(*this);
         else
@@ -266,6 +273,7 @@ void TGridFindDlg::btnFindClick()
         m_find.engine().newSearch = true;
         m_host.prompt().error(e.message());
     }
-    if (isVisible() && isModal())
+    // Shown modally, the dialog closes after each search (F3 then goes on).
+    if (m_shownModally)
         accept();
 }

@@ -77,6 +77,7 @@ private:
 
     IFindHost &m_host;
     TGridFind m_find;
+    bool m_shownModally = false;
 
     QGroupBox *m_gbFind = nullptr;
     QGroupBox *m_gbParameters = nullptr;
