@@ -52,7 +52,7 @@ void TGridFindDlg::createControls()
     m_cbText->setInsertPolicy(QComboBox::NoInsert); // the history is kept by Find next
     m_cbText->setMaxVisibleItems(kHistoryRowsShown);
     m_cbText->setDuplicatesEnabled(false);
-    m_cbText->setMinimumContentsLength(24);
+    m_cbText->setMinimumContentsLength(20);
     m_cbFindIn = named(new QComboBox(m_gbFind), "cbFindIn");
     auto *lblFindWhat = named(new QLabel(QStringLiteral("Find what:"), m_gbFind), "lblFindWhat");
     auto *lblFindIn = named(new QLabel(QStringLiteral("Look in:"), m_gbFind), "lblFindIn");
@@ -78,13 +78,16 @@ void TGridFindDlg::createControls()
     lblMatch->setBuddy(m_cbMatchinType);
     auto *parameters = new QGridLayout(m_gbParameters);
     parameters->addWidget(lblDirection, 0, 0);
-    parameters->addWidget(m_cbFindDirection, 0, 1);
-    parameters->addWidget(lblMatch, 1, 0);
-    parameters->addWidget(m_cbMatchinType, 1, 1);
-    parameters->addWidget(m_cbCase, 0, 2);
-    parameters->addWidget(m_cbFormatted, 1, 2);
+    parameters->addWidget(m_cbFindDirection, 1, 0);
+    parameters->addWidget(lblMatch, 2, 0);
+    parameters->addWidget(m_cbMatchinType, 3, 0);
+    parameters->addWidget(m_cbCase, 0, 1);
+    parameters->addWidget(m_cbFormatted, 1, 1);
     parameters->addWidget(m_cbSearchTheBook, 2, 1);
-    parameters->addWidget(m_cbSearchHidden, 2, 2);
+    parameters->addWidget(m_cbSearchHidden, 3, 1);
+    parameters->setColumnStretch(0, 1);
+    m_cbFindDirection->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_cbMatchinType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (int i = 0; i < 3; ++i) {
         m_cbFindDirection->addItem(QString());
         m_cbMatchinType->addItem(QString());
@@ -102,10 +105,9 @@ void TGridFindDlg::createControls()
     buttons->addStretch();
 
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(m_gbFind, 5);
-    layout->addWidget(m_gbParameters, 6);
-    layout->addWidget(m_gbButtons, 2);
-    setFixedSize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
+    layout->addWidget(m_gbFind, 1);
+    layout->addWidget(m_gbParameters);
+    layout->addWidget(m_gbButtons);
 
     connect(m_cbText, &QComboBox::editTextChanged, this, &TGridFindDlg::cbTextChange);
     connect(m_cbFindIn, &QComboBox::currentIndexChanged, this, &TGridFindDlg::cbFindInChange);
@@ -131,6 +133,8 @@ void TGridFindDlg::applyLanguage()
 void TGridFindDlg::OpenFindDialog(IDataGrid *grid, const QString &text, const QString &, const QStringList &, bool modal)
 {
     applyLanguage();
+    // Fixed in size, but as large as the language's texts need.
+    setFixedSize(QSize(kClientWidth, kClientHeight).expandedTo(layout()->sizeHint()));
     m_cbFindDirection->setCurrentIndex(int(FindDirection::All));
     m_cbMatchinType->setCurrentIndex(int(MatchType::AnyPart));
     m_find.setGrid(grid);
