@@ -32,6 +32,9 @@ EditMask::EditMask(const QString &mask) : m_text(mask)
         else if (m_pattern[k] == u'!')
             m_fromRight = true;
     }
+    m_positions = positions();
+    for (const Position &p : std::as_const(m_positions))
+        m_inputs += p.input ? 1 : 0;
 }
 
 QList<EditMask::Position> EditMask::positions() const
@@ -65,12 +68,9 @@ QString EditMask::format(const QString &stored) const
 {
     if (isEmpty() || stored.isEmpty() || m_storesLiterals)
         return stored;
-    const QList<Position> pos = positions();
-    qsizetype inputs = 0;
-    for (const Position &p : pos)
-        inputs += p.input ? 1 : 0;
+    const QList<Position> &pos = m_positions;
     // Which stored character lands on the n-th input position.
-    const qsizetype offset = m_fromRight ? stored.size() - inputs : 0;
+    const qsizetype offset = m_fromRight ? stored.size() - m_inputs : 0;
     QString out;
     out.reserve(pos.size());
     qsizetype n = 0;
@@ -94,7 +94,7 @@ QString EditMask::storedText(const QString &shown) const
 {
     if (isEmpty() || m_storesLiterals)
         return shown;
-    const QList<Position> pos = positions();
+    const QList<Position> &pos = m_positions;
     QString out;
     for (qsizetype i = 0; i < pos.size() && i < shown.size(); ++i)
         if (pos[i].input && shown[i] != m_blank && shown[i] != u' ')

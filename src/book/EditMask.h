@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QList>
 #include <QString>
 
 // An edit mask of three fields separated by ";": the pattern, "1" when the pattern's
@@ -50,6 +51,10 @@ private:
     QList<Position> positions() const;
 
     QString m_text;
+    // The pattern's positions and how many take input, laid out once: format() runs for
+    // every masked cell shown or searched.
+    QList<Position> m_positions;
+    qsizetype m_inputs = 0;
     QString m_pattern;
     bool m_storesLiterals = true;
     QChar m_blank = u'_';

@@ -113,6 +113,9 @@ public:
 
     // --- Any row without moving the cursor (for views); row from 0, in the current order.
     QVariant value(int row, int field) const;
+    // The cell as it is kept, without a copy (a date-time is its stored text "yyyy-MM-dd
+    // HH:mm:ss", which value() parses): for long walks that compare values in place.
+    const QVariant &storedCell(int row, int field) const { return cell(m_order[size_t(row)], field); }
     QString displayText(int row, int field) const;
     Bookmark bookmarkAt(int row) const;
 

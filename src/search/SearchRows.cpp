@@ -25,30 +25,32 @@ struct SuspendedGrid
 
 // --- CellTextBuffer -----------------------------------------------------------------------------
 
-QStringView CellTextBuffer::plain(const QVariant &value)
+QStringView CellTextBuffer::integer(qint64 v)
+{
+    const bool negative = v < 0;
+    char16_t *end = m_digits + std::size(m_digits);
+    char16_t *p = end;
+    // The magnitude as unsigned, so the smallest integer does not overflow.
+    quint64 u = negative ? quint64(0) - quint64(v) : quint64(v);
+    do {
+        *--p = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative)
+        *--p = u'-';
+    return QStringView(p, end - p);
+}
+
+QStringView CellTextBuffer::inPlace(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::QString:
-        m_hold = value; // shares the text; the view points into it
-        return *static_cast<const QString *>(m_hold.constData());
+        return *static_cast<const QString *>(value.constData());
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::Long:
-    case QMetaType::Short: {
-        qint64 v = value.toLongLong();
-        const bool negative = v < 0;
-        char16_t *end = m_digits + std::size(m_digits);
-        char16_t *p = end;
-        // The magnitude as unsigned, so the smallest integer does not overflow.
-        quint64 u = negative ? quint64(0) - quint64(v) : quint64(v);
-        do {
-            *--p = char16_t(u'0' + u % 10);
-            u /= 10;
-        } while (u);
-        if (negative)
-            *--p = u'-';
-        return QStringView(p, end - p);
-    }
+    case QMetaType::Short:
+        return integer(value.toLongLong());
     case QMetaType::Bool:
         return value.toBool() ? QStringView(u"True") : QStringView(u"False");
     case QMetaType::UnknownType:
@@ -58,6 +60,15 @@ QStringView CellTextBuffer::plain(const QVariant &value)
             return {};
         return keep(value.toString());
     }
+}
+
+QStringView CellTextBuffer::plain(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QString) {
+        m_hold = value; // shares the text; the view points into it
+        return inPlace(m_hold);
+    }
+    return inPlace(value);
 }
 
 // --- GridSearchRows --------------------------------------------------------------------------------
@@ -169,33 +180,49 @@ int QuerySearchRows::currentRow() const
 void QuerySearchRows::bindFields(const QStringList &fieldNames)
 {
     m_slots.clear();
-    for (const QString &name : fieldNames)
-        m_slots.append(name.isEmpty() ? nullptr : m_query.findField(name));
+    for (const QString &name : fieldNames) {
+        Slot slot;
+        slot.field = name.isEmpty() ? nullptr : m_query.findField(name);
+        if (slot.field) {
+            slot.index = slot.field->index();
+            slot.date = slot.field->type() == FieldType::DateTime;
+        }
+        m_slots.append(slot);
+    }
     const Field *contact = m_query.findField(kContactField);
     m_contactField = contact ? contact->index() : -1;
 }
 
 QStringView QuerySearchRows::cellText(int row, int slot, bool formatted)
 {
-    const Field *f = m_slots.value(slot);
-    if (!f)
+    const Slot &s = m_slots[slot];
+    if (!s.field)
         return {};
-    const QVariant v = m_query.value(row, f->index());
-    const int type = v.metaType().id();
-    if (!v.isValid())
+    const QVariant &stored = m_query.storedCell(row, s.index);
+    if (!stored.isValid())
         return {};
-    if (isDate(type) || (formatted && type == QMetaType::Double))
-        return m_buffer.keep(f->displayText(v));
-    if (formatted && type == QMetaType::QString && !f->editMask().isEmpty())
-        return m_buffer.keep(f->editMask().format(*static_cast<const QString *>(v.constData())));
-    return m_buffer.plain(v);
+    const int type = stored.metaType().id();
+    if (s.date && type == QMetaType::QString) {
+        const QString &iso = *static_cast<const QString *>(stored.constData());
+        auto it = m_dates.constFind(iso);
+        if (it == m_dates.constEnd())
+            it = m_dates.insert(iso, s.field->displayText(s.field->fromCell(stored)));
+        return *it;
+    }
+    if (formatted) {
+        if (type == QMetaType::QString && !s.field->editMask().isEmpty())
+            return m_buffer.keep(s.field->editMask().format(*static_cast<const QString *>(stored.constData())));
+        if (type == QMetaType::Double)
+            return m_buffer.keep(s.field->displayText(stored));
+    }
+    return m_buffer.inPlace(stored);
 }
 
 std::optional<qint64> QuerySearchRows::contactId(int row)
 {
     if (m_contactField < 0)
         return std::nullopt;
-    const QVariant v = m_query.value(row, m_contactField);
+    const QVariant &v = m_query.storedCell(row, m_contactField);
     return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
 }
 

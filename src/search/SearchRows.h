@@ -2,6 +2,7 @@
 
 #include "export/DataGrid.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ public:
     // A value as its plain text; a date-time gives nothing here (the caller asks the
     // field, whose display rules apply). The value is kept while the view is used.
     QStringView plain(const QVariant &value);
+    // The same for a value that outlives the view (a text is viewed where it is).
+    QStringView inPlace(const QVariant &value);
     QStringView keep(QString text)
     {
         m_string = std::move(text);
@@ -29,6 +32,8 @@ public:
     }
 
 private:
+    QStringView integer(qint64 value);
+
     QVariant m_hold;
     QString m_string;
     char16_t m_digits[24] = {};
@@ -111,8 +116,18 @@ public:
     void endWalk(int matchRow, int lastRow) override;
 
 private:
+    struct Slot
+    {
+        const Field *field = nullptr;
+        int index = -1;
+        bool date = false;
+    };
+
     Query &m_query;
-    QList<const Field *> m_slots;
+    QList<Slot> m_slots;
     int m_contactField = -1;
+    // Display texts of the stored date texts met in this walk: a book repeats few dates
+    // many times, and each one shown is a parse and a format.
+    QHash<QString, QString> m_dates;
     CellTextBuffer m_buffer;
 };

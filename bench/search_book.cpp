@@ -1,0 +1,281 @@
+// A whole-book search that finds nothing, against SQLite running the same search as one
+// statement with LIKE over the same columns of the joined tables.
+//
+//   bench_search_book create FILE   writes a book database: 100,000 contacts with about
+//                                   200,000 data rows
+//   bench_search_book run FILE      times, on the same file: the LIKE statement through
+//                                   SQLite, then the find dialog's book search (first
+//                                   search: reading the book query and walking it; then a
+//                                   repeated search), formatted and plain
+//   bench_search_book sql           prints the LIKE statement for the sqlite3 tool
+//
+// Compare with: time sqlite3 FILE "$(bench_search_book sql)"
+
+#include "book/Connection.h"
+#include "book/Query.h"
+#include "book/Schema.h"
+#include "search/BookQuery.h"
+#include "search/FindEngine.h"
+#include "search/SearchRows.h"
+#include "platform/TimeZone.h"
+#include "settings/Settings.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int kContacts = 100000;
+
+// Wall-clock and processor time together: on a machine shared with other work, the
+// processor time is the figure that compares.
+class Timer
+{
+public:
+    Timer() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_cpu = cpuNs();
+    }
+    qint64 wallMs() const { return m_wall.elapsed(); }
+    qint64 cpuMs() const { return (cpuNs() - m_cpu) / 1000000; }
+
+private:
+    static qint64 cpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    QElapsedTimer m_wall;
+    qint64 m_cpu = 0;
+};
+
+struct Times
+{
+    qint64 wall = 0;
+    qint64 cpu = 0;
+};
+const QString kMissing = QStringLiteral("zqxw");
+
+// The columns the dialog searches with all columns chosen: the grid's shown columns
+// without the Boolean ones, in the grid's order.
+const QStringList kColumns = {QStringLiteral("name"),    QStringLiteral("note"),  QStringLiteral("datefield"),
+                              QStringLiteral("phone"),   QStringLiteral("pNote"), QStringLiteral("address"),
+                              QStringLiteral("aNote"),   QStringLiteral("e_mail"), QStringLiteral("eNote"),
+                              QStringLiteral("url"),     QStringLiteral("uNote"), QStringLiteral("icq")};
+
+QString likeStatement()
+{
+    QStringList terms;
+    for (const QString &c : kColumns)
+        terms.append(QStringLiteral("%1 LIKE '%%2%'").arg(c == QLatin1String("note") ? QStringLiteral("s.[note]") : c, kMissing));
+    return QStringLiteral("SELECT count(*) FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) AND (")
+           + terms.join(QStringLiteral(" OR ")) + u')';
+}
+
+QString nameOf(quint32 n)
+{
+    static const char *const syllables[] = {"ka", "ro", "mi", "del", "an", "to", "ber", "li", "sa", "no",
+                                            "vi", "ch", "ell", "ma", "ri", "go", "tin", "ne", "lu", "pa"};
+    static const QString accented[] = {QStringLiteral("É"), QStringLiteral("Ö"), QStringLiteral("Å"), QString()};
+    quint32 x = n * 2654435761u + 12345u;
+    QString surname = accented[x % 7 < 3 ? x % 3 : 3];
+    for (int i = 0; i < 3; ++i, x /= 20)
+        surname += QString::fromLatin1(syllables[x % 20]);
+    QString given;
+    for (int i = 0; i < 2; ++i, x /= 20)
+        given += QString::fromLatin1(syllables[(x + 7) % 20]);
+    surname[0] = surname[0].toUpper();
+    given[0] = given[0].toUpper();
+    return surname + u' ' + given;
+}
+
+int create(const QString &file)
+{
+    QFile::remove(file);
+    Connection c;
+    c.open(ConnectionString::forFile(file, QStringLiteral("Q")), Connection::OpenMode::Create);
+    Schema::create(c);
+    c.BeginTrans();
+    Query contact(&c), data(&c);
+    contact.setSql(QStringLiteral("insert into subscribers (subscriber_id, name, [note], datefield, group_id, "
+                                  "expand_value) values (:id, :name, :note, :date, :group, :expand)"));
+    data.setSql(QStringLiteral("insert into data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, "
+                               "e_mail, eNote, eActive, url, uNote, uActive, icq, isMain) values (:id, :phone, :pnote, "
+                               ":pa, :address, :anote, :aa, :mail, :enote, :ea, :url, :unote, :ua, :icq, :main)"));
+    int dataRows = 0;
+    for (int id = 0; id < kContacts; ++id) {
+        const QString name = nameOf(quint32(id));
+        const int rows = 1 + int((quint32(id) * 2654435761u >> 7) % 3); // 1 to 3, about 2 on average
+        contact.setParameter(QStringLiteral("id"), id);
+        contact.setParameter(QStringLiteral("name"), name);
+        contact.setParameter(QStringLiteral("note"), id % 3 ? QVariant() : QVariant(QStringLiteral("met at %1").arg(id % 97)));
+        contact.setParameter(QStringLiteral("date"),
+                             id % 2 ? QVariant()
+                                    : QVariant(QStringLiteral("2010-%1-%2 00:00:00")
+                                                   .arg(id % 12 + 1, 2, 10, QChar(u'0'))
+                                                   .arg(id % 28 + 1, 2, 10, QChar(u'0'))));
+        contact.setParameter(QStringLiteral("group"), id % 10);
+        contact.setParameter(QStringLiteral("expand"), rows > 1 ? -1 : 0);
+        contact.execute();
+        for (int r = 0; r < rows; ++r, ++dataRows) {
+            data.setParameter(QStringLiteral("id"), id);
+            data.setParameter(QStringLiteral("phone"), QString::number(8880000000LL + dataRows * 7919LL % 9999999));
+            data.setParameter(QStringLiteral("pnote"), r ? QStringLiteral("work") : QStringLiteral("home"));
+            data.setParameter(QStringLiteral("pa"), true);
+            data.setParameter(QStringLiteral("address"), QStringLiteral("%1 Main Street, Springfield").arg(dataRows % 500));
+            data.setParameter(QStringLiteral("anote"), r ? QVariant() : QVariant(QStringLiteral("ring twice")));
+            data.setParameter(QStringLiteral("aa"), r == 0);
+            data.setParameter(QStringLiteral("mail"), name.section(u' ', 0, 0).toLower() + QStringLiteral("@example.org"));
+            data.setParameter(QStringLiteral("enote"), r ? QVariant() : QVariant(QStringLiteral("private")));
+            data.setParameter(QStringLiteral("ea"), true);
+            data.setParameter(QStringLiteral("url"), r ? QVariant() : QVariant(QStringLiteral("www.example.org")));
+            data.setParameter(QStringLiteral("unote"), QVariant());
+            data.setParameter(QStringLiteral("ua"), r == 0);
+            data.setParameter(QStringLiteral("icq"), r ? QVariant() : QVariant(QString::number(100000000 + id)));
+            data.setParameter(QStringLiteral("main"), r == 0);
+            data.execute();
+        }
+    }
+    c.CommitTrans();
+    std::printf("%d contacts, %d data rows written to %s\n", kContacts, dataRows, qPrintable(file));
+    return 0;
+}
+
+// The LIKE statement on a connection of its own, as the sqlite3 tool would run it.
+Times sqliteTimes(const QString &file, qint64 &count)
+{
+    Timer t;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, likeStatement().toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return {t.wallMs(), t.cpuMs()};
+}
+
+// SQLite alone producing the book query's rows (stepped, nothing copied): the part of
+// reading the book query no copy of the rows can save.
+Times bookStatementTimes(const QString &file)
+{
+    Timer t;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, TBookQuery::Text.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    const int columns = sqlite3_column_count(stmt);
+    qint64 bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int i = 0; i < columns; ++i)
+            bytes += sqlite3_column_bytes(stmt, i);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return {t.wallMs(), t.cpuMs() + (bytes < 0 ? 1 : 0)};
+}
+
+struct SearchTimes
+{
+    Times first;
+    Times read;
+    Times repeat;
+    int rows;
+};
+
+// The book search as the dialog runs it: the book query read on the book's connection,
+// the grid's masks on phone and icq, the engine walking all columns for a text that is
+// nowhere; then the same search again on the rows already read.
+SearchTimes search(const QString &file, bool formatted)
+{
+    Timer t;
+    Connection c;
+    c.open(ConnectionString::forFile(file, QStringLiteral("Q")));
+    TBookQuery book;
+    book.refresh(c);
+    const Times read{t.wallMs(), t.cpuMs()};
+    Query &q = book.query();
+    q.fieldByName(QStringLiteral("phone")).setEditMask(QString::fromLatin1(TSettings::kDefaultPhoneMask));
+    q.fieldByName(QStringLiteral("icq")).setEditMask(QString::fromLatin1(TSettings::kDefaultICQMask));
+
+    TFindEngine engine;
+    for (int i = 0; i < kColumns.size(); ++i)
+        engine.searchColumns.append(SearchColumn{kColumns[i], i, false});
+    FindOptions options;
+    options.text = kMissing;
+    options.direction = FindDirection::All;
+    options.formatted = formatted;
+    QuerySearchRows rows(q);
+    engine.reset(FindDirection::All);
+    if (engine.findNext(rows, options).kind != TFindEngine::Result::NotFound)
+        throw std::runtime_error("the text was found");
+    const Times first{t.wallMs(), t.cpuMs()};
+
+    t.restart();
+    book.refresh(c); // nothing changed: not read again
+    engine.reset(FindDirection::All);
+    engine.findNext(rows, options);
+    return {first, read, {t.wallMs(), t.cpuMs()}, q.recordCount()};
+}
+
+int run(const QString &file)
+{
+    qint64 count = 0;
+    sqliteTimes(file, count); // the file into the system's cache, for both sides alike
+    QList<Times> sqlite;
+    for (int i = 0; i < 3; ++i)
+        sqlite.append(sqliteTimes(file, count));
+    std::sort(sqlite.begin(), sqlite.end(), [](const Times &a, const Times &b) { return a.cpu < b.cpu; });
+    const Times yard = sqlite[1];
+    std::printf("sqlite3 LIKE over %lld columns (median of 3; %lld rows matched): %lld ms processor, %lld ms wall\n",
+                qint64(kColumns.size()), count, yard.cpu, yard.wall);
+    const Times statement = bookStatementTimes(file);
+    std::printf("SQLite stepping the book query's statement alone: %lld ms processor (ratio %.2f), %lld ms wall\n",
+                statement.cpu, double(statement.cpu) / double(std::max<qint64>(1, yard.cpu)), statement.wall);
+    for (bool formatted : {true, false}) {
+        const SearchTimes s = search(file, formatted);
+        std::printf("find, %s, %d rows:\n"
+                    "  first search %lld ms processor (reading the book query %lld ms), ratio %.2f; %lld ms wall\n"
+                    "  repeated search %lld ms processor, ratio %.2f; %lld ms wall\n",
+                    formatted ? "formatted" : "plain", s.rows, s.first.cpu, s.read.cpu,
+                    double(s.first.cpu) / double(std::max<qint64>(1, yard.cpu)), s.first.wall, s.repeat.cpu,
+                    double(s.repeat.cpu) / double(std::max<qint64>(1, yard.cpu)), s.repeat.wall);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    PinLocalTimeZone(); // as the program and the tool do
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    try {
+        if (mode == QLatin1String("create") && argc > 2)
+            return create(QString::fromLocal8Bit(argv[2]));
+        if (mode == QLatin1String("run") && argc > 2)
+            return run(QString::fromLocal8Bit(argv[2]));
+        if (mode == QLatin1String("sql")) {
+            std::printf("%s\n", qPrintable(likeStatement()));
+            return 0;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: %s create FILE | run FILE | sql\n", argv[0]);
+    return 2;
+}
