@@ -82,7 +82,7 @@ int findInBook(const FindArguments &a, QTextStream &out)
 
     // The grid's columns as the data module sets them up, hidden ones included, titled
     // from the language: the dialog's column list with every column and hidden columns.
-    Query &contacts = storage.qSubscribers;
+    Query &contacts = storage.contacts();
     QList<GridColumn> columns;
     for (int i = 0; i < contacts.fieldCount(); ++i) {
         const Field &f = contacts.field(i);
@@ -98,7 +98,7 @@ int findInBook(const FindArguments &a, QTextStream &out)
     grid.setColumns(columns);
 
     TBookQuery book;
-    book.refresh(storage.ADOConnection);
+    book.refresh(storage.connection());
     book.copyMasks(grid);
 
     TFindEngine engine;

@@ -62,12 +62,3 @@ TBookQuery::Row TBookQuery::currentRow() const
         r.name = f->asString();
     return r;
 }
-
-void TBookQuery::MoveContactToGroup(Connection &connection, qint64 contactId, qint64 groupId)
-{
-    Query q(&connection);
-    q.setSql(QStringLiteral("update subscribers set group_id = :pGroup_id where subscriber_id = :pSubscriber_id"));
-    q.setParameter(QStringLiteral("pGroup_id"), groupId);
-    q.setParameter(QStringLiteral("pSubscriber_id"), contactId);
-    q.execute();
-}

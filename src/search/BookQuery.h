@@ -46,9 +46,6 @@ public:
     };
     Row currentRow() const;
 
-    // Puts a contact into a group (one statement with bound values).
-    static void MoveContactToGroup(Connection &connection, qint64 contactId, qint64 groupId);
-
 private:
     Query qBook;
     qint64 m_readAt = -1; // the connection's change count when the rows were read

@@ -35,14 +35,14 @@ protected:
     // The grid's current row and column, as "name / field".
     QString where()
     {
-        Query &q = w.storage.qSubscribers;
+        Query &q = w.storage.contacts();
         const QString field = w.grid.current >= 0 ? w.grid.columns[w.grid.current].field : QString();
         return q.fieldByName(QStringLiteral("name")).asString() + QStringLiteral(" / ") + field;
     }
-    qint64 gridValue(const char *field) { return w.storage.qSubscribers.fieldByName(QLatin1String(field)).asInteger(); }
+    qint64 gridValue(const char *field) { return w.storage.contacts().fieldByName(QLatin1String(field)).asInteger(); }
     qint64 dbValue(const QString &sql)
     {
-        Query q(&w.storage.ADOConnection);
+        Query q(&w.storage.connection());
         q.setSql(sql);
         q.open();
         return q.field(0).asInteger();
@@ -87,7 +87,7 @@ TEST_F(GridFindTest, SortedByNameAContinuedSearchSkipsTheFoundContactsRepeatedCe
         allVisibleColumns();
         find.chooseDataSet(false);
         while (findNext(QStringLiteral("stone")) == TGridFind::Outcome::Found)
-            found.append(QString::number(w.storage.qSubscribers.recNo()) + u' ' + where());
+            found.append(QString::number(w.storage.contacts().recNo()) + u' ' + where());
         return found;
     };
 
@@ -132,7 +132,7 @@ TEST_F(GridFindTest, AMaskedPhoneIsComparedInItsMaskedFormInBothDataSets)
         EXPECT_EQ(r == TGridFind::Outcome::Found, c.found) << (c.book ? "book " : "group ") << c.text << " formatted "
                                                             << c.formatted;
         if (c.found)
-            EXPECT_EQ(w.storage.qSubscribers.fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("8881234567"));
+            EXPECT_EQ(w.storage.contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("8881234567"));
         else
             EXPECT_EQ(w.prompt.messages, QStringList({QStringLiteral("The text \"%1\" was not found.").arg(QLatin1String(c.text))}));
     }
@@ -150,9 +150,9 @@ TEST_F(GridFindTest, ABookMatchInACollapsedContactSelectsItsGroupExpandsItAndLoc
     EXPECT_EQ(w.tree.selectedGroup()->id(), 2);
     EXPECT_EQ(host.expansions, 1);
     EXPECT_EQ(dbValue(QStringLiteral("select expand_value from subscribers where subscriber_id = 1")), 3);
-    EXPECT_EQ(w.profile.State, bsViewChanged);
+    EXPECT_EQ(w.profile.State(), bsViewChanged);
     EXPECT_EQ(where(), QStringLiteral("Bob Stone / pNote"));
-    EXPECT_EQ(w.storage.qSubscribers.fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("8881234567"));
+    EXPECT_EQ(w.storage.contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("8881234567"));
     EXPECT_EQ(find.engine().lastMatchContact, 1);
     EXPECT_GE(w.grid.focusCount, 1);
 
@@ -180,7 +180,7 @@ TEST_F(GridFindTest, ABookChangedAfterTheBookQueryWasReadIsReadAgain)
     EXPECT_EQ(book.bookmark().run, firstRead) << "nothing changed: not read again";
 
     // Typed into the grid: a new contact "Aaron Stone" (sorted before Bob) and "Zed".
-    Query &grid = w.storage.qSubscribers;
+    Query &grid = w.storage.contacts();
     for (const QString &name : {QStringLiteral("Aaron Stone"), QStringLiteral("Zed")}) {
         grid.append();
         grid.fieldByName(QStringLiteral("name")).setValue(name);
@@ -215,10 +215,10 @@ TEST_F(GridFindTest, TheNotFoundMessageNamesTheTextAndTheGridReturnsToItsRow)
 {
     open();
     find.chooseDataSet(false);
-    w.storage.qSubscribers.setRecNo(2);
+    w.storage.contacts().setRecNo(2);
     EXPECT_EQ(findNext(QStringLiteral("Nobody")), TGridFind::Outcome::NotFound);
     EXPECT_EQ(w.prompt.messages, QStringList({QStringLiteral("The text \"Nobody\" was not found.")}));
-    EXPECT_EQ(w.storage.qSubscribers.recNo(), 2);
+    EXPECT_EQ(w.storage.contacts().recNo(), 2);
     EXPECT_TRUE(find.engine().newSearch);
 }
 
@@ -235,7 +235,7 @@ TEST_F(GridFindTest, AContactNoGroupShowsIsNamedAndCanBeMovedIntoTheSelectedGrou
     ASSERT_EQ(findNext(QStringLiteral("Dan")), TGridFind::Outcome::Found);
     EXPECT_EQ(w.prompt.questions, QStringList({question}));
     EXPECT_EQ(dbValue(QStringLiteral("select group_id from subscribers where subscriber_id = 3")), 7);
-    EXPECT_EQ(w.profile.State, bsClean);
+    EXPECT_EQ(w.profile.State(), bsClean);
     EXPECT_EQ(find.engine().lastMatchContact, 3) << "the search goes on after it";
     EXPECT_FALSE(find.engine().newSearch);
 
@@ -243,7 +243,7 @@ TEST_F(GridFindTest, AContactNoGroupShowsIsNamedAndCanBeMovedIntoTheSelectedGrou
     find.reset(FindDirection::All);
     ASSERT_EQ(findNext(QStringLiteral("Dan")), TGridFind::Outcome::Found);
     EXPECT_EQ(dbValue(QStringLiteral("select group_id from subscribers where subscriber_id = 3")), 1);
-    EXPECT_EQ(w.profile.State, bsModified);
+    EXPECT_EQ(w.profile.State(), bsModified);
     EXPECT_EQ(where(), QStringLiteral("Dan Ray / name"));
     EXPECT_TRUE(w.prompt.unexpected.isEmpty());
 

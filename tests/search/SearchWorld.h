@@ -39,10 +39,10 @@ private:
 class FakeFindHost : public IFindHost
 {
 public:
-    explicit FakeFindHost(BookWorld &world) : w(world), view(world.grid, world.storage.qSubscribers) {}
+    explicit FakeFindHost(BookWorld &world) : w(world), view(world.grid, world.storage.contacts()) {}
 
-    IDataGrid *findGrid() override { return w.storage.qSubscribers.isOpen() ? &view : nullptr; }
-    Connection *bookConnection() override { return &w.storage.ADOConnection; }
+    IDataGrid *findGrid() override { return w.storage.contacts().isOpen() ? &view : nullptr; }
+    Connection *bookConnection() override { return &w.storage.connection(); }
     const TLanguage &language() const override { return w.settings.Language; }
     IPrompt &prompt() override { return w.prompt; }
     bool selectGroupById(qint64 groupId) override
@@ -65,13 +65,16 @@ public:
         return w.storage.ToggleContactExpansion(true, true);
     }
     void setGridCurrentColumn(int column) override { w.grid.setCurrentColumn(column); }
-    void toggleCurrentColumnVisibility() override { w.grid.toggleCurrentColumnVisibility(); }
+    void toggleCurrentColumnVisibility() override
+    {
+        FakeGrid::Column &c = w.grid.columns[w.grid.current];
+        c.visible = !c.visible;
+        w.storage.SaveGridLayout();
+    }
     void focusGrid() override { w.grid.focusGrid(); }
     void moveContactToGroup(qint64 contactId, qint64 groupId) override
     {
-        TBookQuery::MoveContactToGroup(w.storage.ADOConnection, contactId, groupId);
-        w.profile.DataChanged();
-        w.storage.RefreshContacts();
+        w.storage.MoveContacts({contactId}, qint32(groupId));
     }
     void endIncrementalSearch() override { ++incrementalEnds; }
 
@@ -134,9 +137,8 @@ struct SearchBook
         writeDatabase(db, extraSql);
         BookMaker::fillTree(w.tree, groups());
         w.storage.OpenDatabase(db, false);
-        w.profile.IsOpen = true;
-        w.profile.TrackChanges = true;
+        w.profile.MarkOpened(db);
         w.view.selectGroup(w.tree.FindGroupNode(1));
-        w.profile.State = bsClean;
+        w.profile.MarkClean();
     }
 };

@@ -1,6 +1,6 @@
 #include "search/ui/GridFindDlg.h"
 
-#include "app/Translate.h"
+#include "app/shell/Translate.h"
 #include "export/DataGrid.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"

@@ -50,7 +50,7 @@ protected:
     QString where()
     {
         const QString field = w.grid.current >= 0 ? w.grid.columns[w.grid.current].field : QString();
-        return w.storage.qSubscribers.fieldByName(QStringLiteral("name")).asString() + QStringLiteral(" / ") + field;
+        return w.storage.contacts().fieldByName(QStringLiteral("name")).asString() + QStringLiteral(" / ") + field;
     }
 
     BookWorld w;
@@ -116,7 +116,7 @@ TEST_F(GridFindDlgTest, ABookMatchOnAFurtherRowOfACollapsedContactExpandsItAndSt
 {
     open({QStringLiteral("update subscribers set group_id = 2 where subscriber_id = 1")});
     w.view.selectGroup(w.tree.FindGroupNode(1));
-    w.profile.State = bsClean;
+    w.profile.MarkClean();
     typeAndFind(QStringLiteral("8881234567"), [](TGridFindDlg &d) {
         EXPECT_TRUE(d.cbSearchTheBook()->isChecked());
         d.cbFormatted()->setChecked(false);
@@ -124,13 +124,13 @@ TEST_F(GridFindDlgTest, ABookMatchOnAFurtherRowOfACollapsedContactExpandsItAndSt
     commands.SearchFind();
     EXPECT_EQ(w.tree.selectedGroup()->id(), 2);
     EXPECT_EQ(host.expansions, 1);
-    EXPECT_EQ(w.profile.State, bsViewChanged);
-    Query check(&w.storage.ADOConnection);
+    EXPECT_EQ(w.profile.State(), bsViewChanged);
+    Query check(&w.storage.connection());
     check.setSql(QStringLiteral("select expand_value from subscribers where subscriber_id = 1"));
     check.open();
     EXPECT_EQ(check.field(0).asInteger(), 3);
     EXPECT_EQ(where(), QStringLiteral("Bob Stone / phone"));
-    EXPECT_EQ(w.storage.qSubscribers.fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("8881234567"));
+    EXPECT_EQ(w.storage.contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("8881234567"));
     EXPECT_EQ(commands.dialog()->result(), QDialog::Accepted) << "a modal dialog closes after Find next";
 }
 
