@@ -1,15 +1,16 @@
 #include "search/IncrementalMatch.h"
 
-#include <QLocale>
+#include "search/TextMatcher.h"
 
 int IncrementalMatchRow(const QString &text, IncrementalStart start, int currentRow, int rowCount,
                         const std::function<QString(int row)> &cellText)
 {
     if (text.isEmpty() || rowCount <= 0)
         return -1;
-    const QLocale locale;
-    const QString wanted = locale.toUpper(text);
-    auto matches = [&](int row) { return locale.toUpper(cellText(row)).startsWith(wanted); };
+    // The find dialog's matcher: upper-casing keeps a text's length, so the matching
+    // beginning of a cell is as long as the search text.
+    const TextMatcher matcher(text, MatchType::FromBeginning, false);
+    auto matches = [&](int row) { return matcher.matches(cellText(row)); };
 
     int from = 0;
     int step = 1;

@@ -51,4 +51,14 @@ TEST(IncrementalMatch, AnEmptyListFindsNothingAndNoCellIsRead)
     EXPECT_EQ(reads, 0);
 }
 
+// The find dialog's matcher: each character upper-cased on its own, so the matching
+// beginning of a cell has the search text's length (the sharp s stays one character).
+TEST(IncrementalMatch, UpperCasingKeepsTheTextsLength)
+{
+    const QStringList rows = {QStringLiteral("Strasse"), QStringLiteral("Straße")};
+    auto cell = [&](int row) { return rows.at(row); };
+    EXPECT_EQ(IncrementalMatchRow(QStringLiteral("STRAß"), IncrementalStart::Current, -1, 2, cell), 1);
+    EXPECT_EQ(IncrementalMatchRow(QStringLiteral("strass"), IncrementalStart::Below, 0, 2, cell), -1);
+}
+
 } // namespace
