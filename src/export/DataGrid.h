@@ -168,6 +168,8 @@ public:
     virtual void insertRow() = 0;
     virtual void appendRow() = 0;
     virtual void post() = 0;
+    // Drops the changes of the row being edited or inserted.
+    virtual void cancel() = 0;
 
     // The columns shown, in display order.
     QList<int> visibleColumns() const;

@@ -191,3 +191,8 @@ void TDataSetGrid::post()
 {
     m_query.post();
 }
+
+void TDataSetGrid::cancel()
+{
+    m_query.cancel();
+}

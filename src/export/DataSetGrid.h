@@ -53,6 +53,7 @@ public:
     void insertRow() override;
     void appendRow() override;
     void post() override;
+    void cancel() override;
 
     // The field kind of a dataset field as the grid interface names it.
     static IGridField::Kind kindOf(const Field &field);

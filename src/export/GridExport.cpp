@@ -152,33 +152,42 @@ void TGridExport::RunExportToFile(const QString &fileName)
         throw QvError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
-const QStringList kGridSaveFilter = {
-    QStringLiteral("Text files (*.txt *.TXT)"), QStringLiteral("Comma separated values (*.csv *.CSV)"),
-    QStringLiteral("HTML file (*.htm *.HTM)"), QStringLiteral("Rich Text Format (*.rtf *.RTF)"),
-    QStringLiteral("Microsoft Excel Workbook (*.xls *.XLS)")};
+const QList<GridExportFormat> &GridExportFormats()
+{
+    static const QList<GridExportFormat> formats = {
+        {QStringLiteral("Text files (*.txt *.TXT)"), QStringLiteral("txt"),
+         [](IDataGrid &g) { return std::unique_ptr<TGridExport>(new TGridExportAsText(g)); }},
+        {QStringLiteral("Comma separated values (*.csv *.CSV)"), QStringLiteral("csv"),
+         [](IDataGrid &g) { return std::unique_ptr<TGridExport>(new TGridExportAsCSV(g)); }},
+        {QStringLiteral("HTML file (*.htm *.HTM)"), QStringLiteral("htm"),
+         [](IDataGrid &g) { return std::unique_ptr<TGridExport>(new TGridExportAsHTML(g)); }},
+        {QStringLiteral("Rich Text Format (*.rtf *.RTF)"), QStringLiteral("rtf"),
+         [](IDataGrid &g) { return std::unique_ptr<TGridExport>(new TGridExportAsRTF(g)); }},
+        {QStringLiteral("Microsoft Excel Workbook (*.xls *.XLS)"), QStringLiteral("xls"),
+         [](IDataGrid &g) { return std::unique_ptr<TGridExport>(new TGridExportAsXLS(g)); }},
+    };
+    return formats;
+}
+
+const QStringList kGridSaveFilter = [] {
+    QStringList filters;
+    for (const GridExportFormat &f : GridExportFormats())
+        filters.append(f.filter);
+    return filters;
+}();
 
 std::unique_ptr<TGridExport> CreateGridExport(int filterIndex, IDataGrid &grid)
 {
-    switch (filterIndex) {
-    case 1:
-        return std::make_unique<TGridExportAsText>(grid);
-    case 2:
-        return std::make_unique<TGridExportAsCSV>(grid);
-    case 3:
-        return std::make_unique<TGridExportAsHTML>(grid);
-    case 4:
-        return std::make_unique<TGridExportAsRTF>(grid);
-    case 5:
-        return std::make_unique<TGridExportAsXLS>(grid);
-    default:
+    const QList<GridExportFormat> &formats = GridExportFormats();
+    if (filterIndex < 1 || filterIndex > formats.size())
         return nullptr;
-    }
+    return formats[filterIndex - 1].create(grid);
 }
 
 QString ExportExtension(int filterIndex)
 {
-    static const char *const ext[] = {"txt", "csv", "htm", "rtf", "xls"};
-    return filterIndex >= 1 && filterIndex <= 5 ? QString::fromLatin1(ext[filterIndex - 1]) : QString();
+    const QList<GridExportFormat> &formats = GridExportFormats();
+    return filterIndex >= 1 && filterIndex <= formats.size() ? formats[filterIndex - 1].extension : QString();
 }
 
 QString ExportFileName(const QString &fileName, const QString &extension)
@@ -191,6 +200,8 @@ QString ExportFileName(const QString &fileName, const QString &extension)
 void ExportGridToFile(ExportFormat format, IDataGrid &grid, const QString &fileName)
 {
     const std::unique_ptr<TGridExport> writer = CreateGridExport(int(format), grid);
+    if (!writer)
+        throw QvError(QStringLiteral("There is no export format %1.").arg(int(format)));
     writer->RunExportToFile(fileName);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -97,6 +98,17 @@ private:
 
 // The formats of the save-as command, numbered as its filter.
 enum class ExportFormat { Text = 1, CSV = 2, HTML = 3, RTF = 4, XLS = 5 };
+
+// One format of the save-as command: its filter entry, the extension the file gets and
+// its writer. The table's order is the filter's order (index 1 first), so a new format is
+// one more row.
+struct GridExportFormat
+{
+    QString filter;    // "Description (*.ext *.EXT)"
+    QString extension; // without the dot
+    std::function<std::unique_ptr<TGridExport>(IDataGrid &)> create;
+};
+const QList<GridExportFormat> &GridExportFormats();
 
 // The save dialog's filter, exactly as the command shows it.
 extern const QStringList kGridSaveFilter;

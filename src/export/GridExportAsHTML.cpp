@@ -54,6 +54,8 @@ QByteArray TGridExportAsHTML::fontWrapped(const QString &text, const FontSpec &f
     } else {
         QByteArray t = text.toUtf8();
         t.replace('&', "&amp").replace('<', "&lt").replace('>', "&gt").replace('"', "&quot");
+        // A browser shows a line break of the source as a blank; the cell's lines need <br>.
+        t.replace("\r\n", "<br>").replace('\r', "<br>").replace('\n', "<br>");
         out += t;
     }
     // Closed in the order they were opened, as the format has always been written.

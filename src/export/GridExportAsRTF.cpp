@@ -30,9 +30,15 @@ QByteArray TGridExportAsRTF::escaped(const QString &text)
 {
     QByteArray out;
     out.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == '\r' || u == '\n') {
+            // RTF readers skip line breaks of the source; a cell's lines need \line (CR LF,
+            // LF and CR alone are one break each).
+            if (u == '\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += "\\line ";
+        } else if (u == '\\' || u == '{' || u == '}') {
             out += '\\';
             out += char(u);
         } else if (u < 0x80) {

@@ -21,7 +21,8 @@ public:
     void EmitCell(const TExportColumn &column, const TCellParams &params) override;
     void RunExport(QIODevice &stream) override;
 
-    // A text escaped for RTF: backslash and braces get a backslash, non-ASCII \uN?.
+    // A text escaped for RTF: backslash and braces get a backslash, non-ASCII \uN?, each
+    // line break \line.
     static QByteArray escaped(const QString &text);
 
 private:

@@ -95,7 +95,23 @@ void TGridImport::RunImport(QIODevice &stream)
     const bool atEnd = inserting && m_grid.newRowAtEnd();
     const GridSelection sel = m_grid.selection();
     PasteGuard guard(m_grid, !inserting);
+    try {
+        readInto(sel, inserting, atEnd);
+    } catch (...) {
+        // The row being read when the paste ends early is dropped: moving back to the saved
+        // position would otherwise post it half-read (or ask again why it cannot be posted).
+        if (m_grid.editState() != GridEditState::Browse) {
+            try {
+                m_grid.cancel();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
 
+void TGridImport::readInto(const GridSelection &sel, bool inserting, bool atEnd)
+{
     auto readRows = [&](const QList<int> &rows) {
         for (int r : rows) {
             if (m_eof || r >= m_grid.rowCount())
@@ -234,8 +250,8 @@ void TGridImport::assign(int position, const QVariant &value, bool asText)
 
 void TGridImportAsText::readChar()
 {
-    const qsizetype end = m_data.size() - 1; // the terminating zero is never read
-    if (m_pos >= end) {
+    // The block carries its length: every byte is text, the last one included.
+    if (m_pos >= m_data.size()) {
         m_class = CharClass::EndOfData;
         m_eof = true;
         return;
@@ -244,16 +260,29 @@ void TGridImportAsText::readChar()
     if (m_char == '\t') {
         m_class = CharClass::EndOfCell;
     } else if (m_char == '\r') {
-        if (m_pos < end && m_data[m_pos] == '\n') {
+        if (m_pos < m_data.size() && m_data[m_pos] == '\n')
             ++m_pos;
-            m_class = CharClass::EndOfLine;
-        } else {
-            throw QvError(QStringLiteral("TGridImportAsText.CheckState: ")
-                          + language().Text(QStringLiteral("InvalidTextFormat")));
-        }
+        m_class = CharClass::EndOfLine;
+    } else if (m_char == '\n') {
+        m_class = CharClass::EndOfLine;
     } else {
         m_class = CharClass::Data;
     }
+}
+
+qsizetype TGridImportAsText::countRecords(const QByteArray &text)
+{
+    qsizetype lines = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        if (text[i] == '\r' || text[i] == '\n')
+            ++lines;
+    }
+    // A last line without its line end is a record too.
+    if (!text.isEmpty() && text.back() != '\r' && text.back() != '\n')
+        ++lines;
+    return lines;
 }
 
 void TGridImportAsText::ReadPrefix()
@@ -291,15 +320,90 @@ void TGridImportAsText::ReadRecord()
 
 // --- Interchange stream --------------------------------------------------------------------
 
+namespace {
+
+[[noreturn]] void vcldbifHeaderError(const TLanguage &language)
+{
+    throw QvError(QStringLiteral("TGridImportAsVCLDBIF.ReadPrefix: ") + language.Text(QStringLiteral("InvalidVCLDBIFFormat")));
+}
+
+[[noreturn]] void vcldbifValueError()
+{
+    throw QvError(QStringLiteral("TGridImportAsVCLDBIF.ReadPrefix: Invalid VCLDBIF format"));
+}
+
+} // namespace
+
 void TGridImportAsVCLDBIF::headerError() const
 {
-    throw QvError(QStringLiteral("TGridImportAsVCLDBIF.ReadPrefix: ")
-                  + language().Text(QStringLiteral("InvalidVCLDBIFFormat")));
+    vcldbifHeaderError(language());
 }
 
 void TGridImportAsVCLDBIF::valueError() const
 {
-    throw QvError(QStringLiteral("TGridImportAsVCLDBIF.ReadPrefix: Invalid VCLDBIF format"));
+    vcldbifValueError();
+}
+
+qsizetype TGridImportAsVCLDBIF::CheckStream(const QByteArray &data, const TLanguage &language)
+{
+    const qsizetype size = data.size();
+    if (size < 12 || !data.startsWith("VCLDBIF"))
+        vcldbifHeaderError(language);
+    const qint32 columns = qFromLittleEndian<qint32>(data.constData() + 8);
+    if (columns < 0)
+        vcldbifHeaderError(language);
+    qsizetype pos = 12;
+    for (qint32 i = 0; i < columns; ++i) {
+        if (pos >= size)
+            vcldbifHeaderError(language);
+        const qsizetype zero = data.indexOf('\0', pos + 1); // after the visible flag
+        if (zero < 0)
+            vcldbifHeaderError(language);
+        pos = zero + 1;
+    }
+    auto need = [&](qsizetype n) {
+        if (n < 0 || n > size - pos)
+            vcldbifValueError();
+    };
+    qsizetype values = 0;
+    for (;;) {
+        need(1);
+        const quint8 tag = quint8(data[pos++]);
+        if (tag == TGridExportAsVCLDBIF::End)
+            break;
+        switch (tag) {
+        case TGridExportAsVCLDBIF::Unassigned:
+        case TGridExportAsVCLDBIF::Null:
+            break;
+        case TGridExportAsVCLDBIF::Integer:
+            need(4);
+            pos += 4;
+            break;
+        case TGridExportAsVCLDBIF::Float:
+            need(8);
+            pos += 8;
+            break;
+        case TGridExportAsVCLDBIF::String:
+        case TGridExportAsVCLDBIF::Binary: {
+            need(4);
+            const qint32 n = qFromLittleEndian<qint32>(data.constData() + pos);
+            pos += 4;
+            need(n);
+            pos += n;
+            break;
+        }
+        default:
+            vcldbifValueError();
+        }
+        ++values;
+    }
+    // Without columns a record reads nothing, so values after the header could never be used up.
+    if (columns == 0) {
+        if (values > 0)
+            vcldbifValueError();
+        return 0;
+    }
+    return (values + columns - 1) / columns;
 }
 
 QByteArray TGridImportAsVCLDBIF::take(qsizetype count, bool header)
@@ -316,12 +420,10 @@ QByteArray TGridImportAsVCLDBIF::take(qsizetype count, bool header)
 
 void TGridImportAsVCLDBIF::ReadPrefix()
 {
+    // Damage anywhere refuses the paste before the first row changes.
+    CheckStream(m_data, language());
     const QByteArray head = take(12, true);
-    if (!head.startsWith("VCLDBIF"))
-        headerError();
     m_columnCount = qFromLittleEndian<qint32>(head.constData() + 8);
-    if (m_columnCount < 0)
-        headerError();
     for (qint32 i = 0; i < m_columnCount; ++i) {
         take(1, true); // visible flag
         const qsizetype zero = m_data.indexOf('\0', m_pos);
@@ -330,9 +432,6 @@ void TGridImportAsVCLDBIF::ReadPrefix()
         m_pos = zero + 1;
     }
     readValue();
-    // Without columns a record reads nothing, so values after the header could never be used up.
-    if (m_columnCount == 0 && !m_eof)
-        valueError();
 }
 
 void TGridImportAsVCLDBIF::readValue()

@@ -22,8 +22,9 @@ public:
     TGridImport &operator=(const TGridImport &) = delete;
 
     // Errors of the format throw QvError; the user's No to a failed value throws
-    // QvSilentAbort. Rows already changed stay changed; the grid returns to its position
-    // (unless a new row was open when the paste began) and its updates are resumed.
+    // QvSilentAbort. Rows already changed stay changed, the row being read is dropped; the
+    // grid returns to its position (unless a new row was open when the paste began) and
+    // its updates are resumed.
     void RunImport(QIODevice &stream);
 
 protected:
@@ -46,6 +47,7 @@ protected:
 
 private:
     void assign(int position, const QVariant &value, bool asText);
+    void readInto(const GridSelection &selection, bool inserting, bool atEnd);
     void insertRows(bool atEnd);
     void finishRow();
 
@@ -56,12 +58,16 @@ private:
     bool m_ignoreAll = false;
 };
 
-// Plain text: lines separated by CR LF, cells by TAB, UTF-8. The block's last byte (the
-// text's terminating zero) is never read; a CR without LF is an error.
+// Plain text: lines separated by CR LF, LF or CR alone (other programs end lines either
+// way), cells by TAB, UTF-8. The block carries its length, so every byte is text; a last
+// line end adds no empty record.
 class TGridImportAsText : public TGridImport
 {
 public:
     using TGridImport::TGridImport;
+
+    // The number of records (lines) a text holds.
+    static qsizetype countRecords(const QByteArray &text);
 
 protected:
     void ReadPrefix() override;
@@ -76,11 +82,17 @@ private:
     QByteArray m_cell;
 };
 
-// The interchange stream that TGridExportAsVCLDBIF writes.
+// The interchange stream that TGridExportAsVCLDBIF writes. The whole stream is checked
+// before the first value is assigned, so a damaged one changes nothing.
 class TGridImportAsVCLDBIF : public TGridImport
 {
 public:
     using TGridImport::TGridImport;
+
+    // Checks header, column records and every value up to the end byte (bytes after it
+    // are ignored); returns the number of records. Damage throws QvError with the
+    // reader's texts.
+    static qsizetype CheckStream(const QByteArray &data, const TLanguage &language);
 
 protected:
     void ReadPrefix() override;

@@ -333,12 +333,12 @@ TEST_F(OpenBookTest, AViewChangeOfANamedBookIsSavedWithoutAsking)
 TEST_F(MainWindowTest, CommandsOfLaterVersionsSaySoAndAboutBoxShowsTheVersion)
 {
     start();
-    for (const char *name : {"SearchFind", "GridSaveAs", "GridCopy"}) {
+    for (const char *name : {"SearchFind", "GridNewAbonent"}) {
         TCommand *c = window->commands().findByName(QString::fromLatin1(name));
         ASSERT_NE(c, nullptr) << name;
         c->handler();
     }
-    EXPECT_EQ(prompt.shown().size(), 3);
+    EXPECT_EQ(prompt.shown().size(), 2);
     for (const QString &m : prompt.shown())
         EXPECT_TRUE(m.contains(QStringLiteral("not available yet"))) << m.toStdString();
     EXPECT_GE(window->commands()[CommandId::HelpAbout]->caption().size(), 30);

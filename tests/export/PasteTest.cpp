@@ -58,8 +58,8 @@ protected:
         buffer.open(QIODevice::ReadOnly);
         r.RunImport(buffer);
     }
-    // Plain text comes with its terminating zero.
-    void pasteText(const QByteArray &text) { paste<TGridImportAsText>(text + '\0'); }
+    // The clipboard gives a text block with its length and no terminating zero.
+    void pasteText(const QByteArray &text) { paste<TGridImportAsText>(text); }
 
     // Column values of the table as stored, in id order.
     QStringList stored(const QString &field)
@@ -202,25 +202,36 @@ TEST_F(Paste, ReadOnlyColumnIsLeftAlone)
     EXPECT_EQ(stored("n"), QStringList({"1"}));
 }
 
-TEST_F(Paste, LoneCarriageReturnIsRejectedAndEarlierRowsStay)
+TEST_F(Paste, LinesEndWithCrLfLfOrCrAndTheLastByteIsText)
 {
-    addRow("a", 1);
-    addRow("b", 2);
-    addRow("c", 3);
-    openWith({column("name", "Name")});
+    for (int i = 0; i < 5; ++i)
+        addRow(QStringLiteral("r%1").arg(i), i);
+    openWith({column("name", "Name"), column("n", "N")});
     select({GridSelectionKind::All, {}, -1, -1, -1, -1, {}});
-    for (const QByteArray &bad : {QByteArray("x\r\ny\rz"), QByteArray("x\r\ny\r")}) {
-        try {
-            pasteText(bad);
-            FAIL() << "accepted";
-        } catch (const QvError &e) {
-            EXPECT_EQ(e.message(), "TGridImportAsText.CheckState: " + language.Text("InvalidTextFormat"));
-        }
-        EXPECT_EQ(stored("name"), QStringList({"x", "b", "c"}));
+    // Other programs end lines with LF alone (or CR); the last character is never lost,
+    // and a line end after the last line adds no record.
+    struct Case
+    {
+        const char *label;
+        QByteArray text;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"CR LF", "ab\t1\r\ncd\t2", {"ab", "cd", "r2", "r3", "r4"}},
+        {"LF", "ef\t1\ngh\t2\n", {"ef", "gh", "r2", "r3", "r4"}},
+        {"CR", "ij\t1\rkl\t2\r", {"ij", "kl", "r2", "r3", "r4"}},
+        {"mixed", "m\nn\r\no\rp", {"m", "n", "o", "p", "r4"}},
+        {"empty line inside", "q\n\nr", {"q", "", "r", "p", "r4"}},
+        {"one character", "z", {"z", "", "r", "p", "r4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        pasteText(c.text);
+        EXPECT_EQ(stored("name"), c.names);
     }
-    // A lone line feed is ordinary data.
-    pasteText("p\nq");
-    EXPECT_EQ(stored("name").first(), "p\nq");
+    EXPECT_EQ(TGridImportAsText::countRecords("a\nb\r\nc\rd"), 4);
+    EXPECT_EQ(TGridImportAsText::countRecords("a\r\n"), 1);
+    EXPECT_EQ(TGridImportAsText::countRecords(""), 0);
 }
 
 TEST_F(Paste, TextBlockBytesAfterAZeroAreRead)
@@ -348,10 +359,9 @@ TEST_F(Paste, DamagedInterchangeStreamsAreRejected)
         {"negative length", header(1) + char(5) + le32(-4), valueText, {"a", "b"}},
         {"unknown tag", header(1) + char(9), valueText, {"a", "b"}},
         {"values without columns", header(0) + char(2) + char(0), valueText, {"a", "b"}},
-        // The first record is written before the second one turns out damaged.
-        {"damage in the second record", header(1) + str("x") + char(5) + le32(10) + "abc", valueText, {"x", "b"}},
-        // The last value is assigned before the missing end shows.
-        {"no end byte", header(1) + str("x") + str("y"), valueText, {"x", "y"}},
+        // The whole stream is checked first: damage after good records changes nothing.
+        {"damage in the second record", header(1) + str("x") + char(5) + le32(10) + "abc", valueText, {"a", "b"}},
+        {"no end byte", header(1) + str("x") + str("y"), valueText, {"a", "b"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

@@ -117,7 +117,9 @@ TEST_F(RtfExport, SpanningTitlePartsLeaveOutInnerBorders)
 
 TEST(RtfEscapes, BackslashBracesAndNonAscii)
 {
-    EXPECT_EQ(TGridExportAsRTF::escaped(QStringLiteral("a\\{b}\r\nc")), QByteArray("a\\\\\\{b\\}\r\nc"));
+    // A line break (CR LF, LF or CR) is RTF's own \line; the blank ends the control word.
+    EXPECT_EQ(TGridExportAsRTF::escaped(QStringLiteral("a\\{b}\r\nc\nd\re")),
+              QByteArray("a\\\\\\{b\\}\\line c\\line d\\line e"));
     // UTF-16 units as signed 16-bit numbers, each with one fallback character.
     EXPECT_EQ(TGridExportAsRTF::escaped(QStringLiteral("Jürgen")), QByteArray("J\\u252?rgen"));
     EXPECT_EQ(TGridExportAsRTF::escaped(QString::fromUtf8("\xEF\xBC\xA1")), QByteArray("\\u-223?")); // U+FF21

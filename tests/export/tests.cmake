@@ -7,8 +7,8 @@ endif()
 # CTest when LibreOffice (Debian: libreoffice-calc-nogui, libreoffice-writer-nogui) is
 # installed (about 90 MB to download; each conversion takes a second or two).
 if(TARGET test_export)
-  add_executable(test_export_libreoffice ${CMAKE_CURRENT_LIST_DIR}/libreoffice/LibreOfficeTest.cpp
-                 $<TARGET_OBJECTS:qv_version>)
+  file(GLOB libreoffice_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/libreoffice/*.cpp)
+  add_executable(test_export_libreoffice ${libreoffice_srcs} $<TARGET_OBJECTS:qv_version>)
   target_link_libraries(test_export_libreoffice PRIVATE qv_export qv_book qv_testsupport
                         GTest::gtest GTest::gtest_main)
   find_program(QV_SOFFICE soffice)

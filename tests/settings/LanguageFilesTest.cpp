@@ -84,6 +84,12 @@ const std::vector<Message> kMessages = {
     {"InvalidVCLDBIFFormat", {}},
     {"ErrorDuringInsertValue", {}},
     {"IgnoreError", {}},
+    {"ExportReplaceFile", {Arg::Text}},
+    {"ExportIncomplete", {Arg::Text, Arg::Text}},
+    {"ExportProgress", {}},
+    {"PasteProgress", {}},
+    {"ProgressCancel", {}},
+    {"PasteManyLines", {Arg::Number, Arg::Number}},
 };
 
 // The fields of a contact grid row; each needs a title for plain and for multi-level titles.

@@ -26,6 +26,8 @@ public:
     QStringList lastFilters; // the filters of the last file dialog
     int fileDialogs = 0;
     int lastFilterIndex = 0; // the filter index a save dialog was given
+    QList<int> filterIndexes; // the filter the user picks in the next save dialogs (none: the one given)
+    QString lastDefaultExtension; // the default extension the last save dialog was given
 
     // Questions asked with no answer queued; a test checks it stays empty.
     QStringList unexpected;
@@ -62,11 +64,14 @@ public:
         fileDialogFolders.append(folder);
         return nextFile(QStringLiteral("open: ") + title, filters);
     }
-    QString saveFileName(const QString &title, const QStringList &filters, const QString &folder, const QString &,
-                         int *filterIndex) override
+    QString saveFileName(const QString &title, const QStringList &filters, const QString &folder,
+                         const QString &defaultExtension, int *filterIndex) override
     {
         fileDialogFolders.append(folder);
         lastFilterIndex = filterIndex ? *filterIndex : 0;
+        lastDefaultExtension = defaultExtension;
+        if (filterIndex && !filterIndexes.isEmpty())
+            *filterIndex = filterIndexes.takeFirst();
         return nextFile(QStringLiteral("save: ") + title, filters);
     }
     std::optional<FontSpec> chooseFont(const FontSpec &) override

@@ -2,12 +2,40 @@
 
 #include "app/shell/WindowFeature.h"
 
-// Copy, paste and export of the grid's rows.
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class IProgress;
+
+// Copy, paste and export of the grid's rows: GridCopy puts the selection on the clipboard
+// in every form the writers make (or the current cell's text), GridPaste reads the
+// clipboard into the grid, GridSaveAs exports the selection to a file.
 class ClipboardCommands : public WindowFeature
 {
     Q_OBJECT
 
 public:
-    using WindowFeature::WindowFeature;
+    explicit ClipboardCommands(TfrmMainQVPhonebookWindow &window);
+    ~ClipboardCommands() override;
     void registerCommands(CommandRegistry &commands) override;
+
+    // Tests put in a progress that answers without a window.
+    void setProgress(std::unique_ptr<IProgress> progress);
+    IProgress &progress() const { return *m_progress; }
+    // The filter the next export dialog starts with (1 = text; the last one chosen).
+    int saveFilter() const { return m_saveFilter; }
+
+private:
+    void copy();
+    void paste();
+    void saveAs();
+    bool canPaste() const;
+    QString proposedExportPath() const;
+
+    std::unique_ptr<IProgress> m_progress;
+    int m_saveFilter = 1;
+    QString m_exportFolder;
+    mutable std::optional<bool> m_clipboardReadable; // until the clipboard changes
 };

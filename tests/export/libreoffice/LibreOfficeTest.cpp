@@ -1,116 +1,9 @@
 // Opens our XLS, RTF and HTML exports in LibreOffice (headless) and checks that it shows
 // the same cell texts, non-ASCII names included. Needs "soffice" on the PATH.
-#include "../GridFixture.h"
+#include "LibreOfficeHarness.h"
 #include "export/GridExportAsHTML.h"
 #include "export/GridExportAsRTF.h"
-#include "export/GridExportAsText.h"
 #include "export/GridExportAsXLS.h"
-
-#include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
-
-namespace {
-
-// One CSV line of LibreOffice's output (comma separated, double quotes around texts).
-QStringList csvCells(const QString &line)
-{
-    QStringList cells;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
-                cell += c;
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            cells.append(cell);
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    cells.append(cell);
-    return cells;
-}
-
-} // namespace
-
-class LibreOffice : public GridFixture
-{
-protected:
-    void SetUp() override
-    {
-        GridFixture::SetUp();
-        soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-        if (soffice.isEmpty())
-            GTEST_SKIP() << "soffice not installed";
-        addRow(QStringLiteral("Jürgen Groß"), 5, 2.5);
-        addRow(QStringLiteral("Zoë Ålund-Øster"), -1, -0.75);
-        addRow(QStringLiteral("Дмитрий Шостакович"), 1234567, 1e6);
-        addRow(QStringLiteral("李小龍 €"), 0, 0.125);
-        open();
-        grid->setColumns({column("name", QStringLiteral("Name ä"), 200), column("n", "Number", 80),
-                          column("f", "Amount", 80)});
-        selectAll();
-        // What the grid shows: the text export's lines and cells.
-        for (const QByteArray &line : run<TGridExportAsText>().split('\n'))
-            expected.append(QString::fromUtf8(line).remove(u'\r').split(u'\t'));
-    }
-
-    // Converts a file with LibreOffice and returns the output's text.
-    QString convert(const QString &input, const QString &to, const QString &inFilter = {})
-    {
-        const QString outDir = dir.file(QStringLiteral("out"));
-        QStringList args = {QStringLiteral("-env:UserInstallation=")
-                                + QUrl::fromLocalFile(dir.file(QStringLiteral("profile"))).toString(),
-                            QStringLiteral("--headless"), QStringLiteral("--norestore")};
-        if (!inFilter.isEmpty())
-            args << QStringLiteral("--infilter=") + inFilter;
-        args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << outDir << input;
-        QProcess p;
-        p.start(soffice, args);
-        EXPECT_TRUE(p.waitForFinished(120000)) << "soffice did not finish";
-        const QString ext = to.section(u':', 0, 0);
-        const QString output = outDir + u'/' + QFileInfo(input).completeBaseName() + u'.' + ext;
-        QFile f(output);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << "no output: " << p.readAllStandardError().toStdString();
-        QString text = QString::fromUtf8(f.readAll());
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
-    }
-
-    template<class Writer>
-    QString exportFile(const QString &name)
-    {
-        const QString path = dir.file(name);
-        Writer w(*grid);
-        w.RunExportToFile(path);
-        return path;
-    }
-
-    void expectSameCells(const QString &csv)
-    {
-        QList<QStringList> rows;
-        for (const QString &line : csv.split(u'\n', Qt::SkipEmptyParts))
-            rows.append(csvCells(QString(line).remove(u'\r')));
-        EXPECT_EQ(rows, expected) << csv.toStdString();
-    }
-
-    QString soffice;
-    QList<QStringList> expected;
-    const QString csvFilter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76");
-};
 
 TEST_F(LibreOffice, ReadsOurExcelWorksheet)
 {
@@ -124,15 +17,5 @@ TEST_F(LibreOffice, ReadsOurHtmlTable)
 
 TEST_F(LibreOffice, ReadsOurRtfTable)
 {
-    // As plain text each table cell comes on a line of its own.
-    const QString text = convert(exportFile<TGridExportAsRTF>("grid.rtf"), QStringLiteral("txt:Text (encoded):UTF8"));
-    QStringList cells;
-    for (const QStringList &row : expected)
-        cells += row;
-    QStringList lines = text.split(u'\n');
-    for (QString &l : lines)
-        l.remove(u'\r');
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    EXPECT_EQ(lines, cells) << text.toStdString();
+    expectCellsAsLines(convert(exportFile<TGridExportAsRTF>("grid.rtf"), QStringLiteral("txt:Text (encoded):UTF8")));
 }

@@ -1,0 +1,145 @@
+#include "app/clipboard/GridPaste.h"
+
+#include "app/clipboard/Progress.h"
+#include "app/shell/WaitCursor.h"
+#include "book/DataStorage.h"
+#include "export/GridImport.h"
+#include "platform/Prompt.h"
+#include "settings/Language.h"
+
+#include <QBuffer>
+
+#include <exception>
+
+namespace {
+
+// The contact grid as the paste engine walks it. Every row the engine changes is posted
+// in the module's internal mode, so the list is not read again after each post (which
+// would also move the rows under the walk); a new row gets what the module gives a
+// contact row typed into the grid (its first data row, the active flags), the transaction
+// being the paste's own.
+class PasteGrid : public ProgressGrid
+{
+public:
+    PasteGrid(IDataGrid &grid, TDataStorage &storage, IProgress &progress)
+        : ProgressGrid(grid, progress), m_storage(storage)
+    {
+    }
+
+    void edit() override
+    {
+        m_storage.setEditMode(emInternal);
+        ProgressGrid::edit();
+    }
+    void appendRow() override
+    {
+        m_storage.setEditMode(emInternal);
+        ProgressGrid::appendRow();
+        newContactRow();
+    }
+    void insertRow() override
+    {
+        m_storage.setEditMode(emInternal);
+        ProgressGrid::insertRow();
+        newContactRow();
+    }
+    void post() override
+    {
+        Query &contacts = m_storage.contacts();
+        if (contacts.state() == DataSetState::Insert)
+            TDataStorage::DefaultActiveFlags(contacts);
+        m_storage.setEditMode(emInternal);
+        ProgressGrid::post();
+    }
+
+    void cancel() override
+    {
+        m_storage.setEditMode(emInternal); // the paste's transaction stays open for the rows before
+        ProgressGrid::cancel();
+    }
+
+private:
+    void newContactRow()
+    {
+        Query &contacts = m_storage.contacts();
+        Field *isMain = contacts.findField(QStringLiteral("isMain"));
+        Field *owner = contacts.findField(QStringLiteral("d.subscriber_id"));
+        const Field *id = contacts.findField(QStringLiteral("s.subscriber_id"));
+        if (isMain)
+            isMain->setValue(true);
+        if (owner && id)
+            owner->setValue(id->value());
+    }
+
+    TDataStorage &m_storage;
+};
+
+} // namespace
+
+void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &storage, const TLanguage &language,
+                   IPrompt &prompt, IProgress &progress)
+{
+    if (data.kind == GridPasteData::Kind::None)
+        return;
+    // A damaged interchange stream is refused here, before any row changes.
+    const qsizetype records = GridPasteRecords(data, language);
+    if (records == 0)
+        return;
+    if (data.kind == GridPasteData::Kind::Text
+        && (records > kPasteAskFromLines || data.bytes.size() > kPasteAskFromBytes)
+        && prompt.okCancel(language.Format(QStringLiteral("PasteManyLines"),
+                                           {qint64(records), qint64((data.bytes.size() + 1023) / 1024)}))
+               != IPrompt::Answer::Ok)
+        return;
+
+    Query &contacts = storage.contacts();
+    // A row the user was changing is finished first, by the module's own rules.
+    if (contacts.state() == DataSetState::Edit)
+        grid.post();
+    // A new row the user began typing has its transaction open already; the paste takes
+    // it over with the row.
+    if (contacts.state() == DataSetState::Insert) {
+        storage.setEditMode(emInternal);
+        if (contacts.isModified())
+            TDataStorage::DefaultActiveFlags(contacts);
+    }
+    Connection &db = storage.connection();
+    if (!db.inTransaction())
+        db.BeginTrans();
+
+    PasteGrid walk(grid, storage, progress);
+    std::exception_ptr failure;
+    try {
+        const WaitCursor wait;
+        const ProgressScope scope(progress, language.Text(QStringLiteral("PasteProgress")), records);
+        QByteArray block = data.bytes;
+        QBuffer buffer(&block);
+        buffer.open(QIODevice::ReadOnly);
+        CreateGridImport(data.kind, walk, language, prompt)->RunImport(buffer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // The row being pasted when the paste ended early is dropped; the rows before it stay.
+    if (contacts.isEditing()) {
+        storage.setEditMode(emInternal);
+        contacts.cancel();
+    }
+    storage.setEditMode(emIdle);
+    try {
+        if (db.inTransaction())
+            db.CommitTrans();
+    } catch (...) {
+        try {
+            if (db.isOpen() && db.inTransaction())
+                db.RollbackTrans();
+        } catch (...) {
+        }
+        if (!failure)
+            failure = std::current_exception();
+    }
+    // Once, whatever happened: the list shows what the book now holds.
+    storage.RefreshContacts();
+    if (failure)
+        std::rethrow_exception(failure);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "export/GridClipboard.h"
+
+class IDataGrid;
+class IProgress;
+class IPrompt;
+class TDataStorage;
+class TLanguage;
+
+// The command GridPaste without the window: reads the data (the interchange stream, or
+// text from any program) into the grid through the paste engine, as one change of the
+// book: every row is posted through the data module's contact query (new rows become
+// contacts of the shown group), the rows go to the database in one transaction, and the
+// list is read again once at the end, also when the paste ends early.
+//
+// A damaged interchange stream is refused before anything changes. A text of very many
+// lines is pasted only after the user agrees. A cancel in the progress window, or No to a
+// value that does not fit, ends the paste there: the rows pasted so far stay, the row
+// being pasted is dropped. Errors are thrown (QvError) for the window to show.
+void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &storage, const TLanguage &language,
+                   IPrompt &prompt, IProgress &progress);
+
+// A text with more lines than this, or more bytes, is pasted only after a question.
+constexpr qsizetype kPasteAskFromLines = 1000;
+constexpr qsizetype kPasteAskFromBytes = 1024 * 1024;

@@ -1,0 +1,86 @@
+#include "app/clipboard/GridSaveAs.h"
+
+#include "app/clipboard/Progress.h"
+#include "app/shell/WaitCursor.h"
+#include "export/GridExport.h"
+#include "platform/Prompt.h"
+#include "settings/Language.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <set>
+
+qsizetype ExportRowCount(const IDataGrid &grid)
+{
+    const GridSelection s = grid.selection();
+    const int rows = grid.rowCount();
+    switch (s.kind) {
+    case GridSelectionKind::None:
+        return 0;
+    case GridSelectionKind::Rows: {
+        std::set<int> distinct;
+        for (int r : s.rows)
+            if (r >= 0 && r < rows)
+                distinct.insert(r);
+        return qsizetype(distinct.size());
+    }
+    case GridSelectionKind::Rectangle: {
+        const int top = std::max(std::min(s.top, s.bottom), 0);
+        const int bottom = std::min(std::max(s.top, s.bottom), rows - 1);
+        return std::max(bottom - top + 1, 0);
+    }
+    case GridSelectionKind::Columns:
+    case GridSelectionKind::All:
+        break;
+    }
+    return rows;
+}
+
+QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterIndex, IPrompt &prompt,
+                   IProgress &progress, const TLanguage &language)
+{
+    const QString title = language.Text(QStringLiteral("GridSaveAs")).remove(u'&').remove(QStringLiteral("...")).trimmed();
+    // No default suffix for the dialog: the extension follows the filter chosen last, which
+    // the rule below applies.
+    int chosenFilter = filterIndex;
+    const QString chosen = prompt.saveFileName(title, kGridSaveFilter, proposedPath, QString(), &chosenFilter);
+    if (chosen.isEmpty())
+        return {};
+    filterIndex = chosenFilter;
+    const QString extension = ExportExtension(chosenFilter);
+    if (extension.isEmpty())
+        return {};
+    const QString path = ExportFileName(chosen, extension);
+    // The dialog asked about the name as typed; a file the extension leads to is asked about here.
+    if (path != chosen && QFileInfo::exists(path)
+        && prompt.yesNo(language.Format(QStringLiteral("ExportReplaceFile"), {path})) != IPrompt::Answer::Yes)
+        return {};
+
+    ProgressGrid walk(grid, progress);
+    if (grid.selection().kind == GridSelectionKind::None) {
+        if (grid.currentRow() < 0)
+            return {};
+        GridSelection current;
+        current.kind = GridSelectionKind::Rows;
+        current.rows = {grid.currentRow()};
+        walk.overrideSelection(current);
+    }
+    const std::unique_ptr<TGridExport> writer = CreateGridExport(chosenFilter, walk);
+    try {
+        const WaitCursor wait;
+        const ProgressScope scope(progress, language.Text(QStringLiteral("ExportProgress")), ExportRowCount(walk));
+        writer->RunExportToFile(path);
+    } catch (const OperationCancelled &) {
+        QFile::remove(path); // an export the user stopped is no export
+        return {};
+    } catch (const QvError &e) {
+        if (!walk.walkStarted())
+            prompt.error(e.message()); // the file could not be created: nothing was written
+        else
+            prompt.error(language.Format(QStringLiteral("ExportIncomplete"), {path, e.message()}));
+        return {};
+    }
+    return path;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class IDataGrid;
+class IProgress;
+class IPrompt;
+class TLanguage;
+
+// The command GridSaveAs without the window: asks for the file and its format (the dialog
+// proposes proposedPath), gives the name the format's extension, and exports the grid's
+// selection, or the current row alone when nothing is selected.
+//
+// A file that cannot be created gives the standard error that names it and the reason;
+// an error half-way leaves what was written and says so; a cancel in the progress window
+// removes the unfinished file. filterIndex is the filter the dialog starts with and, after
+// a choice, the one chosen. Returns the file written (empty when none was).
+QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterIndex, IPrompt &prompt,
+                   IProgress &progress, const TLanguage &language);
+
+// The number of rows an export of the grid's selection walks.
+qsizetype ExportRowCount(const IDataGrid &grid);

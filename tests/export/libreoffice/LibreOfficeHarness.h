@@ -1,0 +1,167 @@
+#pragma once
+
+// LibreOffice (headless) as a reader of our files: converts a file and gives back the
+// text of the result. The fixture's grid holds non-ASCII names; tests skip without soffice.
+#include "../GridFixture.h"
+#include "export/GridExportAsText.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace LibreOfficeHarness {
+
+// One CSV line of LibreOffice's output (comma separated, double quotes around texts).
+inline QStringList csvCells(const QString &line)
+{
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+                cell += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            cells.append(cell);
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    cells.append(cell);
+    return cells;
+}
+
+// Every record of LibreOffice's CSV output; a quoted cell may hold line breaks.
+inline QList<QStringList> csvRows(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                cell += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            cells.append(cell);
+            cell.clear();
+        } else if (c == u'\r') {
+            continue;
+        } else if (c == u'\n') {
+            cells.append(cell);
+            rows.append(cells);
+            cells.clear();
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    if (!cell.isEmpty() || !cells.isEmpty()) {
+        cells.append(cell);
+        rows.append(cells);
+    }
+    return rows;
+}
+
+} // namespace LibreOfficeHarness
+
+class LibreOffice : public GridFixture
+{
+protected:
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            GTEST_SKIP() << "soffice not installed";
+        addRow(QStringLiteral("Jürgen Groß"), 5, 2.5);
+        addRow(QStringLiteral("Zoë Ålund-Øster"), -1, -0.75);
+        addRow(QStringLiteral("Дмитрий Шостакович"), 1234567, 1e6);
+        addRow(QStringLiteral("李小龍 €"), 0, 0.125);
+        open();
+        grid->setColumns({column("name", QStringLiteral("Name ä"), 200), column("n", "Number", 80),
+                          column("f", "Amount", 80)});
+        selectAll();
+        // What the grid shows: the text export's lines and cells.
+        for (const QByteArray &line : run<TGridExportAsText>().split('\n'))
+            expected.append(QString::fromUtf8(line).remove(u'\r').split(u'\t'));
+    }
+
+    // Converts a file with LibreOffice and returns the output's text.
+    QString convert(const QString &input, const QString &to, const QString &inFilter = {})
+    {
+        const QString outDir = dir.file(QStringLiteral("out"));
+        QStringList args = {QStringLiteral("-env:UserInstallation=")
+                                + QUrl::fromLocalFile(dir.file(QStringLiteral("profile"))).toString(),
+                            QStringLiteral("--headless"), QStringLiteral("--norestore")};
+        if (!inFilter.isEmpty())
+            args << QStringLiteral("--infilter=") + inFilter;
+        args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << outDir << input;
+        QProcess p;
+        p.start(soffice, args);
+        EXPECT_TRUE(p.waitForFinished(120000)) << "soffice did not finish";
+        const QString ext = to.section(u':', 0, 0);
+        const QString output = outDir + u'/' + QFileInfo(input).completeBaseName() + u'.' + ext;
+        QFile f(output);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << "no output: " << p.readAllStandardError().toStdString();
+        QString text = QString::fromUtf8(f.readAll());
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+
+    template<class Writer>
+    QString exportFile(const QString &name)
+    {
+        const QString path = dir.file(name);
+        Writer w(*grid);
+        w.RunExportToFile(path);
+        return path;
+    }
+
+    void expectSameCells(const QString &csv)
+    {
+        QList<QStringList> rows;
+        for (const QString &line : csv.split(u'\n', Qt::SkipEmptyParts))
+            rows.append(LibreOfficeHarness::csvCells(QString(line).remove(u'\r')));
+        EXPECT_EQ(rows, expected) << csv.toStdString();
+    }
+
+    // A text document's plain text: each table cell comes on a line of its own.
+    void expectCellsAsLines(const QString &text)
+    {
+        QStringList cells;
+        for (const QStringList &row : expected)
+            cells += row;
+        QStringList lines = text.split(u'\n');
+        for (QString &l : lines)
+            l.remove(u'\r');
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        EXPECT_EQ(lines, cells) << text.toStdString();
+    }
+
+    QString soffice;
+    QList<QStringList> expected;
+    const QString csvFilter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76");
+};
