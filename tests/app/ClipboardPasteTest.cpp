@@ -202,6 +202,29 @@ TEST_F(Paste, ARowWithoutANameIsRefusedWithAMessageAndTheRowsBeforeItStay)
     EXPECT_TRUE(prompt.errors.isEmpty());
 }
 
+TEST_F(Paste, IntoANewRowTheUserBeganTheRecordsBecomeContactsAfterIt)
+{
+    window->tree()->selectGroup(group(3));
+    Query &contacts = storage->contacts();
+    contacts.append(); // a new row begun in the grid: the module opens its transaction
+    contacts.fieldByName(QStringLiteral("name")).setText(QStringLiteral("Kim"));
+    ASSERT_TRUE(storage->connection().inTransaction());
+    grid()->setCurrentColumn(col("name"));
+    putTextOnClipboard(QStringLiteral("Lee\nMia"));
+    ASSERT_TRUE(window->run(QStringLiteral("GridPaste")));
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
+    EXPECT_EQ(column(QStringLiteral("select name from subscribers where group_id = 3 order by subscriber_id")),
+              QStringList({"Dan", "Kim", "Lee", "Mia"}));
+    // Kim's row, begun before the paste, got its active flags like every new row.
+    EXPECT_EQ(column(QStringLiteral("select count(*) from data d join subscribers s on s.subscriber_id = "
+                                    "d.subscriber_id where s.name in ('Kim', 'Lee', 'Mia') and d.isMain = True "
+                                    "and d.pActive = False")),
+              QStringList({"3"}));
+    EXPECT_FALSE(storage->connection().inTransaction());
+    EXPECT_EQ(contacts.state(), DataSetState::Browse);
+    EXPECT_EQ(storage->editMode(), emIdle);
+}
+
 TEST_F(Paste, ATextOfManyLinesIsPastedOnlyWhenTheUserAgrees)
 {
     window->tree()->selectGroup(group(3));

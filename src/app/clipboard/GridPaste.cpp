@@ -33,12 +33,14 @@ public:
     }
     void appendRow() override
     {
+        finishPendingRow();
         m_storage.setEditMode(emInternal);
         ProgressGrid::appendRow();
         newContactRow();
     }
     void insertRow() override
     {
+        finishPendingRow();
         m_storage.setEditMode(emInternal);
         ProgressGrid::insertRow();
         newContactRow();
@@ -59,6 +61,21 @@ public:
     }
 
 private:
+    // A new row finishes the pending one (the row the user began before the paste) as the
+    // dataset would, posted when changed, dropped when not; but here, so that its post
+    // follows the paste's rules and the new row still finds them in force.
+    void finishPendingRow()
+    {
+        Query &contacts = m_storage.contacts();
+        if (!contacts.isEditing())
+            return;
+        if (contacts.isModified()) {
+            post();
+        } else {
+            cancel();
+        }
+    }
+
     void newContactRow()
     {
         Query &contacts = m_storage.contacts();
@@ -98,11 +115,8 @@ void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &sto
         grid.post();
     // A new row the user began typing has its transaction open already; the paste takes
     // it over with the row.
-    if (contacts.state() == DataSetState::Insert) {
+    if (contacts.state() == DataSetState::Insert)
         storage.setEditMode(emInternal);
-        if (contacts.isModified())
-            TDataStorage::DefaultActiveFlags(contacts);
-    }
     Connection &db = storage.connection();
     if (!db.inTransaction())
         db.BeginTrans();
