@@ -37,7 +37,7 @@ TEST_F(SaveAs, EachFormatGetsItsExtensionAndTheWritersBytes)
         EXPECT_EQ(prompt.lastDefaultExtension, QString()) << "the extension follows the filter chosen";
         EXPECT_EQ(prompt.lastFilterIndex, previousFilter) << "the dialog starts with the last filter";
         // The group's name proposed, in the book's folder (the first time) or the last export's.
-        EXPECT_EQ(prompt.fileDialogFolders.value(prompt.fileDialogFolders.size() - 1), dir.path() + QStringLiteral("/Friends"));
+        EXPECT_EQ(prompt.fileDialogFolders.last(), dir.path() + QStringLiteral("/Friends"));
         EXPECT_EQ(TestDir::read(dir.file(QLatin1String(c.written))), writerOutput(c.filter));
         previousFilter = c.filter;
     }
