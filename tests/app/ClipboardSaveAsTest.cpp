@@ -33,7 +33,7 @@ TEST_F(SaveAs, EachFormatGetsItsExtensionAndTheWritersBytes)
         prompt.fileNames.append(dir.file(QLatin1String(c.typed)));
         prompt.filterIndexes.append(c.filter);
         ASSERT_TRUE(window->run(QStringLiteral("GridSaveAs")));
-        EXPECT_EQ(prompt.lastFilters, kGridSaveFilter);
+        EXPECT_EQ(prompt.lastFilters.mid(0, kGridSaveFilter.size()), kGridSaveFilter);
         EXPECT_EQ(prompt.lastDefaultExtension, QString()) << "the extension follows the filter chosen";
         EXPECT_EQ(prompt.lastFilterIndex, previousFilter) << "the dialog starts with the last filter";
         // The group's name proposed, in the book's folder (the first time) or the last export's.

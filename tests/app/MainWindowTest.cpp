@@ -333,7 +333,7 @@ TEST_F(OpenBookTest, AViewChangeOfANamedBookIsSavedWithoutAsking)
 TEST_F(MainWindowTest, CommandsOfLaterVersionsSaySoAndAboutBoxShowsTheVersion)
 {
     start();
-    for (const char *name : {"SearchFind", "GridNewAbonent"}) {
+    for (const char *name : {"GridEditAbonent", "GridNewAbonent"}) {
         TCommand *c = window->commands().findByName(QString::fromLatin1(name));
         ASSERT_NE(c, nullptr) << name;
         c->handler();

@@ -90,6 +90,12 @@ const std::vector<Message> kMessages = {
     {"PasteProgress", {}},
     {"ProgressCancel", {}},
     {"PasteManyLines", {Arg::Number, Arg::Number}},
+    {"VCardAllFiles", {}},
+    {"VCardImportWhere", {Arg::Text}},
+    {"VCardImportIntoGroup", {}},
+    {"VCardImportByCategories", {}},
+    {"VCardImportProgress", {}},
+    {"VCardExportProgress", {}},
 };
 
 // The fields of a contact grid row; each needs a title for plain and for multi-level titles.

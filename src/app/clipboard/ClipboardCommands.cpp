@@ -7,11 +7,13 @@
 #include "app/groups/GroupTreeWidget.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WaitCursor.h"
+#include "app/vcard/VCardCommands.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
 #include "export/ForwardingGrid.h"
 #include "export/GridClipboard.h"
 #include "streams/GroupTree.h"
+#include "vcard/VCardExport.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -138,6 +140,13 @@ void ClipboardCommands::copy()
             // Every writer walks the selection as the user made it.
             ForwardingGrid walk(grid);
             walk.overrideSelection(keep.selection());
+            // Address books and mail programs take the selected contacts as cards; read
+            // before the walk, which forgets the view's selection.
+            if (const VCardCommands *cards = w.findChild<VCardCommands *>()) {
+                const QByteArray vcf = cards->selectionAsCards();
+                if (!vcf.isEmpty())
+                    data->setData(VCardExport::kMimeType, vcf);
+            }
             FillGridMimeData(*data, walk);
         } else {
             const int column = grid.currentColumn();
@@ -183,8 +192,15 @@ void ClipboardCommands::saveAs()
         finishEditedRow(grid);
         ForwardingGrid selected(grid);
         selected.overrideSelection(keep.selection());
-        const QString path =
-            SaveGridAs(selected, proposedExportPath(), m_saveFilter, w.prompt(), *m_progress, w.settings().Language);
+        ExtraSaveFormat cards;
+        const VCardCommands *vcard = w.findChild<VCardCommands *>();
+        if (vcard) {
+            cards.filter = VCardExport::kFileFilter;
+            cards.extension = VCardExport::kExtension;
+            cards.write = [vcard](const QString &path, IProgress &progress) { vcard->saveSelection(path, progress); };
+        }
+        const QString path = SaveGridAs(selected, proposedExportPath(), m_saveFilter, w.prompt(), *m_progress,
+                                        w.settings().Language, vcard ? &cards : nullptr);
         if (!path.isEmpty())
             m_exportFolder = QFileInfo(path).absolutePath();
     });

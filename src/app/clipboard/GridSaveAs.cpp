@@ -39,17 +39,21 @@ qsizetype ExportRowCount(const IDataGrid &grid)
 }
 
 QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterIndex, IPrompt &prompt,
-                   IProgress &progress, const TLanguage &language)
+                   IProgress &progress, const TLanguage &language, const ExtraSaveFormat *extra)
 {
     const QString title = language.Text(QStringLiteral("GridSaveAs")).remove(u'&').remove(QStringLiteral("...")).trimmed();
     // No default suffix for the dialog: the extension follows the filter chosen last, which
     // the rule below applies.
     int chosenFilter = filterIndex;
-    const QString chosen = prompt.saveFileName(title, kGridSaveFilter, proposedPath, QString(), &chosenFilter);
+    QStringList filters = kGridSaveFilter;
+    if (extra)
+        filters.append(extra->filter);
+    const QString chosen = prompt.saveFileName(title, filters, proposedPath, QString(), &chosenFilter);
     if (chosen.isEmpty())
         return {};
     filterIndex = chosenFilter;
-    const QString extension = ExportExtension(chosenFilter);
+    const bool extraChosen = extra && chosenFilter == int(kGridSaveFilter.size()) + 1;
+    const QString extension = extraChosen ? extra->extension : ExportExtension(chosenFilter);
     if (extension.isEmpty())
         return {};
     const QString path = ExportFileName(chosen, extension);
@@ -57,6 +61,19 @@ QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterInde
     if (path != chosen && QFileInfo::exists(path)
         && prompt.yesNo(language.Format(QStringLiteral("ExportReplaceFile"), {path})) != IPrompt::Answer::Yes)
         return {};
+
+    if (extraChosen) {
+        try {
+            const WaitCursor wait;
+            extra->write(path, progress);
+        } catch (const QvSilentAbort &) {
+            return {}; // the writer keeps the old file when it is stopped
+        } catch (const QvError &e) {
+            prompt.error(e.message());
+            return {};
+        }
+        return path;
+    }
 
     ProgressGrid walk(grid, progress);
     if (grid.selection().kind == GridSelectionKind::None) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class IDataGrid;
 class IProgress;
 class IPrompt;
@@ -15,8 +17,17 @@ class TLanguage;
 // an error half-way leaves what was written and says so; a cancel in the progress window
 // removes the unfinished file. filterIndex is the filter the dialog starts with and, after
 // a choice, the one chosen. Returns the file written (empty when none was).
+//
+// extra: a format beyond the grid's writers, offered after them (the contacts as vCards);
+// its writer gets the final file name and throws QvError naming the file.
+struct ExtraSaveFormat
+{
+    QString filter;
+    QString extension;
+    std::function<void(const QString &path, IProgress &progress)> write;
+};
 QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterIndex, IPrompt &prompt,
-                   IProgress &progress, const TLanguage &language);
+                   IProgress &progress, const TLanguage &language, const ExtraSaveFormat *extra = nullptr);
 
 // The number of rows an export of the grid's selection walks.
 qsizetype ExportRowCount(const IDataGrid &grid);

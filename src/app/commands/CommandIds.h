@@ -12,6 +12,7 @@
     X(FileClose, File)                                                                                                \
     X(FileSave, File)                                                                                                 \
     X(FileSaveAs, File)                                                                                               \
+    X(FileImportVCard, File)                                                                                          \
     X(FilePrint, File)                                                                                                \
     X(FileExit, File)                                                                                                 \
     X(SearchFind, Search)                                                                                             \

@@ -112,7 +112,8 @@ void FileCommands::rebuildRecentEntries()
         const QList<QAction *> actions = menu->actions();
         m_recentSeparator = new QAction(menu);
         m_recentSeparator->setSeparator(true);
-        menu->insertAction(actions.value(TRecentList::kMenuPosition), m_recentSeparator);
+        // The list's place counts the menu's entries without the import, which came later.
+        menu->insertAction(actions.value(TRecentList::kMenuPosition + 1), m_recentSeparator);
     }
     const QList<QAction *> actions = menu->actions();
     QAction *before = actions.value(actions.indexOf(m_recentSeparator) + 1);

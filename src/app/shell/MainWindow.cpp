@@ -12,6 +12,7 @@
 #include "app/options/OptionsCommands.h"
 #include "app/print/PrintCommands.h"
 #include "app/search/SearchCommands.h"
+#include "app/vcard/VCardCommands.h"
 #include "app/shell/Translate.h"
 #include "app/shell/WaitCursor.h"
 #include "app/view/ViewCommands.h"
@@ -190,6 +191,7 @@ void TfrmMainQVPhonebookWindow::createFeatures()
                   new SearchCommands(*this),
                   new OptionsCommands(*this),
                   new ClipboardCommands(*this),
+                  new VCardCommands(*this),
                   m_printCommands};
     for (WindowFeature *feature : m_features)
         feature->registerCommands(m_commands);

@@ -15,8 +15,9 @@ constexpr std::nullopt_t separator = std::nullopt;
 
 using C = CommandId;
 
-const MenuTable kFileMenu = {C::FileNew, C::FileOpen, C::FileClose, separator, C::FileSave,
-                             C::FileSaveAs, separator, C::FilePrint, separator, C::FileExit};
+const MenuTable kFileMenu = {C::FileNew,    C::FileOpen,        C::FileClose, separator, C::FileSave,
+                             C::FileSaveAs, C::FileImportVCard, separator,    C::FilePrint, separator,
+                             C::FileExit};
 const MenuTable kSearchMenu = {C::SearchFind, C::SearchFindNext, C::SearchReplace, C::SearchFindIncremental};
 const MenuTable kGridMenu = {C::GridSelectFont,    separator,           C::GridTitlesSelectFont, C::GridShowTitle,
                              C::GridMultiTitles,   separator,           C::GridShowVertLines,    C::GridShowHorLines,

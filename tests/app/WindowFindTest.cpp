@@ -1,0 +1,92 @@
+// The find dialog from the window's own commands and keys, over the real grid and tree.
+#include "WindowFixture.h"
+
+#include "app/search/SearchCommands.h"
+#include "search/ui/FindCommands.h"
+#include "search/ui/GridFindDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+#include <deque>
+#include <functional>
+
+namespace WindowTests {
+
+class WindowFindTest : public OpenBookTest
+{
+protected:
+    void SetUp() override
+    {
+        OpenBookTest::SetUp();
+        auto *search = window->findChild<SearchCommands *>();
+        ASSERT_NE(search, nullptr);
+        find = &search->find();
+        find->runModal = [this](QDialog &d) {
+            ++shown;
+            if (!script.empty()) {
+                auto step = script.front();
+                script.pop_front();
+                step(static_cast<TGridFindDlg &>(d));
+            }
+            return int(d.result());
+        };
+        find->ctrlHeld = [] { return false; };
+    }
+    void typeAndFind(const QString &text, bool wholeBook)
+    {
+        script.push_back([text, wholeBook](TGridFindDlg &d) {
+            d.cbSearchTheBook()->setChecked(wholeBook);
+            d.cbText()->setEditText(text);
+            QTest::mouseClick(d.btnFind(), Qt::LeftButton);
+        });
+    }
+    QString currentName() { return storage->contacts().fieldByName(QStringLiteral("name")).asString(); }
+
+    TFindCommands *find = nullptr;
+    std::deque<std::function<void(TGridFindDlg &)>> script;
+    int shown = 0;
+};
+
+TEST_F(WindowFindTest, CtrlFAndF3FromTheGridFindInTheGroupAndTheBook)
+{
+    window->tree()->selectGroup(group(2));
+    window->grid()->setFocus();
+    QApplication::processEvents();
+
+    // F3 before any search opens the dialog.
+    press(window->grid(), Qt::Key_F3);
+    EXPECT_EQ(shown, 1);
+    ASSERT_NE(find->dialog(), nullptr);
+
+    typeAndFind(QStringLiteral("Cid"), false);
+    press(window->grid(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(currentName(), QStringLiteral("Cid"));
+
+    // A book match in another group: the tree follows, the grid stands on the contact.
+    typeAndFind(QStringLiteral("666"), true);
+    press(window->grid(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(groups.selectedGroup()->id(), 3);
+    EXPECT_EQ(currentName(), QStringLiteral("Dan"));
+    EXPECT_EQ(storage->contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("666"));
+
+    // Searching on past the last match names the text.
+    press(window->grid(), Qt::Key_F3);
+    EXPECT_EQ(prompt.shown().last(), QStringLiteral("The text \"666\" was not found."));
+}
+
+TEST_F(WindowFindTest, ABookMatchOnTheSecondRowOfACollapsedContactExpandsIt)
+{
+    window->tree()->selectGroup(group(1));
+    window->profile().MarkClean();
+    typeAndFind(QStringLiteral("333"), true);
+    window->run(CommandId::SearchFind);
+    EXPECT_EQ(groups.selectedGroup()->id(), 2);
+    EXPECT_EQ(currentName(), QStringLiteral("Bob"));
+    EXPECT_EQ(storage->contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("333"));
+    EXPECT_EQ(window->profile().State(), bsViewChanged);
+}
+
+} // namespace WindowTests
