@@ -1,11 +1,12 @@
 #pragma once
 
-// The prompt and the view the benchmarks run the book object with: no windows, messages
+// The prompt and the view the benchmarks run the book object with (the view is the tests' one): no windows, messages
 // to standard error, every question answered the cautious way.
 #include "book/DataStorage.h"
 #include "book/ProfileView.h"
 #include "platform/Prompt.h"
 #include "streams/GroupTree.h"
+#include "support/RecordingView.h"
 
 #include <cstdio>
 
@@ -26,26 +27,6 @@ public:
     std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 
-class HeadlessView : public IProfileView
-{
-public:
-    HeadlessView(GroupTree &tree, TDataStorage &storage) : m_tree(tree), m_storage(storage) {}
-    void setWindowCaption(const QString &) override {}
-    void setTreeCaption(const QString &) override {}
-    void setGridCaption(const QString &) override {}
-    void setTreeEnabled(bool) override {}
-    void setGridEnabled(bool) override {}
-    void selectGroup(GroupNode *group) override
-    {
-        m_tree.setSelectedGroup(group);
-        m_storage.ShowGroups(m_tree.SelectedGroupIds(true));
-    }
-    void applyGroupsSmallImages() override {}
-    void focusGrid() override {}
-
-private:
-    GroupTree &m_tree;
-    TDataStorage &m_storage;
-};
+using HeadlessView = RecordingView;
 
 } // namespace BenchFakes

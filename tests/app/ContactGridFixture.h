@@ -12,6 +12,7 @@
 #include "book/Schema.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
+#include "support/RecordingView.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
@@ -39,18 +40,7 @@ inline void PrintTo(const ContactsDrag &d, std::ostream *os)
 
 namespace gridtest {
 
-class NoView : public IProfileView
-{
-public:
-    void setWindowCaption(const QString &) override {}
-    void setTreeCaption(const QString &) override {}
-    void setGridCaption(const QString &) override {}
-    void setTreeEnabled(bool) override {}
-    void setGridEnabled(bool) override {}
-    void selectGroup(GroupNode *) override {}
-    void applyGroupsSmallImages() override {}
-    void focusGrid() override {}
-};
+using NoView = RecordingView;
 
 struct DataRow
 {

@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingView.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
@@ -117,38 +118,10 @@ public:
 using FakePrompt = ScriptedPrompt;
 
 // The main window as the book object sees it; selecting a group runs the group change.
-class FakeView : public IProfileView
+class FakeView : public RecordingView
 {
 public:
-    FakeView(TSettings &settings, GroupTree &tree, TDataStorage &storage)
-        : m_settings(settings), m_tree(tree), m_storage(storage)
-    {
-    }
-    TProfile *profile = nullptr;
-    QString windowCaption, treeCaption, gridCaption;
-    bool treeEnabled = false, gridEnabled = false;
-    int smallImagesApplied = 0;
-
-    void setWindowCaption(const QString &c) override { windowCaption = c; }
-    void setTreeCaption(const QString &c) override { treeCaption = c; }
-    void setGridCaption(const QString &c) override { gridCaption = c; }
-    void setTreeEnabled(bool e) override { treeEnabled = e; }
-    void setGridEnabled(bool e) override { gridEnabled = e; }
-    void selectGroup(GroupNode *group) override
-    {
-        m_tree.setSelectedGroup(group);
-        gridCaption = group ? group->name() : QString();
-        m_storage.ShowGroups(m_tree.SelectedGroupIds(m_settings.ShowUnderlying));
-        if (profile)
-            profile->ViewChanged();
-    }
-    void applyGroupsSmallImages() override { ++smallImagesApplied; }
-    void focusGrid() override {}
-
-private:
-    TSettings &m_settings;
-    GroupTree &m_tree;
-    TDataStorage &m_storage;
+    FakeView(TSettings &settings, GroupTree &tree, TDataStorage &storage) : RecordingView(tree, storage, &settings) {}
 };
 
 // The program's objects as the main window wires them, over a temporary program folder
