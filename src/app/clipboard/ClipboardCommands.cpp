@@ -126,20 +126,27 @@ bool ClipboardCommands::canPaste() const
     return *m_clipboardReadable;
 }
 
-void ClipboardCommands::copy()
+void ClipboardCommands::overSelection(const std::function<void(IDataGrid &, const GridSelection &)> &work)
 {
-    w.guarded([this] {
+    w.guarded([&] {
         if (!w.hasRows())
             return;
         IDataGrid &grid = w.grid()->dataGrid();
         const KeepSelection keep(*w.grid());
         finishEditedRow(grid);
+        work(grid, keep.selection());
+    });
+}
+
+void ClipboardCommands::copy()
+{
+    overSelection([this](IDataGrid &grid, const GridSelection &selection) {
         auto data = std::make_unique<QMimeData>();
-        if (keep.selection().kind != GridSelectionKind::None) {
+        if (selection.kind != GridSelectionKind::None) {
             const WaitCursor wait;
             // Every writer walks the selection as the user made it.
             ForwardingGrid walk(grid);
-            walk.overrideSelection(keep.selection());
+            walk.overrideSelection(selection);
             // Address books and mail programs take the selected contacts as cards; read
             // before the walk, which forgets the view's selection.
             if (const VCardCommands *cards = w.findChild<VCardCommands *>()) {
@@ -184,14 +191,9 @@ QString ClipboardCommands::proposedExportPath() const
 
 void ClipboardCommands::saveAs()
 {
-    w.guarded([this] {
-        if (!w.hasRows())
-            return;
-        IDataGrid &grid = w.grid()->dataGrid();
-        const KeepSelection keep(*w.grid());
-        finishEditedRow(grid);
+    overSelection([this](IDataGrid &grid, const GridSelection &selection) {
         ForwardingGrid selected(grid);
-        selected.overrideSelection(keep.selection());
+        selected.overrideSelection(selection);
         ExtraSaveFormat cards;
         const VCardCommands *vcard = w.findChild<VCardCommands *>();
         if (vcard) {

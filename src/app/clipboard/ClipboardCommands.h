@@ -4,10 +4,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class IDataGrid;
 class IProgress;
+struct GridSelection;
 
 // Copy, paste and export of the grid's rows: GridCopy puts the selection on the clipboard
 // in every form the writers make (or the current cell's text), GridPaste reads the
@@ -28,6 +31,9 @@ public:
     int saveFilter() const { return m_saveFilter; }
 
 private:
+    // Runs work over the grid when it has rows: the edited row finished first, the user's
+    // selection as it was before (the walks forget it) handed over and put back afterwards.
+    void overSelection(const std::function<void(IDataGrid &, const GridSelection &)> &work);
     void copy();
     void paste();
     void saveAs();
