@@ -9,6 +9,21 @@ bool isInputChar(QChar c)
     return QStringView(u"09#LlAaCc").contains(c);
 }
 
+// Whether an input position of the given class takes the character.
+bool accepts(QChar inputClass, QChar c)
+{
+    switch (inputClass.unicode()) {
+    case u'0':
+    case u'9': return c.isDigit();
+    case u'#': return c.isDigit() || c == u'+' || c == u'-';
+    case u'L':
+    case u'l': return c.isLetter();
+    case u'A':
+    case u'a': return c.isLetterOrNumber();
+    default: return true; // "C", "c": any character
+    }
+}
+
 } // namespace
 
 EditMask::EditMask(const QString &mask) : m_text(mask)
@@ -64,9 +79,25 @@ QList<EditMask::Position> EditMask::positions() const
     return out;
 }
 
+bool EditMask::fits(const QString &stored) const
+{
+    if (isEmpty() || stored.isEmpty() || m_storesLiterals || stored.size() > m_inputs)
+        return false;
+    const qsizetype offset = m_fromRight ? stored.size() - m_inputs : 0;
+    qsizetype n = 0;
+    for (const Position &p : m_positions) {
+        if (!p.input)
+            continue;
+        const qsizetype at = offset + n++;
+        if (at >= 0 && at < stored.size() && !accepts(p.ch, stored[at]))
+            return false;
+    }
+    return true;
+}
+
 QString EditMask::format(const QString &stored) const
 {
-    if (isEmpty() || stored.isEmpty() || m_storesLiterals)
+    if (!fits(stored))
         return stored;
     const QList<Position> &pos = m_positions;
     // Which stored character lands on the n-th input position.

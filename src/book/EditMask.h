@@ -29,8 +29,14 @@ public:
     // The text shown for a stored value: with the literal flag "0" the stored characters
     // are laid into the pattern's input positions (from the right with "!"), unfilled
     // positions shown as blanks; with "1" the value already holds its literals.
-    // "!\(999\)000-0000;0;" shows 8881234567 as "(888)123-4567".
+    // "!\(999\)000-0000;0;" shows 8881234567 as "(888)123-4567". A value that does not
+    // fit the mask (longer than its input positions, or a character its position does not
+    // take, as in numbers kept in another form by old books or pasted text) is shown as
+    // stored: laid through the mask it would come out garbled.
     QString format(const QString &stored) const;
+
+    // Whether format() lays the stored value into the pattern.
+    bool fits(const QString &stored) const;
 
     // What is stored for a text typed over the mask (as format() lays it out): the typed
     // characters alone, or the whole text when literals are stored. Blank positions drop.

@@ -2,6 +2,7 @@
 
 #include "book/Connection.h"
 #include "book/JetSql.h"
+#include "book/NaturalOrder.h"
 #include "platform/Error.h"
 
 #include <QCollator>
@@ -127,7 +128,8 @@ int compareCells(const QVariant &a, const QVariant &b, const QCollator *collator
             return x < y ? -1 : x > y ? 1 : 0;
         }
     case 2:
-        return collator ? collator->compare(a.toString(), b.toString()) : a.toString().compare(b.toString());
+        return collator ? collator->compare(naturalSortText(a.toString()), naturalSortText(b.toString()))
+                        : a.toString().compare(b.toString());
     default: {
         const QByteArray x = a.toByteArray(), y = b.toByteArray();
         return x < y ? -1 : x > y ? 1 : 0;
@@ -168,7 +170,7 @@ std::vector<int> ranksOf(const QList<QVariant> &cells, qsizetype stride, qsizety
             const QVariant &v = cells[present[i] * stride + column];
             const QString *s = static_cast<const QString *>(v.constData());
             if (!previous || *previous != *s)
-                keys.push_back(collator.sortKey(*s));
+                keys.push_back(collator.sortKey(naturalSortText(*s)));
             keyOf[i] = int(keys.size()) - 1;
             previous = s;
         }

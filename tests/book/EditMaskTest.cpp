@@ -44,6 +44,31 @@ TEST(EditMask, FormatsStoredTextForDisplay)
     }
 }
 
+// Numbers kept in another form than the mask (old books, pasted text) once came out
+// garbled; they are shown as stored.
+TEST(EditMask, ShowsValuesThatDoNotFitTheMaskAsStored)
+{
+    const char *phone = "!\\(999\\)000-0000;0;";
+    const Shown cases[] = {
+        {phone, "+7 (495) 123-45-67 ext. 89", "+7 (495) 123-45-67 ext. 89"},
+        {phone, "(888)123-4567", "(888)123-4567"},
+        {phone, "888 123 4567", "888 123 4567"},     // blanks are no digits
+        {phone, "88812345678", "88812345678"},       // one digit more than the mask holds
+        {phone, "8881234567", "(888)123-4567"},      // digits that fit still go through the mask
+        {phone, "123", "(   )   - 123"},            // fewer digits still fit
+        {"000-000;0;", "12a456", "12a456"},
+        {">LL-00;0;", "a112", "a112"},              // a digit where a letter belongs
+        {"CC-CC;0;", "a!b?", "a!-b?"},              // any character fits "C"
+        {"#0-0;0;", "+12", "+1-2"},                 // "#" takes a sign
+    };
+    for (const Shown &c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " " + c.stored);
+        const EditMask mask(QString::fromUtf8(c.mask));
+        EXPECT_EQ(mask.format(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown));
+        EXPECT_EQ(mask.fits(QString::fromUtf8(c.stored)), QString::fromUtf8(c.stored) != QString::fromUtf8(c.shown));
+    }
+}
+
 TEST(EditMask, StoresOnlyTypedCharactersWhenTheFlagIsZero)
 {
     const EditMask phone(QStringLiteral("!\\(999\\)000-0000;0;"));

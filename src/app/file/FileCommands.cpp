@@ -2,7 +2,7 @@
 
 #include "app/groups/GroupTreeWidget.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/WaitCursor.h"
+#include "app/shell/StatusInfo.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
 #include "platform/Paths.h"
@@ -22,6 +22,11 @@ void FileCommands::registerCommands(CommandRegistry &c)
     c.add({CommandId::FileSave, QKeySequence(Qt::CTRL | Qt::Key_S), 4, book, [this] { fileSave(); }});
     c.add({CommandId::FileSaveAs, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1, book, [this] { fileSaveAs(); }});
     c.add({CommandId::FileExit, QKeySequence(Qt::Key_F10), 1, {}, [this] { w.close(); }});
+}
+
+QString FileCommands::busyText(const char *key, const QString &path) const
+{
+    return w.settings().Language.Format(QLatin1String(key), {QFileInfo(path).fileName()});
 }
 
 QString FileCommands::dialogFolder() const
@@ -59,7 +64,7 @@ void FileCommands::fileOpen()
     if (path.isEmpty())
         return;
     w.guarded([&] {
-        WaitCursor wait;
+        BusyMessage busy(w, busyText("BusyOpening", path));
         w.profile().Open(path);
     });
 }
@@ -68,7 +73,7 @@ void FileCommands::fileSave()
 {
     if (w.profile().FileName != TProfile::UnnamedName)
         w.guarded([this] {
-            WaitCursor wait;
+            BusyMessage busy(w, busyText("BusySaving", w.profile().FileName));
             w.profile().Save(w.profile().FileName);
         });
     else
@@ -83,7 +88,7 @@ void FileCommands::fileSaveAs()
     if (path.isEmpty())
         return;
     w.guarded([&] {
-        WaitCursor wait;
+        BusyMessage busy(w, busyText("BusySaving", path));
         w.profile().Save(path);
     });
 }
@@ -130,7 +135,7 @@ void FileCommands::rebuildRecentEntries()
         entry->setEnabled(recent->IsEnabled(i));
         connect(entry, &QAction::triggered, this, [this, i] {
             w.guarded([this, i] {
-                WaitCursor wait;
+                BusyMessage busy(w, busyText("BusyOpening", w.recentBooks()->Path(i)));
                 w.recentBooks()->Choose(i);
             });
         });

@@ -25,6 +25,8 @@ private:
     void fileSaveAs();
     void rebuildRecentEntries();
     QString dialogFolder() const;
+    // The status bar's message while a book is opened or saved (key: its language text).
+    QString busyText(const char *key, const QString &path) const;
 
     QAction *m_recentSeparator = nullptr;
     QList<QAction *> m_recentEntries;

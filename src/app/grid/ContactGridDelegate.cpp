@@ -82,7 +82,12 @@ void ContactGridDelegate::drawMarks(QPainter &p, const QRect &rect, RowPlace pla
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QColor shadow = palette.color(QPalette::Dark);
+    // Lines and boxes between the text and the background colour: the bevel colour
+    // (Dark) vanishes against the cells of a dark palette.
+    const QColor text = palette.color(QPalette::Text);
+    const QColor base = palette.color(QPalette::Base);
+    const QColor shadow = QColor::fromRgbF(text.redF() * 0.55f + base.redF() * 0.45f, text.greenF() * 0.55f + base.greenF() * 0.45f,
+                                           text.blueF() * 0.55f + base.blueF() * 0.45f);
     p.setPen(shadow);
     switch (mark) {
     case Mark::Plus:

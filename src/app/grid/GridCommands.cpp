@@ -4,6 +4,7 @@
 #include "app/grid/ContactGrid.h"
 #include "app/shell/MainWindow.h"
 #include "book/DataStorage.h"
+#include "book/Query.h"
 #include "platform/Prompt.h"
 
 #include <QApplication>
@@ -133,18 +134,41 @@ void GridCommands::syncColumnMarks()
 
 void GridCommands::deleteContacts()
 {
-    if (w.prompt().okCancel(w.settings().Language.Text(QStringLiteral("DeleteRecordDialogPrompt"))) != IPrompt::Answer::Ok)
+    // Selected rows name their contacts (each once however many of its rows are
+    // selected); a block or everything gives way to the current row's contact.
+    QList<qint64> ids;
+    if (w.grid()->gridSelection().kind == GridSelectionKind::Rows)
+        ids = w.grid()->selectedContactIds();
+    if (ids.isEmpty())
+        ids.append(w.storage().currentContactId());
+    if (w.prompt().okCancel(deletePrompt(ids)) != IPrompt::Answer::Ok)
         return;
-    w.guarded([this] {
-        // Selected rows name their contacts (each once however many of its rows are
-        // selected); a block or everything gives way to the current row's contact.
-        QList<qint64> ids;
-        if (w.grid()->gridSelection().kind == GridSelectionKind::Rows)
-            ids = w.grid()->selectedContactIds();
-        if (ids.isEmpty())
-            ids.append(w.storage().currentContactId());
-        w.storage().DeleteContactsAndRefresh(ids);
-    });
+    w.guarded([&] { w.storage().DeleteContactsAndRefresh(ids); });
+}
+
+QString GridCommands::deletePrompt(const QList<qint64> &ids) const
+{
+    // The question names the contact, or says how many, so the user knows what goes.
+    const TLanguage &lang = w.settings().Language;
+    const QString name = ids.size() == 1 ? contactName(ids.first()) : QString();
+    if (ids.size() == 1 && !name.isEmpty() && lang.Contains(QStringLiteral("DeleteContactPrompt")))
+        return lang.Format(QStringLiteral("DeleteContactPrompt"), {name});
+    if (ids.size() > 1 && lang.Contains(QStringLiteral("DeleteContactsPrompt")))
+        return lang.Format(QStringLiteral("DeleteContactsPrompt"), {qint64(ids.size())});
+    return lang.Text(QStringLiteral("DeleteRecordDialogPrompt"));
+}
+
+QString GridCommands::contactName(qint64 id) const
+{
+    const Query &contacts = w.storage().contacts();
+    const int field = contacts.fieldByName(QStringLiteral("name")).index();
+    if (w.storage().currentContactId() == id)
+        return contacts.value(contacts.recNo() - 1, field).toString().trimmed();
+    const QList<qint64> &map = w.storage().rowMap();
+    for (qsizetype row = 1; row < map.size(); ++row)
+        if (map[row] == id)
+            return contacts.value(int(row - 1), field).toString().trimmed();
+    return {};
 }
 
 void GridCommands::cancelRow()

@@ -23,5 +23,8 @@ private:
     void columnVisibilityChanged(const QString &field, bool visible);
     void syncColumnMarks();
     void deleteContacts();
+    QString deletePrompt(const QList<qint64> &ids) const;
+    // The name of a contact the grid shows; empty when it shows none of its rows.
+    QString contactName(qint64 id) const;
     void cancelRow();
 };

@@ -12,9 +12,14 @@
 #include "app/options/OptionsCommands.h"
 #include "app/print/PrintCommands.h"
 #include "app/search/SearchCommands.h"
-#include "app/vcard/VCardCommands.h"
+#include "app/shell/EmptyState.h"
+#include "app/shell/MainToolBar.h"
+#include "app/shell/PaneFocus.h"
+#include "app/shell/Pictures.h"
+#include "app/shell/StatusInfo.h"
 #include "app/shell/Translate.h"
 #include "app/shell/WaitCursor.h"
+#include "app/vcard/VCardCommands.h"
 #include "app/view/ViewCommands.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
@@ -26,6 +31,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -80,9 +86,15 @@ void TfrmMainQVPhonebookWindow::FormCreate()
     m_storage.setGrid(m_grid);
     createFeatures();
     createMenus();
+    createToolBar();
     createNavigator();
     for (WindowFeature *feature : m_features)
         feature->connectWindow();
+    m_statusInfo->connectGrid();
+    // F6 goes to the tree, then to the grid or, without a book, to the empty state.
+    m_paneFocus = new PaneFocus(this, {{m_gbGroups, {m_treeWidget}},
+                                       {m_gbGrid, {m_grid, m_emptyState->newButton()}}});
+    PaneFocus::muteInactiveSelection(m_treeWidget);
 
     // Scaled windows keep the menu's font size.
     const QFont menuFont = menuBar()->font();
@@ -99,7 +111,7 @@ void TfrmMainQVPhonebookWindow::FormCreate()
     };
     setGridEnabled(false);
     setTreeEnabled(false);
-    setWindowTitle(QString::fromLatin1(kTitleWithoutBook));
+    setWindowCaption(QString::fromLatin1(kTitleWithoutBook));
 
     m_viewCommands->applyStoredAppearance();
 
@@ -107,6 +119,8 @@ void TfrmMainQVPhonebookWindow::FormCreate()
                                              [this](const QString &path) { return m_profile->Open(path); });
     m_settings.SetRecentList(m_recent.get());
     m_fileCommands->attachRecentList();
+    connect(m_recent.get(), &TRecentList::changed, m_emptyState, &EmptyState::refreshRecentBooks);
+    updateEmptyState();
 
     m_about = new TAboutBox(m_settings, this);
     m_about->runHelpContents = [this] { run(CommandId::HelpContents); };
@@ -137,7 +151,7 @@ void TfrmMainQVPhonebookWindow::createWidgets()
     m_splitter->setOpaqueResize(true);
     m_splitter->setChildrenCollapsible(false);
 
-    m_gbGroups = new QGroupBox(m_splitter);
+    m_gbGroups = new PaneFrame(m_splitter);
     m_gbGroups->setObjectName(QStringLiteral("gbGroups"));
     // A stored width of a few pixels (the first run's default) would hide the groups.
     m_gbGroups->setMinimumWidth(140);
@@ -150,7 +164,7 @@ void TfrmMainQVPhonebookWindow::createWidgets()
     m_treeWidget->setImages(m_ilImages16);
     treeLayout->addWidget(m_treeWidget);
 
-    m_gbGrid = new QGroupBox(m_splitter);
+    m_gbGrid = new PaneFrame(m_splitter);
     m_gbGrid->setObjectName(QStringLiteral("gbGrid"));
     auto *gridLayout = new QVBoxLayout(m_gbGrid);
     gridLayout->setContentsMargins(4, 4, 4, 4);
@@ -158,6 +172,9 @@ void TfrmMainQVPhonebookWindow::createWidgets()
     m_grid->attach(m_storage);
     m_grid->setMinimumSize(200, 40);
     gridLayout->addWidget(m_grid);
+    m_emptyState = new EmptyState(*this, m_gbGrid);
+    m_emptyState->hide();
+    gridLayout->addWidget(m_emptyState);
 
     m_splitter->addWidget(m_gbGroups);
     m_splitter->addWidget(m_gbGrid);
@@ -173,6 +190,8 @@ void TfrmMainQVPhonebookWindow::createWidgets()
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(m_statusHint, 0);
     statusBar()->addWidget(m_statusHelp, 0);
+    m_statusInfo = new StatusInfo(*this);
+    statusBar()->addPermanentWidget(m_statusInfo->countsLabel());
 }
 
 void TfrmMainQVPhonebookWindow::createFeatures()
@@ -205,27 +224,65 @@ void TfrmMainQVPhonebookWindow::createNavigator()
     m_navigator->setObjectName(QStringLiteral("dbNavigator"));
     m_navigator->setIconSize(QSize(16, 16));
     m_navigator->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    QStyle *s = style();
-    // The record navigator's buttons are its commands with the style's pictures; each
-    // button follows its command's enabling rule.
-    const QList<QPair<QStyle::StandardPixmap, CommandId>> buttons = {
-        {QStyle::SP_MediaSkipBackward, CommandId::NavigatorFirst},
-        {QStyle::SP_MediaSkipForward, CommandId::NavigatorLast},
-        {QStyle::SP_FileDialogNewFolder, CommandId::GridNewAbonent},
-        {QStyle::SP_TrashIcon, CommandId::GridDelete},
-        {QStyle::SP_FileDialogDetailedView, CommandId::GridEditAbonent},
-        {QStyle::SP_DialogApplyButton, CommandId::NavigatorPost},
-        {QStyle::SP_DialogCancelButton, CommandId::NavigatorCancel},
+    // The record navigator's buttons are its commands with pictures drawn in the
+    // palette's colours; each button follows its command's enabling rule.
+    const QList<QPair<Picture, CommandId>> buttons = {
+        {Picture::First, CommandId::NavigatorFirst},
+        {Picture::Last, CommandId::NavigatorLast},
+        {Picture::NewContact, CommandId::GridNewAbonent},
+        {Picture::DeleteContact, CommandId::GridDelete},
+        {Picture::EditContact, CommandId::GridEditAbonent},
+        {Picture::Post, CommandId::NavigatorPost},
+        {Picture::Cancel, CommandId::NavigatorCancel},
     };
-    for (const auto &[icon, id] : buttons) {
+    for (const auto &[picture, id] : buttons) {
         TCommand *command = m_commands[id];
-        QAction *button = m_navigator->addAction(s->standardIcon(icon), QString());
+        QAction *button = m_navigator->addAction(DrawnPicture(picture, palette()), QString());
         button->setObjectName(QStringLiteral("nav") + command->name());
         button->setEnabled(command->isEnabled());
         connect(button, &QAction::triggered, this, [this, id] { run(id); });
         connect(command->action(), &QAction::enabledChanged, button, &QAction::setEnabled);
     }
     static_cast<QHBoxLayout *>(m_pTop->layout())->addWidget(m_navigator);
+}
+
+void TfrmMainQVPhonebookWindow::createToolBar()
+{
+    m_toolBar = new MainToolBar(*this, m_pTop);
+    m_toolBar->setObjectName(QStringLiteral("tbMain"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar->addCommand(CommandId::FileNew, Picture::NewBook, true);
+    m_toolBar->addCommand(CommandId::FileOpen, Picture::OpenBook, true);
+    m_toolBar->addCommand(CommandId::FileSave, Picture::SaveBook, true);
+    m_toolBar->addSeparator();
+    m_toolBar->addCommand(CommandId::GridNewAbonent, Picture::NewContact, true);
+    m_toolBar->addCommand(CommandId::SearchFind, Picture::Find, true);
+    static_cast<QHBoxLayout *>(m_pTop->layout())->insertWidget(0, m_toolBar);
+}
+
+void TfrmMainQVPhonebookWindow::updateEmptyState()
+{
+    const bool empty = !bookOpen();
+    if (m_emptyState->isVisibleTo(this) == empty && m_grid->isVisibleTo(this) == !empty)
+        return;
+    const bool hadFocus = m_emptyState->isAncestorOf(QApplication::focusWidget());
+    m_grid->setVisible(!empty);
+    m_emptyState->setVisible(empty);
+    if (empty && isVisible() && (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget())))
+        m_emptyState->newButton()->setFocus();
+    else if (!empty && hadFocus && m_grid->isEnabled())
+        m_grid->setFocus();
+}
+
+QGroupBox *TfrmMainQVPhonebookWindow::treeFrame() const
+{
+    return m_gbGroups;
+}
+
+QGroupBox *TfrmMainQVPhonebookWindow::gridFrame() const
+{
+    return m_gbGrid;
 }
 
 const ImageList &TfrmMainQVPhonebookWindow::images(int size) const
@@ -279,6 +336,9 @@ void TfrmMainQVPhonebookWindow::TranslateWindow()
     }
     m_statusHint->clear();
     m_statusHelp->setText(lang.Text(QStringLiteral("ForHelp")));
+    m_toolBar->translate();
+    m_emptyState->translate();
+    m_statusInfo->refresh();
 
     // The navigator's hints in file order: first, prior, next, last, insert, delete, edit,
     // post, cancel; this navigator has no prior and next buttons.
@@ -303,7 +363,11 @@ void TfrmMainQVPhonebookWindow::ApplyLanguage()
 void TfrmMainQVPhonebookWindow::OpenStartBook(const QStringList &arguments)
 {
     guarded([&] {
-        WaitCursor wait;
+        const QString book = !arguments.isEmpty() ? arguments.first()
+                             : m_settings.OpenLastProfile ? m_settings.LastUsedProfile : QString();
+        if (book.isEmpty())
+            return;
+        BusyMessage busy(*this, m_settings.Language.Format(QStringLiteral("BusyOpening"), {QFileInfo(book).fileName()}));
         if (!arguments.isEmpty())
             m_profile->Open(arguments.first());
         else if (m_settings.OpenLastProfile && !m_settings.LastUsedProfile.isEmpty())
@@ -313,12 +377,16 @@ void TfrmMainQVPhonebookWindow::OpenStartBook(const QStringList &arguments)
 
 bool TfrmMainQVPhonebookWindow::run(CommandId command)
 {
-    return m_commands.execute(command);
+    const bool ran = m_commands.execute(command);
+    m_statusInfo->schedule();
+    return ran;
 }
 
 bool TfrmMainQVPhonebookWindow::run(const QString &command)
 {
-    return m_commands.execute(command);
+    const bool ran = m_commands.execute(command);
+    m_statusInfo->schedule();
+    return ran;
 }
 
 void TfrmMainQVPhonebookWindow::guarded(const std::function<void()> &action)
@@ -337,7 +405,10 @@ void TfrmMainQVPhonebookWindow::guarded(const std::function<void()> &action)
 
 void TfrmMainQVPhonebookWindow::setWindowCaption(const QString &caption)
 {
-    setWindowTitle(caption);
+    // The unsaved mark goes in front of the caption while closing would ask.
+    m_statusInfo->setCaption(caption);
+    if (m_emptyState)
+        updateEmptyState();
 }
 
 void TfrmMainQVPhonebookWindow::setTreeCaption(const QString &caption)
@@ -360,6 +431,8 @@ void TfrmMainQVPhonebookWindow::setTreeEnabled(bool enabled)
 void TfrmMainQVPhonebookWindow::setGridEnabled(bool enabled)
 {
     m_grid->setEnabled(enabled);
+    if (m_emptyState)
+        updateEmptyState();
 }
 
 void TfrmMainQVPhonebookWindow::selectGroup(GroupNode *group)
@@ -388,6 +461,8 @@ void TfrmMainQVPhonebookWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (m_grid->isEnabled())
         m_grid->setFocus();
+    else if (m_emptyState->isVisibleTo(this))
+        m_emptyState->newButton()->setFocus();
 }
 
 bool TfrmMainQVPhonebookWindow::event(QEvent *event)
@@ -416,6 +491,8 @@ void TfrmMainQVPhonebookWindow::closeEvent(QCloseEvent *event)
 void TfrmMainQVPhonebookWindow::idleUpdate()
 {
     m_commands.updateAll();
+    updateEmptyState();
+    m_statusInfo->refresh();
 }
 
 void TfrmMainQVPhonebookWindow::scheduleIdleUpdate()
@@ -447,6 +524,8 @@ bool TfrmMainQVPhonebookWindow::eventFilter(QObject *watched, QEvent *event)
         // Keys typed into an open menu belong to the menu.
         if (qobject_cast<QMenu *>(widget))
             break;
+        if (m_paneFocus->handleKey(key))
+            return true;
         if (m_commands.dispatchKey(key))
             return true;
         break;

@@ -33,6 +33,11 @@ class GroupCommands;
 class GridCommands;
 class ViewCommands;
 class PrintCommands;
+class EmptyState;
+class MainToolBar;
+class PaneFocus;
+class PaneFrame;
+class StatusInfo;
 
 // The main window: the group tree on the left, the contact grid on the right, the menus,
 // the record navigator and the status bar. It is a shell: the features (file, groups,
@@ -68,8 +73,8 @@ public:
     QMenu *groupsMenu() const { return m_pmGroups; }
     QMenu *gridDataMenu() const { return m_pmGridData; }
     QMenu *gridTitleMenu() const { return m_pmGridTitle; }
-    QGroupBox *treeFrame() const { return m_gbGroups; }
-    QGroupBox *gridFrame() const { return m_gbGrid; }
+    QGroupBox *treeFrame() const;
+    QGroupBox *gridFrame() const;
     QToolBar *navigator() const { return m_navigator; }
     QSplitter *splitter() const { return m_splitter; }
     TAboutBox *aboutBox() const { return m_about; }
@@ -77,6 +82,10 @@ public:
     GroupCommands &groupCommands() const { return *m_groupCommands; }
     ViewCommands &viewCommands() const { return *m_viewCommands; }
     PrintCommands &printCommands() const { return *m_printCommands; }
+    StatusInfo &statusInfo() const { return *m_statusInfo; }
+    PaneFocus &paneFocus() const { return *m_paneFocus; }
+    EmptyState *emptyState() const { return m_emptyState; }
+    MainToolBar *toolBar() const { return m_toolBar; }
 
     // Runs a command as a menu or key would; false when disabled or unknown.
     bool run(CommandId command);
@@ -123,6 +132,9 @@ private:
     void scaleWindow(double factor);
     void scheduleIdleUpdate();
     void idleUpdate();
+    void createToolBar();
+    // The empty state in the contact area while no book is open, the grid otherwise.
+    void updateEmptyState();
 
     TSettings &m_settings;
     TDataStorage &m_storage;
@@ -146,8 +158,8 @@ private:
 
     QWidget *m_pTop = nullptr;
     QSplitter *m_splitter = nullptr;
-    QGroupBox *m_gbGroups = nullptr;
-    QGroupBox *m_gbGrid = nullptr;
+    PaneFrame *m_gbGroups = nullptr;
+    PaneFrame *m_gbGrid = nullptr;
     TGroupTreeWidget *m_treeWidget = nullptr;
     TContactGrid *m_grid = nullptr;
     QToolBar *m_navigator = nullptr;
@@ -165,4 +177,8 @@ private:
     QMenu *m_pmGridTitle = nullptr;
     TAboutBox *m_about = nullptr;
     bool m_idleQueued = false;
+    StatusInfo *m_statusInfo = nullptr;
+    PaneFocus *m_paneFocus = nullptr;
+    EmptyState *m_emptyState = nullptr;
+    MainToolBar *m_toolBar = nullptr;
 };

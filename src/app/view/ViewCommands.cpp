@@ -4,6 +4,7 @@
 #include "app/groups/GroupTreeWidget.h"
 #include "platform/ui/FontConvert.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/WindowGeometry.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "streams/FontStream.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QSplitter>
+#include <QStyle>
 
 
 void ViewCommands::registerCommands(CommandRegistry &c)
@@ -59,8 +61,12 @@ void ViewCommands::applyStoredAppearance()
     CommandRegistry &commands = w.commands();
     const TAppearance &a = settings.Appearance;
     if (settings.LoadAppearance) {
-        w.setGeometry(a.WindowLeft, a.WindowTop, a.WindowWidth, a.WindowHeight);
-        w.splitter()->setSizes({a.SplitterPosition, std::max(200, a.WindowWidth - a.SplitterPosition)});
+        // The frame is not known before the window shows: the title bar's height stands for it.
+        const int title = w.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const QRect place = FitWindowToScreens(QRect(a.WindowLeft, a.WindowTop, a.WindowWidth, a.WindowHeight),
+                                               AvailableScreenAreas(), QMargins(4, title, 4, 4));
+        w.setGeometry(place);
+        w.splitter()->setSizes({a.SplitterPosition, std::max(200, place.width() - a.SplitterPosition)});
         if (a.Maximized)
             w.setWindowState(w.windowState() | Qt::WindowMaximized);
         if (a.Minimized)
