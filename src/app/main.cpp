@@ -1,5 +1,6 @@
 #include "app/BookHandOver.h"
 #include "app/GuiPrompt.h"
+#include "app/shell/ColorScheme.h"
 #include "app/shell/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "book/DataStorage.h"
@@ -105,6 +106,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QString());
     InstallGuiPlatform();
     substituteFonts();
+    ApplyColorScheme(app);
 
     GuiPrompt prompt;
     TSettings settings;

@@ -249,7 +249,10 @@ void TContactGrid::headerSectionResized(int column, int, int newSize)
 {
     if (m_applyingColumns || column >= m_model->columnCount())
         return;
-    m_model->updateColumn(column, [newSize](ContactGridColumn &c) { c.width = newSize; });
+    m_model->updateColumn(column, [newSize](ContactGridColumn &c) {
+        c.width = newSize;
+        c.widthGiven = true;
+    });
 }
 
 void TContactGrid::rowSectionResized(int row, int, int newSize)

@@ -154,6 +154,13 @@ public:
     int incrementalTimeout() const { return m_incrementalTimeout; }
     bool isIncrementalSearchTimed() const { return m_incrementalTimer.isActive(); }
 
+    // Fits every shown column without a stored or user-given width to its title and the
+    // text of the first screenful of rows (never to every row of a large group), within
+    // sensible bounds. Runs by itself after the data module set the columns up.
+    void fitColumnsToContent();
+    // The widest a fitted column becomes.
+    static constexpr int kMaxFittedWidth = 360;
+
     // The in-place cell editor is showing.
     bool isEditorOpen() const { return state() == EditingState; }
 
@@ -187,7 +194,9 @@ public:
     void setRowHeight(int pixels) override;
     int rowLines() const override { return m_rowLines > 0 ? m_rowLines : 1; }
     void setRowLines(int lines) override { m_rowLines = lines; }
-    void setAutoFitColumns(bool on) override { m_autoFit = on; }
+    // Switched on once the data module has set the columns up: the columns whose width no
+    // stored layout gave are then fitted to their content (fitColumnsToContent).
+    void setAutoFitColumns(bool on) override;
     bool multiTitles() const override { return m_multiTitles; }
     void clearSelection() override;
     int currentColumn() const override;
@@ -281,6 +290,7 @@ private:
     bool m_horizontalLines = true;
     bool m_multiTitles = false;
     bool m_autoFit = false;
+    bool m_fitPending = false;
     int m_rowHeight = 0; // 0: the default
     int m_rowLines = 0;
 

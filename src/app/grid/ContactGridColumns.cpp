@@ -35,7 +35,10 @@ void TContactGrid::setColumnWidth(int column, int width)
 {
     if (column < 0 || column >= m_model->columnCount())
         return;
-    m_model->updateColumn(column, [width](ContactGridColumn &c) { c.width = std::max(width, c.minWidth); });
+    m_model->updateColumn(column, [width](ContactGridColumn &c) {
+        c.width = std::max(width, c.minWidth);
+        c.widthGiven = true;
+    });
     m_applyingColumns = true;
     m_header->resizeSection(column, m_model->column(column).width);
     m_applyingColumns = false;

@@ -20,6 +20,8 @@ struct ContactGridColumn
     QString caption;
     QString titleHint;
     int width = 64;
+    // The width came from a stored layout or the user; otherwise it is fitted to the rows.
+    bool widthGiven = false;
     int minWidth = 10;
     bool visible = true;
     IContactGrid::SortMarker marker = IContactGrid::smNone;

@@ -1,0 +1,62 @@
+#include "app/grid/ContactGrid.h"
+
+#include "app/grid/ContactGridDelegate.h"
+#include "app/grid/ContactGridModel.h"
+#include "app/grid/MultiTitleHeader.h"
+
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+// --- Column widths fitted to the content ---------------------------------------------------------
+
+void TContactGrid::setAutoFitColumns(bool on)
+{
+    m_autoFit = on;
+    if (!on || m_fitPending)
+        return;
+    // The data module names the columns' titles after the layout: fit once it is done.
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        if (m_autoFit)
+            fitColumnsToContent();
+    });
+}
+
+void TContactGrid::fitColumnsToContent()
+{
+    const int columns = m_model->columnCount();
+    if (columns == 0)
+        return;
+    // The rows of the first screen; a group of a hundred thousand rows is not measured.
+    const int rowPixels = std::max(1, rowHeight());
+    const int screenful = std::clamp(viewport()->height() / rowPixels + 1, 20, 100);
+    const int rows = std::min(m_model->rowCount(), screenful);
+    const QFontMetrics cells(font());
+    const QFontMetrics titles(titleFont());
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
+
+    m_applyingColumns = true;
+    for (int c = 0; c < columns; ++c) {
+        const ContactGridColumn &column = m_model->column(c);
+        if (column.widthGiven || !column.visible || column.showsPictures())
+            continue;
+        // With multi-level titles the column's own title is the last part.
+        const QString title = column.caption.section(u'|', -1);
+        int width = titles.horizontalAdvance(title) + padding + 8;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = m_model->data(m_model->index(r, c), Qt::DisplayRole).toString();
+            width = std::max(width, cells.horizontalAdvance(text.section(u'\n', 0, 0)) + padding);
+        }
+        if (column.expandColumn)
+            width += ContactGridDelegate::kButtonArea;
+        width = std::clamp(width, std::max(column.minWidth, 40), kMaxFittedWidth);
+        m_model->updateColumn(c, [width](ContactGridColumn &col) { col.width = width; });
+        m_header->resizeSection(c, width);
+    }
+    m_applyingColumns = false;
+    updateGeometries();
+}
