@@ -24,10 +24,10 @@ QString naturalSortText(const QString &text)
             ++start;
         // Runs longer than 99 digits are no numbers anyone sorts by; they keep text order.
         const qsizetype length = qMin<qsizetype>(end - start, 99);
-        out += QChar(u'0' + length / 10);
-        out += QChar(u'0' + length % 10);
+        out += QChar(char16_t(u'0' + length / 10));
+        out += QChar(char16_t(u'0' + length % 10));
         for (qsizetype k = start; k < end; ++k)
-            out += QChar(u'0' + text[k].digitValue()); // other scripts' digits as ASCII
+            out += QChar(char16_t(u'0' + text[k].digitValue())); // other scripts' digits as ASCII
         i = end;
     }
     return out;

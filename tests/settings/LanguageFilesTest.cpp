@@ -96,6 +96,17 @@ const std::vector<Message> kMessages = {
     {"VCardImportByCategories", {}},
     {"VCardImportProgress", {}},
     {"VCardExportProgress", {}},
+    {"EmptyStateTitle", {}},
+    {"EmptyStateHint", {}},
+    {"EmptyStateNew", {}},
+    {"EmptyStateOpen", {}},
+    {"EmptyStateRecent", {}},
+    {"StatusContacts", {Arg::Number}},
+    {"StatusSelectedRows", {Arg::Number}},
+    {"BusyOpening", {Arg::Text}},
+    {"BusySaving", {Arg::Text}},
+    {"DeleteContactPrompt", {Arg::Text}},
+    {"DeleteContactsPrompt", {Arg::Number}},
 };
 
 // The fields of a contact grid row; each needs a title for plain and for multi-level titles.

@@ -4,11 +4,25 @@
 #include "app/shell/MainWindow.h"
 #include "platform/ui/HelpViewer.h"
 
+#include <QFileInfo>
+
 void HelpCommands::registerCommands(CommandRegistry &c)
 {
     // Without a browser the help opens in a window of the program's own.
-    c.add({CommandId::HelpContents, {}, 11, {}, [this] { OpenHelp(w.settings().Files.helpFile(), &w); }});
+    c.add({CommandId::HelpContents, {}, 11, {}, [this] { OpenHelp(helpFile(), &w); }});
     c.add({CommandId::HelpAbout, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), 10, {}, [this] { w.aboutBox()->exec(); }});
+}
+
+QString HelpCommands::helpFile() const
+{
+    // The help in the program's language where there is one ("help/qvphonebook.german.html").
+    const QString language = w.settings().Language.Name();
+    if (!language.isEmpty() && !language.contains(u'/') && !language.contains(u'\\') && !language.startsWith(u'.')) {
+        const QString own = w.settings().Files.dataFile(QStringLiteral("help/qvphonebook.") + language + QStringLiteral(".html"));
+        if (QFileInfo::exists(own))
+            return own;
+    }
+    return w.settings().Files.helpFile();
 }
 
 void HelpCommands::translate()

@@ -11,4 +11,7 @@ public:
     using WindowFeature::WindowFeature;
     void registerCommands(CommandRegistry &commands) override;
     void translate() override;
+
+private:
+    QString helpFile() const;
 };

@@ -37,6 +37,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -92,8 +93,8 @@ void TfrmMainQVPhonebookWindow::FormCreate()
         feature->connectWindow();
     m_statusInfo->connectGrid();
     // F6 goes to the tree, then to the grid or, without a book, to the empty state.
-    m_paneFocus = new PaneFocus(this, {{m_gbGroups, {m_treeWidget}},
-                                       {m_gbGrid, {m_grid, m_emptyState->newButton()}}});
+    m_paneFocus = new PaneFocus(this, {PaneFocus::Pane{m_gbGroups, {m_treeWidget}},
+                                       PaneFocus::Pane{m_gbGrid, {m_grid, m_emptyState->newButton()}}});
     PaneFocus::muteInactiveSelection(m_treeWidget);
 
     // Scaled windows keep the menu's font size.
