@@ -383,7 +383,10 @@ TEST_F(MainWindowTest, ANewBookWithoutTheTemplateSaysSo)
     window->run(QStringLiteral("FileNew"));
     EXPECT_FALSE(window->profile().IsOpen);
     ASSERT_EQ(prompt.shown().size(), 1);
-    EXPECT_TRUE(prompt.shown()[0].contains(QStringLiteral("phonebook.package")));
+    // In plain words what happened and what to do; the missing file as the detail.
+    EXPECT_TRUE(prompt.shown()[0].contains(QStringLiteral("reinstall")));
+    ASSERT_EQ(prompt.details.size(), 1);
+    EXPECT_TRUE(prompt.details[0].contains(QStringLiteral("phonebook.package")));
 }
 
 TEST_F(MainWindowTest, NarrowScreensScaleTheWindowButNotTheMenu)

@@ -107,6 +107,7 @@ const std::vector<Message> kMessages = {
     {"BusySaving", {Arg::Text}},
     {"DeleteContactPrompt", {Arg::Text}},
     {"DeleteContactsPrompt", {Arg::Number}},
+    {"NewBookTemplateMissing", {}},
 };
 
 // The fields of a contact grid row; each needs a title for plain and for multi-level titles.

@@ -39,8 +39,10 @@ void FileCommands::fileNew()
     // Opening a missing file is silently refused; a missing template needs saying.
     const QString templatePath = w.settings().Files.templateBook();
     if (!QFileInfo::exists(templatePath)) {
-        w.prompt().error(QStringLiteral("The template for new books, \"%1\", is missing. Please reinstall the program.")
-                             .arg(templatePath));
+        const QString text = w.settings().Language.Text(QStringLiteral("NewBookTemplateMissing"));
+        w.prompt().error(text.isEmpty() ? QStringLiteral("A new book cannot be started: the template for new books is missing.")
+                                        : text,
+                         QStringLiteral("Missing file: %1").arg(templatePath));
         return;
     }
     w.guarded([this] {
