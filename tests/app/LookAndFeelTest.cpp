@@ -10,6 +10,7 @@
 #include "app/shell/StatusInfo.h"
 
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -220,6 +221,59 @@ TEST_F(MainWindowTest, ColumnsFitTheirFirstRowsUnlessAWidthWasGiven)
     grid->setColumnWidth(name, 77);
     grid->fitColumnsToContent();
     EXPECT_EQ(grid->columnWidth(name), 77);
+}
+
+// Scrolled sideways, the name stays at the left edge; a click on it acts on the name cell.
+TEST_F(OpenBookTest, TheNameColumnStaysInViewWhileScrollingSideways)
+{
+    TContactGrid *grid = window->grid();
+    const int name = grid->columnOfField(QStringLiteral("name"));
+    ASSERT_GE(name, 0);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (c != name && grid->columnVisible(c))
+            grid->setColumnWidth(c, 300);
+    window->resize(700, 400);
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->isNamePinned()) << "in view by itself";
+
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->isNamePinned());
+    // The pinned cells sit at the left of the rows; a click there selects the name cell.
+    const QPoint atRow2(5, grid->rowViewportPosition(2) + 3);
+    QWidget *pinned = grid->childAt(grid->viewport()->geometry().topLeft() + atRow2);
+    ASSERT_NE(pinned, nullptr);
+    ASSERT_NE(pinned, grid->viewport());
+    QTest::mouseClick(pinned, Qt::LeftButton, Qt::NoModifier, atRow2);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(grid->currentIndex().column(), name);
+
+    // With multi-level titles as well.
+    ASSERT_TRUE(window->run(CommandId::GridMultiTitles));
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (c != grid->columnOfField(QStringLiteral("name")) && grid->columnVisible(c))
+            grid->setColumnWidth(c, 300);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_TRUE(grid->isNamePinned());
+}
+
+// A scaled window (a small screen, or a large scale factor that leaves few logical pixels)
+// scales every text once: the frames' titles and the status bar as much as the rest.
+TEST_F(MainWindowTest, AScaledWindowScalesEveryTextOnce)
+{
+    TSettings own;
+    GroupTree tree;
+    TDataStorage data(own, tree, prompt);
+    TfrmMainQVPhonebookWindow w(own, data, tree, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("u.conf"))),
+                                TSettings::Environment{dir.path() + u'/', dir.file(QStringLiteral("tmp")), 1024});
+    const int text = w.font().pixelSize();
+    ASSERT_EQ(text, 14);
+    EXPECT_EQ(w.treeFrame()->font().pixelSize(), text);
+    EXPECT_EQ(w.gridFrame()->font().pixelSize(), text);
+    EXPECT_EQ(w.statusBar()->font().pixelSize(), text);
+    EXPECT_EQ(w.statusInfo().countsLabel()->font().pixelSize(), text);
+    EXPECT_EQ(w.tree()->font().pixelSize(), 15);
 }
 
 } // namespace

@@ -59,8 +59,9 @@ TEST_P(HelpText, NamesCommandsAsTheMenusDo)
     for (const QRegularExpressionMatch &m : bold.globalMatch(html)) {
         const QStringList path = m.captured(1).split(QStringLiteral(" &rarr; "));
         const QString entry = path.last();
-        if (path.size() == 2)
+        if (path.size() == 2) {
             EXPECT_TRUE(menus.contains(path.first())) << "no menu named " << path.first().toStdString();
+        }
         EXPECT_TRUE(captions.contains(entry)) << "no command or control named " << entry.toStdString();
         ++checked;
     }

@@ -73,6 +73,7 @@ TContactGrid::TContactGrid(QWidget *parent)
             m_dataMenu->popup(verticalHeader()->viewport()->mapToGlobal(pos));
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TContactGrid::selectionWasChanged);
+    setupPinning();
 }
 
 TContactGrid::~TContactGrid()

@@ -161,6 +161,14 @@ public:
     // The widest a fitted column becomes.
     static constexpr int kMaxFittedWidth = 360;
 
+    // --- The pinned name column: while the name column is scrolled off to the left it is
+    // drawn at the left edge, titles included, so one sees whose row one reads; mouse
+    // actions on it act on the name column itself (ContactGridPinned.cpp).
+    int pinnedColumn() const;
+    bool isNamePinned() const;
+    // Draws the pinned column's visible cells at the left edge of a viewport-sized area.
+    void paintPinnedCells(QPainter &p) const;
+
     // The in-place cell editor is showing.
     bool isEditorOpen() const { return state() == EditingState; }
 
@@ -231,6 +239,9 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyboardSearch(const QString &search) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Runs the drag of contacts, taking the MIME data; tests replace it to see what
     // travels without a platform drag.
@@ -241,6 +252,8 @@ private:
     enum class SelectionOrigin { Block, Rows, Columns };
 
     void modelWasReset();
+    void setupPinning();
+    void updatePinned();
     void datasetRowChanged(int row);
     void applyColumnsToView();
     void syncCurrentFromDataSet();
@@ -291,6 +304,8 @@ private:
     bool m_multiTitles = false;
     bool m_autoFit = false;
     bool m_fitPending = false;
+    QWidget *m_pinnedCells = nullptr;
+    QWidget *m_pinnedTitle = nullptr;
     int m_rowHeight = 0; // 0: the default
     int m_rowLines = 0;
 

@@ -214,6 +214,25 @@ void MultiTitleHeader::paintEvent(QPaintEvent *)
     }
 }
 
+void MultiTitleHeader::paintPinned(QPainter &p, int column, int width) const
+{
+    if (!m_model)
+        return;
+    p.setFont(font());
+    const GridTitleLayout layout = titleLayout();
+    if (column < 0 || column >= layout.leafOf.size())
+        return;
+    QList<int> chain;
+    for (int n = layout.leafOf[column]; n >= 0; n = layout.nodes[n].parent)
+        chain.prepend(n);
+    const int levelH = levelHeight();
+    for (int i = 0; i < chain.size(); ++i) {
+        const bool leaf = i == chain.size() - 1;
+        const int y = i * levelH;
+        paintNode(p, QRect(0, y, width, leaf ? height() - y : levelH), layout.nodes[chain[i]].text, leaf, leaf ? column : -1);
+    }
+}
+
 void MultiTitleHeader::mousePressEvent(QMouseEvent *event)
 {
     m_pressedSection = -1;

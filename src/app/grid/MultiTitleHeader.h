@@ -32,6 +32,10 @@ public:
     // Where a node of the layout is drawn (viewport coordinates); empty when off screen.
     QRect nodeRect(const GridTitleLayout &layout, int node) const;
 
+    // Draws the titles of one column at the left edge, width pixels wide: the pinned name
+    // column, each title level its own cell (an upper title it shares is repeated).
+    void paintPinned(QPainter &p, int column, int width) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

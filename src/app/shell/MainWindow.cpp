@@ -294,8 +294,14 @@ const ImageList &TfrmMainQVPhonebookWindow::images(int size) const
 void TfrmMainQVPhonebookWindow::scaleWindow(double factor)
 {
     resize(QSize(qRound(width() * factor), qRound(height() * factor)));
-    for (QWidget *w : findChildren<QWidget *>()) {
-        QFont f = w->font();
+    // Only the fonts set on a widget itself are scaled, each once; the others inherit the
+    // window's scaled font. Scaling every widget in turn would shrink a child again after
+    // its parent (the frames' titles and the status bar came out smaller than the rest).
+    QList<QPair<QWidget *, QFont>> own;
+    for (QWidget *w : findChildren<QWidget *>())
+        if (w->testAttribute(Qt::WA_SetFont))
+            own.append({w, w->font()});
+    for (auto &[w, f] : own) {
         if (f.pixelSize() > 0)
             f.setPixelSize(std::max(1, qRound(f.pixelSize() * factor)));
         else if (f.pointSizeF() > 0)

@@ -21,11 +21,14 @@ void PaneFrame::paintEvent(QPaintEvent *event)
         return;
     QStyleOptionGroupBox option;
     initStyleOption(&option);
-    const QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+    // Around the contents, below the title, so the title stays clear of the line.
+    const QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this)
+                            .adjusted(-1, -1, 1, 1)
+                            .intersected(rect());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
-    p.drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), 3, 3);
+    p.drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), 2, 2);
 }
 
 PaneFocus::PaneFocus(QWidget *window, QList<Pane> panes) : QObject(window), m_window(window), m_panes(std::move(panes))
