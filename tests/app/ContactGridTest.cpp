@@ -4,6 +4,7 @@
 #include "app/grid/MultiTitleHeader.h"
 
 #include <QAbstractItemModelTester>
+#include <tuple>
 #include <QAction>
 #include <QImage>
 #include <QLineEdit>
@@ -199,6 +200,8 @@ TEST(ContactGridMarks, MarksDrawnForEachPlaceAsTheTableShows)
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Dark, Qt::red);
     pal.setColor(QPalette::Text, Qt::blue);
+    const QColor line = ContactGridDelegate::markLineColor(pal);
+    ASSERT_NE(line, QColor(Qt::green));
     for (const Case &c : cases) {
         QImage img(18, 25, QImage::Format_RGB32);
         img.fill(Qt::green);
@@ -209,7 +212,7 @@ TEST(ContactGridMarks, MarksDrawnForEachPlaceAsTheTableShows)
         auto anyRed = [&](int x0, int x1, int y0, int y1) {
             for (int x = x0; x <= x1; ++x)
                 for (int y = y0; y <= y1; ++y)
-                    if (img.pixelColor(x, y) == QColor(Qt::red))
+                    if (img.pixelColor(x, y) == line)
                         return true;
             return false;
         };
@@ -224,6 +227,22 @@ TEST(ContactGridMarks, MarksDrawnForEachPlaceAsTheTableShows)
             const QColor upright = c.expandValue == -1 ? QColor(Qt::blue) : QColor(Qt::white);
             EXPECT_EQ(img.pixelColor(cx, cy - 2), upright);
         }
+    }
+}
+
+// The lines and boxes stay visible on a dark palette, whose bevel colours lie close to
+// the cells' background.
+TEST(ContactGridMarks, LinesContrastWithTheCellsOnLightAndDarkPalettes)
+{
+    guiTestApp();
+    for (const auto &[base, text, dark] : {std::tuple{QColor(Qt::white), QColor(Qt::black), QColor(0x80, 0x80, 0x80)},
+                                           std::tuple{QColor(0x1f, 0x20, 0x22), QColor(0xe6, 0xe6, 0xe6), QColor(0x23, 0x23, 0x23)}}) {
+        QPalette pal;
+        pal.setColor(QPalette::Base, base);
+        pal.setColor(QPalette::Text, text);
+        pal.setColor(QPalette::Dark, dark);
+        const QColor line = ContactGridDelegate::markLineColor(pal);
+        EXPECT_GT(std::abs(line.lightness() - base.lightness()), 90) << base.name().toStdString();
     }
 }
 

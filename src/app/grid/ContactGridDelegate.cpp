@@ -47,6 +47,16 @@ QRect ContactGridDelegate::textRect(const QStyleOptionViewItem &option, const QM
     return r;
 }
 
+QColor ContactGridDelegate::markLineColor(const QPalette &palette)
+{
+    // Between the text and the background colour: the bevel colour (Dark) vanishes
+    // against the cells of a dark palette.
+    const QColor text = palette.color(QPalette::Text);
+    const QColor base = palette.color(QPalette::Base);
+    return QColor::fromRgbF(text.redF() * 0.55f + base.redF() * 0.45f, text.greenF() * 0.55f + base.greenF() * 0.45f,
+                            text.blueF() * 0.55f + base.blueF() * 0.45f);
+}
+
 void ContactGridDelegate::drawMarks(QPainter &p, const QRect &rect, RowPlace place, qint64 expandValue,
                                     bool editorMarks, const QPalette &palette)
 {
@@ -82,12 +92,7 @@ void ContactGridDelegate::drawMarks(QPainter &p, const QRect &rect, RowPlace pla
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    // Lines and boxes between the text and the background colour: the bevel colour
-    // (Dark) vanishes against the cells of a dark palette.
-    const QColor text = palette.color(QPalette::Text);
-    const QColor base = palette.color(QPalette::Base);
-    const QColor shadow = QColor::fromRgbF(text.redF() * 0.55f + base.redF() * 0.45f, text.greenF() * 0.55f + base.greenF() * 0.45f,
-                                           text.blueF() * 0.55f + base.blueF() * 0.45f);
+    const QColor shadow = markLineColor(palette);
     p.setPen(shadow);
     switch (mark) {
     case Mark::Plus:

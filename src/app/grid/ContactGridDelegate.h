@@ -34,6 +34,8 @@ public:
     // marks shown beside the open cell editor (a plus box for a single row).
     static void drawMarks(QPainter &p, const QRect &rect, RowPlace place, qint64 expandValue, bool editorMarks,
                           const QPalette &palette);
+    // The colour of the tree lines and box frames: visible on light and dark cells alike.
+    static QColor markLineColor(const QPalette &palette);
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
