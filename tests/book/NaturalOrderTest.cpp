@@ -70,8 +70,9 @@ TEST_F(NaturalSortTest, NamesSortByTheirNumbersInEveryLocale)
         EXPECT_LT(ascending.indexOf("Contact 7"), ascending.indexOf("Contact 13"));
         EXPECT_LT(ascending.indexOf("Contact 7a"), ascending.indexOf("Contact 13"));
         EXPECT_LT(ascending.indexOf("Contact 13"), ascending.indexOf("Contact 100"));
-        if (locale != QLocale::c()) // there "É" follows every plain letter
+        if (locale != QLocale::c()) { // there "É" follows every plain letter
             EXPECT_LT(ascending.indexOf("Émile 2"), ascending.indexOf("Emile 10"));
+        }
         QStringList descending = sortedNames("name DESC");
         std::reverse(descending.begin(), descending.end());
         EXPECT_EQ(descending, ascending);
