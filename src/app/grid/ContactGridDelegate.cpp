@@ -53,8 +53,8 @@ QColor ContactGridDelegate::markLineColor(const QPalette &palette)
     // against the cells of a dark palette.
     const QColor text = palette.color(QPalette::Text);
     const QColor base = palette.color(QPalette::Base);
-    return QColor::fromRgbF(text.redF() * 0.55f + base.redF() * 0.45f, text.greenF() * 0.55f + base.greenF() * 0.45f,
-                            text.blueF() * 0.55f + base.blueF() * 0.45f);
+    auto mix = [](int t, int b) { return qRound(t * 0.55 + b * 0.45); };
+    return QColor(mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue()));
 }
 
 void ContactGridDelegate::drawMarks(QPainter &p, const QRect &rect, RowPlace place, qint64 expandValue,
