@@ -200,10 +200,11 @@ TEST_F(MainWindowTest, ColumnsFitTheirFirstRowsUnlessAWidthWasGiven)
     const QString path = dir.file(QStringLiteral("wide.book"));
     const QString longName = QStringLiteral("Alexandra Wittelsbach");
     const QString farName = longName + QStringLiteral("-Hohenzollern"); // still within the widest fit
+    const QString longPhone = QStringLiteral("+7 (495) 123-45-67 ext. 89");
     QList<BookMaker::Contact> contacts;
     for (int i = 0; i < 300; ++i)
         contacts.append({i, i == 3 ? longName : i == 290 ? farName : QStringLiteral("Contact %1").arg(i), 1,
-                         {QStringLiteral("%1").arg(1000 + i)}});
+                         {i == 5 ? longPhone : QStringLiteral("%1").arg(1000 + i)}});
     writeBook(path, dir.file(QStringLiteral("scratch.mdb")), {{1, 0, QStringLiteral("All")}}, contacts);
     start();
     ASSERT_TRUE(window->profile().Open(path));
@@ -217,6 +218,8 @@ TEST_F(MainWindowTest, ColumnsFitTheirFirstRowsUnlessAWidthWasGiven)
     EXPECT_GE(width, metrics.horizontalAdvance(longName)) << "the first screen's longest name fits";
     EXPECT_LT(width, metrics.horizontalAdvance(farName)) << "rows far down are not measured";
     EXPECT_LE(width, TContactGrid::kMaxFittedWidth);
+    const int phone = grid->columnOfField(QStringLiteral("phone"));
+    EXPECT_GE(grid->columnWidth(phone), metrics.horizontalAdvance(longPhone)) << "a number kept as stored fits too";
 
     grid->setColumnWidth(name, 77);
     grid->fitColumnsToContent();

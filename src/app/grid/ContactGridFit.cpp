@@ -35,7 +35,10 @@ void TContactGrid::fitColumnsToContent()
     const int rowPixels = std::max(1, rowHeight());
     const int screenful = std::clamp(viewport()->height() / rowPixels + 1, 20, 100);
     const int rows = std::min(m_model->rowCount(), screenful);
-    const QFontMetrics cells(font());
+    // Cells are measured as the delegate lays them out (its font and margins), so the
+    // width found is the width drawn.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
     const QFontMetrics titles(titleFont());
     const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
 
@@ -47,11 +50,9 @@ void TContactGrid::fitColumnsToContent()
         // With multi-level titles the column's own title is the last part.
         const QString title = column.caption.section(u'|', -1);
         int width = titles.horizontalAdvance(title) + padding + 8;
-        for (int r = 0; r < rows; ++r) {
-            const QString text = m_model->data(m_model->index(r, c), Qt::DisplayRole).toString();
-            width = std::max(width, cells.horizontalAdvance(text.section(u'\n', 0, 0)) + padding);
-        }
-        if (column.expandColumn)
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, itemDelegate()->sizeHint(option, m_model->index(r, c)).width() + padding);
+        if (column.expandColumn && rows == 0)
             width += ContactGridDelegate::kButtonArea;
         width = std::clamp(width, std::max(column.minWidth, 40), kMaxFittedWidth);
         m_model->updateColumn(c, [width](ContactGridColumn &col) { col.width = width; });
