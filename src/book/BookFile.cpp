@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/ReplaceFile.h"
 #include "streams/GroupTree.h"
+#include "streams/ResourceWrapper.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -188,6 +189,34 @@ QString zipErrorText(int code)
     return text;
 }
 
+const QByteArray kDatabaseHeader("SQLite format 3\0", 16);
+
+// What is wrong with the start of a member (its first bytes, at least a megabyte), or
+// nothing: it must begin with a tree block, and when the whole tree lies within these
+// bytes, the database header must follow it.
+QString checkMemberStart(const QByteArray &head)
+{
+    if (!head.startsWith("TPF0") && !ResourceWrapper::looksWrapped(head))
+        return QStringLiteral("it does not begin with a group tree");
+    GroupTree scratch;
+    qsizetype treeSize = 0;
+    try {
+        treeSize = scratch.LoadGroupTree(head);
+    } catch (const QvError &) {
+        return {}; // a larger tree, or a damaged one: told after the whole member is read
+    }
+    if (head.size() - treeSize >= kDatabaseHeader.size() && !head.mid(treeSize).startsWith(kDatabaseHeader))
+        return QStringLiteral("the database behind the group tree is not a database");
+    return {};
+}
+
+// The database bytes must begin as a database does; checked before they are copied.
+void requireDatabaseHeader(const Input &in, qint64 offset, const QString &source)
+{
+    if (in.size() - offset < kDatabaseHeader.size() || in.read(offset, kDatabaseHeader.size()) != kDatabaseHeader)
+        damaged(QStringLiteral("%1: the database part is not a database.").arg(source));
+}
+
 struct ArchiveCloser
 {
     void operator()(zip_t *z) const { zip_discard(z); }
@@ -233,6 +262,8 @@ void inflateMember(const Input &in, qint64 archiveStart, const QString &memberPa
     QString failure;
     qint64 total = 0;
     QByteArray buffer(kChunk, Qt::Uninitialized);
+    constexpr qsizetype kHeadSize = 1 << 20;
+    QByteArray head;
     try {
         while (true) {
             const zip_int64_t got = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
@@ -246,6 +277,17 @@ void inflateMember(const Input &in, qint64 archiveStart, const QString &memberPa
             if (total > declared) {
                 failure = QStringLiteral("it holds more than the %1 bytes it claims").arg(declared);
                 break;
+            }
+            // What the member begins with is checked before the rest of a possibly huge
+            // member is inflated: the group tree, and when the tree is small, the database
+            // header behind it.
+            if (head.size() < kHeadSize) {
+                head.append(buffer.constData(), std::min<qsizetype>(qsizetype(got), kHeadSize - head.size()));
+                if (head.size() == kHeadSize) {
+                    failure = checkMemberStart(head);
+                    if (!failure.isEmpty())
+                        break;
+                }
             }
             out.write(buffer.constData(), got);
         }
@@ -284,16 +326,23 @@ void loadCurrent(const Input &in, GroupTree &tree, const QString &databasePath)
     } removeMember{memberPath};
     inflateMember(in, start, memberPath);
 
-    QFile member(memberPath);
-    if (!member.open(QIODevice::ReadOnly))
-        workingFileFailure(memberPath, errno);
-    try {
-        tree.LoadGroupTree(member, QStringLiteral("%1, member \"%2\"").arg(in.source, kMember));
-    } catch (const QvError &e) {
-        damaged(e.message());
+    // The tree is read from the member mapped into memory: only its own pages are read.
+    const QString source = QStringLiteral("%1, member \"%2\"").arg(in.source, kMember);
+    qint64 treeSize = 0;
+    {
+        QFile member(memberPath);
+        if (!member.open(QIODevice::ReadOnly))
+            workingFileFailure(memberPath, errno);
+        const qint64 size = member.size();
+        const uchar *mapped = size > 0 ? member.map(0, size) : nullptr;
+        if (size > 0 && !mapped)
+            workingFileFailure(memberPath, ENOMEM);
+        try {
+            treeSize = tree.LoadGroupTree(QByteArrayView(reinterpret_cast<const char *>(mapped), qsizetype(size)), source);
+        } catch (const QvError &e) {
+            damaged(e.message());
+        }
     }
-    const qint64 treeSize = member.pos();
-    member.close();
 
     const int memberFd = ::open(QFile::encodeName(memberPath).constData(), O_RDONLY | O_CLOEXEC);
     if (memberFd < 0)
@@ -301,6 +350,12 @@ void loadCurrent(const Input &in, GroupTree &tree, const QString &databasePath)
     struct stat st {};
     ::fstat(memberFd, &st);
     FileInput inflated(memberPath, memberFd, qint64(st.st_size));
+    try {
+        requireDatabaseHeader(inflated, treeSize, source);
+    } catch (...) {
+        ::close(memberFd);
+        throw;
+    }
     WorkingFile database(databasePath);
     try {
         inflated.copyTo(treeSize, inflated.size() - treeSize, database);
@@ -325,6 +380,7 @@ void loadOld(const Input &in, GroupTree &tree, const QString &databasePath)
     } catch (const QvError &e) {
         damaged(e.message());
     }
+    requireDatabaseHeader(in, kOldTreeOffset + treeSize, QStringLiteral("\"%1\"").arg(in.source));
     WorkingFile database(databasePath);
     in.copyTo(kOldTreeOffset + treeSize, in.size() - kOldTreeOffset - treeSize, database);
     database.close();

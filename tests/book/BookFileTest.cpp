@@ -161,7 +161,7 @@ TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageNamingTheBookAndLeftAlone)
         {"old layout with a lying length", oldLying + "xyz", K::Damaged, "group tree"},
         {"empty", QByteArray(), K::NotABook, "too short"},
         {"database bytes not a database", v5(notADatabase), K::Damaged, "not a database"},
-        {"no database bytes at all", v5(member().left(treeSize())), K::Damaged, "no table"},
+        {"no database bytes at all", v5(member().left(treeSize())), K::Damaged, "not a database"},
         {"member inflating beyond its declared size", bomb, K::Damaged, "more than the"},
         {"member claiming more than a book holds", tooLarge, K::Damaged, "more than a book can hold"},
     };
