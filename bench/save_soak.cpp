@@ -74,7 +74,9 @@ struct World
 
     explicit World(const QString &tempFolder = {})
     {
-        settings.LoadSettings({dir.path() + QStringLiteral("/"), tempFolder.isEmpty() ? dir.path() : tempFolder, 1280});
+        // The build folder beside bench/ holds the language files.
+        settings.LoadSettings({QCoreApplication::applicationDirPath() + QStringLiteral("/../"),
+                               tempFolder.isEmpty() ? dir.path() : tempFolder, 1280});
     }
     // Runs a statement on the open book's database and marks the book changed.
     void change(const QString &sql)

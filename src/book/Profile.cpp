@@ -31,9 +31,6 @@ TProfile::TProfile(TSettings &settings, TDataStorage &storage, GroupTree &tree, 
     : m_settings(settings), m_storage(storage), m_tree(tree), m_prompt(prompt), m_view(view)
 {
     m_storage.setProfile(this);
-    // Working folders of earlier runs that ended in a crash hold copies of books.
-    if (!m_settings.TempFolder.isEmpty())
-        WorkFolder::removeStale(m_settings.TempFolder);
 }
 
 TProfile::~TProfile()
@@ -81,6 +78,11 @@ bool TProfile::Open(const QString &fileName)
     const QString backup = name + QStringLiteral(".backup");
     QString backupFailure;
     try {
+        // Working folders of earlier runs that ended in a crash hold copies of books.
+        if (!m_staleRemoved) {
+            WorkFolder::removeStale(m_settings.TempFolder);
+            m_staleRemoved = true;
+        }
         try {
             m_work = std::make_unique<WorkFolder>(m_settings.TempFolder);
         } catch (const QvDiskFull &e) {

@@ -105,6 +105,7 @@ private:
     IPrompt &m_prompt;
     IProfileView &m_view;
     std::unique_ptr<WorkFolder> m_work;
+    bool m_staleRemoved = false; // the first open clears what crashed runs left
     // The book file as it was read or last written: a later difference means another
     // program changed it.
     FileStamp m_stamp;

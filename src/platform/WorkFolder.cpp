@@ -72,6 +72,12 @@ int WorkFolder::removeStale(const QString &baseFolder)
     int removed = 0;
     const time_t now = std::time(nullptr);
     for (const QString &name : names) {
+        // Earlier versions kept one folder named after the user id: not one of these.
+        bool digitsOnly = true;
+        for (const QChar c : QStringView(name).sliced(kPrefix.size()))
+            digitsOnly = digitsOnly && c.isDigit();
+        if (digitsOnly)
+            continue;
         const QString path = base.filePath(name);
         const QByteArray native = QFile::encodeName(path);
         struct stat st {};

@@ -222,6 +222,7 @@ TEST_F(BookSafetyTest, FoldersLeftByCrashedRunsGoUnlessInUseOrNotOurs)
     const QString crashed = folder(QStringLiteral("Crash1"), 0700, true);
     const QString young = folder(QStringLiteral("Young1"), 0700, false);
     const QString open = folder(QStringLiteral("Other1"), 0755, true);
+    const QString userFolder = folder(QStringLiteral("123456"), 0700, true); // an older version's, named by user id
     WorkFolder running(temp);
     makeOld(running.path());
 
@@ -229,14 +230,16 @@ TEST_F(BookSafetyTest, FoldersLeftByCrashedRunsGoUnlessInUseOrNotOurs)
     EXPECT_FALSE(QFileInfo::exists(crashed));
     EXPECT_TRUE(QFileInfo::exists(young)) << "may be a program that has just made it";
     EXPECT_TRUE(QFileInfo::exists(open)) << "not made by this program";
+    EXPECT_TRUE(QFileInfo::exists(userFolder)) << "not made by this program";
     EXPECT_TRUE(QFileInfo::exists(running.path())) << "held by a running program";
 
-    // The program clears them when it starts.
+    // The program clears them when it first opens a book.
     const QString crashed2 = folder(QStringLiteral("Crash2"), 0700, true);
     BookWorld next;
     next.settings.TempFolder = temp;
-    TProfile starting(next.settings, next.storage, next.tree, next.prompt, next.view);
+    ASSERT_TRUE(next.profile.Open(book(QStringLiteral("a.book"), contacts(1, QStringLiteral("A")), next)));
     EXPECT_FALSE(QFileInfo::exists(crashed2));
+    EXPECT_TRUE(QFileInfo::exists(running.path()));
 }
 
 // Only regular files are read: a FIFO would block the open for ever, a link to a device
