@@ -1,5 +1,6 @@
 // Opening a book whose groups all hang under one top group: the contact query then needs
 // one placeholder per group. See README.md.
+#include "BenchFakes.h"
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
@@ -21,42 +22,8 @@
 
 namespace {
 
-class QuietPrompt : public IPrompt
-{
-public:
-    void message(const QString &t) override { std::fprintf(stderr, "%s\n", qPrintable(t)); }
-    void error(const QString &t, const QString &d = {}) override { std::fprintf(stderr, "%s\n%s\n", qPrintable(t), qPrintable(d)); }
-    int choose(const QString &, const QStringList &, int escapeIndex) override { return escapeIndex; }
-    Answer okCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNoCancel(const QString &) override { return Answer::No; }
-    Answer yesNo(const QString &) override { return Answer::No; }
-    Answer yesNoAll(const QString &) override { return Answer::No; }
-    QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override { return {}; }
-    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
-};
-
-class HeadlessView : public IProfileView
-{
-public:
-    HeadlessView(GroupTree &tree, TDataStorage &storage) : m_tree(tree), m_storage(storage) {}
-    void setWindowCaption(const QString &) override {}
-    void setTreeCaption(const QString &) override {}
-    void setGridCaption(const QString &) override {}
-    void setTreeEnabled(bool) override {}
-    void setGridEnabled(bool) override {}
-    void selectGroup(GroupNode *group) override
-    {
-        m_tree.setSelectedGroup(group);
-        m_storage.ShowGroups(m_tree.SelectedGroupIds(true));
-    }
-    void applyGroupsSmallImages() override {}
-    void focusGrid() override {}
-
-private:
-    GroupTree &m_tree;
-    TDataStorage &m_storage;
-};
+using BenchFakes::HeadlessView;
+using BenchFakes::QuietPrompt;
 
 qint64 peakKiB()
 {
@@ -123,9 +90,9 @@ int run(const QString &path)
     if (!profile.Open(path))
         return 1;
     std::printf("Open: %.3f s, %d placeholders, %d rows shown, peak memory %.1f MiB\n", double(t.nsecsElapsed()) / 1e9,
-                storage.ParamCapacity, storage.qSubscribers.recordCount(), double(peakKiB()) / 1024.0);
+                int(storage.contacts().parameterNames().size()), storage.contacts().recordCount(), double(peakKiB()) / 1024.0);
     t.restart();
-    profile.State = bsClean;
+    profile.MarkClean();
     profile.Close();
     std::printf("Close: %.3f s\n", double(t.nsecsElapsed()) / 1e9);
     return 0;

@@ -1,5 +1,6 @@
 // Opening hostile books: zip bombs, huge files, files that are no books. Prints the time,
 // the peak memory and the message of each open. See README.md.
+#include "BenchFakes.h"
 #include "book/BookFile.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
@@ -35,18 +36,7 @@ public:
     std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 
-class HeadlessView : public IProfileView
-{
-public:
-    void setWindowCaption(const QString &) override {}
-    void setTreeCaption(const QString &) override {}
-    void setGridCaption(const QString &) override {}
-    void setTreeEnabled(bool) override {}
-    void setGridEnabled(bool) override {}
-    void selectGroup(GroupNode *) override {}
-    void applyGroupsSmallImages() override {}
-    void focusGrid() override {}
-};
+using BenchFakes::HeadlessView;
 
 qint64 peakKiB()
 {
@@ -117,7 +107,7 @@ int open(const QString &path)
     GroupTree tree;
     PrintingPrompt prompt;
     TDataStorage storage(settings, tree, prompt);
-    HeadlessView view;
+    HeadlessView view{tree, storage};
     TProfile profile(settings, storage, tree, prompt, view);
     const qint64 before = peakKiB();
     QElapsedTimer t;

@@ -1,6 +1,7 @@
 // Saving under hostile conditions: a saver killed with SIGKILL at random instants, and
 // saves into a nearly full file system. Every book must open afterwards and be the old or
 // the new one. See README.md.
+#include "BenchFakes.h"
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
@@ -48,18 +49,7 @@ public:
     std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 
-class HeadlessView : public IProfileView
-{
-public:
-    void setWindowCaption(const QString &) override {}
-    void setTreeCaption(const QString &) override {}
-    void setGridCaption(const QString &) override {}
-    void setTreeEnabled(bool) override {}
-    void setGridEnabled(bool) override {}
-    void selectGroup(GroupNode *) override {}
-    void applyGroupsSmallImages() override {}
-    void focusGrid() override {}
-};
+using BenchFakes::HeadlessView;
 
 // The program's objects without a window.
 struct World
@@ -69,7 +59,7 @@ struct World
     GroupTree tree;
     RecordingPrompt prompt;
     TDataStorage storage{settings, tree, prompt};
-    HeadlessView view;
+    HeadlessView view{tree, storage};
     TProfile profile{settings, storage, tree, prompt, view};
 
     explicit World(const QString &tempFolder = {})
@@ -81,12 +71,12 @@ struct World
     // Runs a statement on the open book's database and marks the book changed.
     void change(const QString &sql)
     {
-        storage.ADOConnection.execute(sql);
+        storage.connection().execute(sql);
         profile.DataChanged();
     }
     qint64 number(const QString &sql)
     {
-        Query q(&storage.ADOConnection);
+        Query q(&storage.connection());
         q.setSql(sql);
         q.open();
         return q.field(0).asInteger();
@@ -136,14 +126,14 @@ BookState inspect(const QString &path)
         s.problem = QStringLiteral("does not open: ") + w.prompt.errors.join(u'|');
         return s;
     }
-    Query q(&w.storage.ADOConnection);
+    Query q(&w.storage.connection());
     q.setSql(QStringLiteral("PRAGMA integrity_check"));
     q.open();
     if (q.field(0).asString() != QLatin1String("ok"))
         s.problem = QStringLiteral("integrity: ") + q.field(0).asString();
     s.generation = w.number(QStringLiteral("select group_id from subscribers where subscriber_id = 0"));
     s.contacts = w.number(QStringLiteral("select count(*) from subscribers"));
-    w.profile.State = bsClean;
+    w.profile.MarkClean();
     w.profile.Close();
     return s;
 }
@@ -295,7 +285,7 @@ int fullDisk(const QString &folder, int contacts)
         std::printf("  refused with: %s\n", qPrintable(r));
     const QStringList litter = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
     std::printf("unfinished new files left beside the book: %lld\n", qint64(litter.size()));
-    w.profile.State = bsClean;
+    w.profile.MarkClean();
     w.profile.Close();
 
     // The working copy itself does not fit: the temporary folder is the full one.

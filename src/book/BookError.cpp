@@ -44,7 +44,7 @@ QString BookErrorText(const TLanguage &language, const BookError &error, const Q
     const QString key = QString::fromLatin1(t.key);
     QList<FormatArg> args = {book};
     if (error.kind() == BookError::NewerVersion)
-        args = {book, qint64(error.version()), QStringLiteral("\n\r"), qint64(BookFile::kCurrentVersion)};
+        args = {book, qint64(error.version()), QStringLiteral("\n"), qint64(BookFile::kCurrentVersion)};
     else if (error.kind() == BookError::TempFolder || error.kind() == BookError::TempFolderFull)
         args.append(tempFolder);
     if (!language.Text(key).isEmpty())

@@ -208,7 +208,7 @@ TEST_F(BookFileTest, TheKindsOfFailureSayWhatIsWrongInPlainWords)
         EXPECT_EQ(BookErrorText(none, BookError(kind, {}), book, temp), QString::fromUtf8(text));
     }
     EXPECT_EQ(BookErrorText(w.settings.Language, BookError(K::NewerVersion, {}, 7), book, temp),
-              w.settings.Language.Format(QStringLiteral("WrongProfileVersion"), {book, qint64(7), QStringLiteral("\n\r"), qint64(5)}));
+              w.settings.Language.Format(QStringLiteral("WrongProfileVersion"), {book, qint64(7), QStringLiteral("\n"), qint64(5)}));
     // A full disk met while the database is worked on is a full temporary folder.
     try {
         throw QvDiskFull(QStringLiteral("database or disk is full"));

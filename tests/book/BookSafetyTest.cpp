@@ -42,7 +42,7 @@ QStringList namesOf(const QList<Contact> &list)
 // connection of a world that has the book open.
 QStringList storedNames(BookWorld &w)
 {
-    Query q(&w.storage.ADOConnection);
+    Query q(&w.storage.connection());
     q.setSql(QStringLiteral("select name from subscribers order by name"));
     q.open();
     QStringList out;
@@ -138,7 +138,7 @@ TEST_F(BookSafetyTest, AJournalLeftByACrashIsNeverRolledIntoTheNextBook)
     ASSERT_TRUE(w.profile.Open(bookB)) << w.prompt.shown().join(u'\n').toStdString();
     EXPECT_EQ(integrity(w.profile.WorkingDatabase()), QStringLiteral("ok"));
     EXPECT_EQ(storedNames(w), namesOf(b));
-    Query &q = w.storage.qSubscribers;
+    Query &q = w.storage.contacts();
     q.append();
     q.fieldByName(QStringLiteral("name")).setValue(QStringLiteral("B new"));
     q.post();
@@ -163,7 +163,7 @@ TEST_F(BookSafetyTest, TwoProgramsWithOneTemporaryFolderKeepTheirBooksApart)
     ASSERT_TRUE(other.profile.Open(bookB));
     EXPECT_NE(w.profile.WorkingDatabase(), other.profile.WorkingDatabase());
 
-    Query &q = w.storage.qSubscribers;
+    Query &q = w.storage.contacts();
     q.append();
     q.fieldByName(QStringLiteral("name")).setValue(QStringLiteral("A new"));
     q.post();

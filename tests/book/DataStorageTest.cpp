@@ -68,8 +68,7 @@ TEST_F(DataStorageTest, ATopGroupWithFortyThousandGroupsBelowShowsThemAll)
     for (int i = 0; i < kBelow; ++i)
         groups.append({i + 2, groups[i / 10].id, QStringLiteral("G%1").arg(i + 2), true});
     open(groups, {{0, QStringLiteral("Top"), 1}, {1, QStringLiteral("Deepest"), kBelow + 1}, {2, QStringLiteral("Middle"), 500}});
-    EXPECT_GE(w.storage.ParamCapacity, kBelow + 1);
-    EXPECT_EQ(w.storage.qSubscribers.parameterNames().size(), w.storage.ParamCapacity);
+    EXPECT_GE(w.storage.contacts().parameterNames().size(), kBelow + 1) << "one placeholder per group";
     QStringList shown = names();
     shown.sort();
     EXPECT_EQ(shown, QStringList({QStringLiteral("Deepest"), QStringLiteral("Middle"), QStringLiteral("Top")}));

@@ -22,7 +22,7 @@ using namespace BookMaker;
 namespace {
 
 const QList<Group> kGroups = {{1, 0, QStringLiteral("Friends")}, {2, 0, QStringLiteral("Work")}};
-const QString kLineBreak = QStringLiteral("\n\r");
+const QString kLineBreak = QStringLiteral("\n");
 
 QList<Contact> named(const QStringList &names)
 {
@@ -46,7 +46,7 @@ QStringList namesInBook(const QString &path)
     BookWorld w;
     if (!w.profile.Open(path))
         return {QStringLiteral("<cannot open>")};
-    Query q(&w.storage.ADOConnection);
+    Query q(&w.storage.connection());
     q.setSql(QStringLiteral("select name from subscribers order by name"));
     q.open();
     QStringList out;
@@ -57,7 +57,7 @@ QStringList namesInBook(const QString &path)
 
 void addContact(BookWorld &w, const QString &name)
 {
-    Query &q = w.storage.qSubscribers;
+    Query &q = w.storage.contacts();
     q.append();
     q.fieldByName(QStringLiteral("name")).setValue(name);
     q.post();
@@ -109,7 +109,7 @@ TEST_F(ProfileSaveTest, AFailedSaveAtCloseAsksSaveAsCloseWithoutSavingOrCancel)
     const QString gone = makeBook(w, QStringLiteral("gone/a.book"), {QStringLiteral("Ann")});
     ASSERT_TRUE(w.profile.Open(gone));
     viewChange(w);
-    ASSERT_EQ(w.profile.State, bsViewChanged);
+    ASSERT_EQ(w.profile.State(), bsViewChanged);
     ASSERT_TRUE(QDir(w.dir.file(QStringLiteral("gone"))).removeRecursively());
 
     // Cancel keeps it open; so does a cancelled save dialog.
@@ -296,9 +296,9 @@ TEST_F(ProfileSaveTest, AnOldBookWhoseBackupFailsIsNotRewritten)
 
     ASSERT_TRUE(w.profile.Open(path));
     EXPECT_TRUE(w.profile.IsOpen);
-    EXPECT_EQ(w.profile.State, bsModified);
+    EXPECT_EQ(w.profile.State(), bsModified);
     EXPECT_EQ(w.profile.FileName, path);
-    EXPECT_TRUE(w.storage.qSubscribers.findField(QStringLiteral("icq"))) << "upgraded in the working copy";
+    EXPECT_TRUE(w.storage.contacts().findField(QStringLiteral("icq"))) << "upgraded in the working copy";
     EXPECT_TRUE(w.prompt.messages.isEmpty()) << "no word of a backup that was not made";
     ASSERT_EQ(w.prompt.errors.size(), 1);
     EXPECT_EQ(w.prompt.errors[0], text(QStringLiteral("UpdateProfileNoBackup"), {path, qint64(3), kLineBreak, qint64(5), backup}));

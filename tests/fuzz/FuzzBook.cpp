@@ -170,11 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (profile.Open(world->book)) {
         for (int i = 0; i < world->tree.topLevelCount(); ++i)
             world->view.selectGroup(world->tree.topLevel(i));
-        Query &q = world->storage.qSubscribers;
+        Query &q = world->storage.contacts();
         for (int r = 0; r < q.recordCount(); ++r)
             for (int c = 0; c < q.fieldCount(); ++c)
                 (void)q.displayText(r, c);
-        profile.State = bsClean;
+        profile.MarkClean();
         check(profile.Close(), "a clean book closes");
     }
     check(!profile.IsOpen, "no book stays open");
