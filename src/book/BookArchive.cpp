@@ -98,10 +98,15 @@ QByteArray Create(const QString &memberName, const QByteArray &content)
 
 qsizetype ArchiveStart(const QByteArray &bytes)
 {
-    const qsizetype size = bytes.size();
+    return qsizetype(ArchiveStart(QByteArrayView(bytes), 0));
+}
+
+qint64 ArchiveStart(QByteArrayView tail, qint64 tailOffset)
+{
+    const qsizetype size = tail.size();
     const qsizetype lowest = std::max<qsizetype>(0, size - kEndRecordSize - kMaxCommentSize);
     for (qsizetype at = size - kEndRecordSize; at >= lowest; --at) {
-        const char *p = bytes.constData() + at;
+        const char *p = tail.constData() + at;
         if (p[0] != 'P' || p[1] != 'K' || p[2] != 5 || p[3] != 6)
             continue;
         const quint16 commentLength = readU16(p + 20);
@@ -111,7 +116,7 @@ qsizetype ArchiveStart(const QByteArray &bytes)
         const quint32 directoryOffset = readU32(p + 16);
         if (directoryOffset == 0xFFFFFFFFu || directorySize == 0xFFFFFFFFu)
             throw QvError(QStringLiteral("The archive is too large for this program (ZIP64)."));
-        const qsizetype start = at - qsizetype(directorySize) - qsizetype(directoryOffset);
+        const qint64 start = tailOffset + at - qint64(directorySize) - qint64(directoryOffset);
         if (start < 0)
             throw QvError(QStringLiteral("The archive is damaged: its directory lies outside the file."));
         return start;
@@ -154,9 +159,10 @@ QByteArray Extract(const QByteArray &bytes, const QString &memberName)
 
     // Read on until zip_fread returns 0 and check zip_fclose: only then does libzip
     // report a checksum failure; stopping at the declared size would hide one.
+    // Nothing is reserved from the declared size, and no more than it is read: a member
+    // can claim anything, and inflate to far more than it claims.
     QByteArray content;
-    if (st.valid & ZIP_STAT_SIZE)
-        content.reserve(qsizetype(st.size));
+    const qint64 declared = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : kMaxMemberSize;
     char buffer[64 * 1024];
     QString failure;
     while (true) {
@@ -169,6 +175,10 @@ QByteArray Extract(const QByteArray &bytes, const QString &memberName)
             break;
         if (content.size() + got > kMaxMemberSize) {
             failure = QStringLiteral("it is too large");
+            break;
+        }
+        if (content.size() + got > declared) {
+            failure = QStringLiteral("it holds more than the %1 bytes it claims").arg(declared);
             break;
         }
         content.append(buffer, qsizetype(got));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The ZIP archive inside a book file: one member, built and read wholly in memory.
@@ -13,6 +14,10 @@ QByteArray Create(const QString &memberName, const QByteArray &content);
 // may have other bytes in front of it (a book's header), which libzip does not expect.
 // Throws QvError when there is no usable end record.
 qsizetype ArchiveStart(const QByteArray &bytes);
+// The same from the last bytes of a file only (at least the end record with its
+// comment: 22 + 65,535 bytes, or the whole file), which begin at tailOffset in the file;
+// the result counts from the file's start.
+qint64 ArchiveStart(QByteArrayView tail, qint64 tailOffset);
 
 // The member's content. The bytes may carry other bytes in front of the archive. A
 // missing member, a damaged archive and a failed checksum throw QvError with a message

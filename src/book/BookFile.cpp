@@ -1,12 +1,24 @@
 #include "book/BookFile.h"
 
 #include "book/BookArchive.h"
+#include "book/BookError.h"
 #include "platform/Error.h"
+#include "platform/ReplaceFile.h"
 #include "streams/GroupTree.h"
+#include "streams/ResourceWrapper.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace BookFile {
 
@@ -14,53 +26,424 @@ namespace {
 
 constexpr qsizetype kOldHeaderField = 22;
 constexpr qsizetype kOldTreeOffset = 4 + kOldHeaderField + 8;
+constexpr qint64 kChunk = 64 * 1024;
+// The end record is 22 bytes, followed by a comment of at most 65,535 bytes.
+constexpr qint64 kMaxTail = 22 + 0xFFFF;
 
-void writeDatabase(const QString &databasePath, QByteArrayView bytes)
+QString systemError(int error)
 {
-    QFile file(databasePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw QvError(QStringLiteral("Cannot create the working database \"%1\": %2").arg(databasePath, file.errorString()));
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
-        throw QvError(QStringLiteral("Cannot write the working database \"%1\": %2").arg(databasePath, file.errorString()));
-    file.close();
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A failure to write a working file: the temporary folder is full or unusable.
+[[noreturn]] void workingFileFailure(const QString &path, int error)
+{
+    const QString reason = QStringLiteral("Cannot write the working file \"%1\": %2").arg(path, systemError(error));
+    throw BookError(error == ENOSPC || error == EDQUOT ? BookError::TempFolderFull : BookError::TempFolder, reason);
+}
+
+[[noreturn]] void damaged(const QString &reason)
+{
+    throw BookError(BookError::Damaged, reason);
+}
+
+// A new working file; it must not exist (its folder is ours alone).
+class WorkingFile
+{
+public:
+    explicit WorkingFile(const QString &path) : m_path(path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0)
+            workingFileFailure(path, errno);
+    }
+    ~WorkingFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    void write(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                workingFileFailure(m_path, n < 0 ? errno : ENOSPC);
+            data += n;
+            size -= n;
+        }
+    }
+    void close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            workingFileFailure(m_path, errno);
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
+// What a book is read from: a file or bytes in memory.
+class Input
+{
+public:
+    explicit Input(QString source) : source(std::move(source)) {}
+    virtual ~Input() = default;
+    virtual qint64 size() const = 0;
+    // Exactly n bytes from offset; the caller keeps within size().
+    virtual void readAt(qint64 offset, char *to, qint64 n) const = 0;
+    // A libzip source over the bytes from start to the end.
+    virtual zip_source_t *zipSource(qint64 start, zip_error_t *error) const = 0;
+
+    QByteArray read(qint64 offset, qint64 n) const
+    {
+        QByteArray bytes(qsizetype(n), Qt::Uninitialized);
+        readAt(offset, bytes.data(), n);
+        return bytes;
+    }
+    void copyTo(qint64 offset, qint64 n, WorkingFile &out) const
+    {
+        QByteArray buffer(qsizetype(std::min(n, kChunk)), Qt::Uninitialized);
+        while (n > 0) {
+            const qint64 piece = std::min(n, kChunk);
+            readAt(offset, buffer.data(), piece);
+            out.write(buffer.constData(), piece);
+            offset += piece;
+            n -= piece;
+        }
+    }
+
+    const QString source;
+};
+
+class FileInput : public Input
+{
+public:
+    FileInput(const QString &path, int fd, qint64 size) : Input(path), m_fd(fd), m_size(size) {}
+    qint64 size() const override { return m_size; }
+    void readAt(qint64 offset, char *to, qint64 n) const override
+    {
+        while (n > 0) {
+            const ssize_t got = ::pread(m_fd, to, size_t(n), off_t(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw BookError(BookError::Unreadable, QStringLiteral("Cannot read \"%1\": %2").arg(source, systemError(errno)));
+            if (got == 0) // the file shrank while being read
+                damaged(QStringLiteral("\"%1\" ends before its last byte could be read.").arg(source));
+            to += got;
+            offset += got;
+            n -= got;
+        }
+    }
+    zip_source_t *zipSource(qint64 start, zip_error_t *error) const override
+    {
+        const int copy = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        FILE *stream = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+        if (!stream) {
+            if (copy >= 0)
+                ::close(copy);
+            throw BookError(BookError::Unreadable, QStringLiteral("Cannot read \"%1\": %2").arg(source, systemError(errno)));
+        }
+        zip_source_t *zs = zip_source_filep_create(stream, zip_uint64_t(start), -1, error);
+        if (!zs)
+            std::fclose(stream);
+        return zs;
+    }
+
+private:
+    int m_fd;
+    qint64 m_size;
+};
+
+class BytesInput : public Input
+{
+public:
+    BytesInput(const QString &source, const QByteArray &bytes) : Input(source), m_bytes(bytes) {}
+    qint64 size() const override { return m_bytes.size(); }
+    void readAt(qint64 offset, char *to, qint64 n) const override { std::memcpy(to, m_bytes.constData() + offset, size_t(n)); }
+    zip_source_t *zipSource(qint64 start, zip_error_t *error) const override
+    {
+        return zip_source_buffer_create(m_bytes.constData() + start, zip_uint64_t(m_bytes.size() - start), 0, error);
+    }
+
+private:
+    const QByteArray &m_bytes;
+};
+
+QString zipErrorText(zip_error_t *error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+QString zipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = zipErrorText(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+const QByteArray kDatabaseHeader("SQLite format 3\0", 16);
+
+// What is wrong with the start of a member (its first bytes, at least a megabyte), or
+// nothing: it must begin with a tree block, and when the whole tree lies within these
+// bytes, the database header must follow it.
+QString checkMemberStart(const QByteArray &head)
+{
+    if (!head.startsWith("TPF0") && !ResourceWrapper::looksWrapped(head))
+        return QStringLiteral("it does not begin with a group tree");
+    GroupTree scratch;
+    qsizetype treeSize = 0;
+    try {
+        treeSize = scratch.LoadGroupTree(head);
+    } catch (const QvError &) {
+        return {}; // a larger tree, or a damaged one: told after the whole member is read
+    }
+    if (head.size() - treeSize >= kDatabaseHeader.size() && !head.mid(treeSize).startsWith(kDatabaseHeader))
+        return QStringLiteral("the database behind the group tree is not a database");
+    return {};
+}
+
+// The database bytes must begin as a database does; checked before they are copied.
+void requireDatabaseHeader(const Input &in, qint64 offset, const QString &source)
+{
+    if (in.size() - offset < kDatabaseHeader.size() || in.read(offset, kDatabaseHeader.size()) != kDatabaseHeader)
+        damaged(QStringLiteral("%1: the database part is not a database.").arg(source));
+}
+
+struct ArchiveCloser
+{
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+
+// Inflates member "data" into memberPath: never more bytes than the member's declared
+// size (a zip bomb lies about it), which itself has a bound; the checksum is checked.
+void inflateMember(const Input &in, qint64 archiveStart, const QString &memberPath)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = in.zipSource(archiveStart, &error);
+    if (!source)
+        damaged(QStringLiteral("\"%1\": the archive cannot be read: %2").arg(in.source, zipErrorText(&error)));
+    zip_t *raw = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!raw) {
+        zip_source_free(source);
+        damaged(QStringLiteral("\"%1\": the archive is damaged: %2").arg(in.source, zipErrorText(&error)));
+    }
+    std::unique_ptr<zip_t, ArchiveCloser> archive(raw);
+
+    const QByteArray name = kMember.toUtf8();
+    const zip_int64_t index = zip_name_locate(raw, name.constData(), 0);
+    if (index < 0)
+        damaged(QStringLiteral("\"%1\": the archive has no member \"%2\".").arg(in.source, kMember));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(raw, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        damaged(QStringLiteral("\"%1\": the member \"%2\" cannot be read: %3").arg(in.source, kMember, QString::fromUtf8(zip_strerror(raw))));
+    const qint64 declared = st.size > zip_uint64_t(kMaxMemberSize) ? -1 : qint64(st.size);
+    if (declared < 0)
+        damaged(QStringLiteral("\"%1\": the member \"%2\" claims %3 bytes, more than a book can hold.")
+                    .arg(in.source, kMember)
+                    .arg(st.size));
+
+    zip_file_t *file = zip_fopen_index(raw, zip_uint64_t(index), 0);
+    if (!file)
+        damaged(QStringLiteral("\"%1\": the member \"%2\" cannot be opened: %3").arg(in.source, kMember, QString::fromUtf8(zip_strerror(raw))));
+
+    WorkingFile out(memberPath);
+    // Read on until zip_fread returns 0 and check zip_fclose: only then does libzip report
+    // a checksum failure; stopping at the declared size would hide one.
+    QString failure;
+    qint64 total = 0;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    constexpr qsizetype kHeadSize = 1 << 20;
+    QByteArray head;
+    try {
+        while (true) {
+            const zip_int64_t got = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+            if (got < 0) {
+                failure = QString::fromUtf8(zip_error_strerror(zip_file_get_error(file)));
+                break;
+            }
+            if (got == 0)
+                break;
+            total += got;
+            if (total > declared) {
+                failure = QStringLiteral("it holds more than the %1 bytes it claims").arg(declared);
+                break;
+            }
+            // What the member begins with is checked before the rest of a possibly huge
+            // member is inflated: the group tree, and when the tree is small, the database
+            // header behind it.
+            if (head.size() < kHeadSize) {
+                head.append(buffer.constData(), std::min<qsizetype>(qsizetype(got), kHeadSize - head.size()));
+                if (head.size() == kHeadSize) {
+                    failure = checkMemberStart(head);
+                    if (!failure.isEmpty())
+                        break;
+                }
+            }
+            out.write(buffer.constData(), got);
+        }
+    } catch (...) {
+        zip_fclose(file);
+        throw;
+    }
+    const int closeResult = zip_fclose(file);
+    if (failure.isEmpty() && closeResult != 0)
+        failure = zipErrorText(closeResult);
+    if (failure.isEmpty() && total != declared)
+        failure = QStringLiteral("it holds %1 bytes instead of %2").arg(total).arg(declared);
+    if (!failure.isEmpty())
+        damaged(QStringLiteral("\"%1\": the member \"%2\" of the archive is damaged: %3").arg(in.source, kMember, failure));
+    out.close();
+}
+
+void loadCurrent(const Input &in, GroupTree &tree, const QString &databasePath)
+{
+    const qint64 tailStart = std::max<qint64>(0, in.size() - kMaxTail);
+    const QByteArray tail = in.read(tailStart, in.size() - tailStart);
+    qint64 start = 0;
+    try {
+        start = BookArchive::ArchiveStart(tail, tailStart);
+    } catch (const QvError &e) {
+        damaged(QStringLiteral("\"%1\": %2").arg(in.source, e.message()));
+    }
+    if (start < kHeaderSize)
+        damaged(QStringLiteral("\"%1\": the archive overlaps the book's header.").arg(in.source));
+
+    const QString memberPath = databasePath + QStringLiteral(".member");
+    struct Remove
+    {
+        const QString &path;
+        ~Remove() { QFile::remove(path); }
+    } removeMember{memberPath};
+    inflateMember(in, start, memberPath);
+
+    // The tree is read from the member mapped into memory: only its own pages are read.
+    const QString source = QStringLiteral("%1, member \"%2\"").arg(in.source, kMember);
+    qint64 treeSize = 0;
+    {
+        QFile member(memberPath);
+        if (!member.open(QIODevice::ReadOnly))
+            workingFileFailure(memberPath, errno);
+        const qint64 size = member.size();
+        const uchar *mapped = size > 0 ? member.map(0, size) : nullptr;
+        if (size > 0 && !mapped)
+            workingFileFailure(memberPath, ENOMEM);
+        try {
+            treeSize = tree.LoadGroupTree(QByteArrayView(reinterpret_cast<const char *>(mapped), qsizetype(size)), source);
+        } catch (const QvError &e) {
+            damaged(e.message());
+        }
+    }
+
+    const int memberFd = ::open(QFile::encodeName(memberPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (memberFd < 0)
+        workingFileFailure(memberPath, errno);
+    struct stat st {};
+    ::fstat(memberFd, &st);
+    FileInput inflated(memberPath, memberFd, qint64(st.st_size));
+    try {
+        requireDatabaseHeader(inflated, treeSize, source);
+    } catch (...) {
+        ::close(memberFd);
+        throw;
+    }
+    WorkingFile database(databasePath);
+    try {
+        inflated.copyTo(treeSize, inflated.size() - treeSize, database);
+    } catch (...) {
+        ::close(memberFd);
+        throw;
+    }
+    ::close(memberFd);
+    database.close();
+}
+
+void loadOld(const Input &in, GroupTree &tree, const QString &databasePath)
+{
+    if (in.size() < kOldTreeOffset)
+        damaged(QStringLiteral("\"%1\" is damaged: the file ends inside its header.").arg(in.source));
+    const QByteArray length = in.read(4 + kOldHeaderField, 8);
+    const qint64 treeSize = qFromLittleEndian<qint64>(length.constData());
+    if (treeSize < 0 || treeSize > in.size() - kOldTreeOffset || treeSize > kMaxOldTreeSize)
+        damaged(QStringLiteral("\"%1\" is damaged: its group tree claims %2 bytes.").arg(in.source).arg(treeSize));
+    try {
+        tree.LoadGroupTree(in.read(kOldTreeOffset, treeSize), in.source);
+    } catch (const QvError &e) {
+        damaged(e.message());
+    }
+    requireDatabaseHeader(in, kOldTreeOffset + treeSize, QStringLiteral("\"%1\"").arg(in.source));
+    WorkingFile database(databasePath);
+    in.copyTo(kOldTreeOffset + treeSize, in.size() - kOldTreeOffset - treeSize, database);
+    database.close();
+}
+
+qint32 load(const Input &in, GroupTree &tree, const QString &databasePath)
+{
+    if (in.size() < 4)
+        throw BookError(BookError::NotABook, QStringLiteral("\"%1\" is too short for a phone book.").arg(in.source));
+    const QByteArray head = in.read(0, std::min<qint64>(in.size(), kHeaderSize));
+    const qint32 version = qFromLittleEndian<qint32>(head.constData());
+    if (version >= kCurrentVersion) {
+        // From version 5 on a book carries the signature; a file without it is something
+        // else whose first bytes happen to read as a large number.
+        const QByteArray signature(kSignature);
+        if (head.size() < kHeaderSize || !head.mid(4).startsWith(signature))
+            throw BookError(BookError::NotABook, QStringLiteral("\"%1\" has no phone book signature (its first bytes read "
+                                                                 "as the format version %2).")
+                                                     .arg(in.source)
+                                                     .arg(version));
+        if (version > kCurrentVersion)
+            throw BookError(BookError::NewerVersion,
+                            QStringLiteral("\"%1\" has the format version %2.").arg(in.source).arg(version), version);
+    } else if (version < 1) {
+        throw BookError(BookError::NotABook, QStringLiteral("\"%1\" is not a phone book (format version %2).").arg(in.source).arg(version));
+    }
+    tree.clear();
+    if (version == kCurrentVersion)
+        loadCurrent(in, tree, databasePath);
+    else
+        loadOld(in, tree, databasePath);
+    return version;
 }
 
 } // namespace
 
-qint32 ReadVersion(QByteArrayView bytes, const QString &source)
+qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, FileStamp *stamp)
 {
-    if (bytes.size() < 4)
-        throw QvError(QStringLiteral("\"%1\" is not a phone book: the file is too short.").arg(source));
-    return qFromLittleEndian<qint32>(bytes.data());
+    // Non-blocking: opening a FIFO must not wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        throw BookError(error == ENOENT || error == ENOTDIR ? BookError::NotABook : BookError::Unreadable,
+                        QStringLiteral("Cannot open \"%1\": %2").arg(path, systemError(error)));
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw BookError(BookError::Unreadable, QStringLiteral("Cannot read \"%1\": %2").arg(path, systemError(errno)));
+    if (!S_ISREG(st.st_mode))
+        throw BookError(BookError::NotABook, QStringLiteral("\"%1\" is not a regular file.").arg(path));
+    if (stamp)
+        *stamp = FileStamp::ofDescriptor(fd);
+    return load(FileInput(path, fd, qint64(st.st_size)), tree, databasePath);
 }
 
-void Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source)
+qint32 Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source)
 {
-    const qint32 version = ReadVersion(bytes, source);
-    if (version < 1)
-        throw QvError(QStringLiteral("\"%1\" is not a phone book (format version %2).").arg(source).arg(version));
-    if (version > kCurrentVersion)
-        throw QvError(QStringLiteral("\"%1\" has the format version %2; this program reads books up to version %3.")
-                          .arg(source).arg(version).arg(kCurrentVersion));
-    if (version == kCurrentVersion) {
-        const QByteArray archive = QByteArray::fromRawData(bytes.constData() + 4, bytes.size() - 4);
-        QByteArray member;
-        try {
-            member = BookArchive::Extract(archive, kMember);
-        } catch (const QvError &e) {
-            throw QvError(QStringLiteral("\"%1\" cannot be read: %2").arg(source, e.message()));
-        }
-        const qsizetype treeSize = tree.LoadGroupTree(member, QStringLiteral("%1, member \"%2\"").arg(source, kMember));
-        writeDatabase(databasePath, QByteArrayView(member).sliced(treeSize));
-        return;
-    }
-    if (bytes.size() < kOldTreeOffset)
-        throw QvError(QStringLiteral("\"%1\" is damaged: the file ends inside its header.").arg(source));
-    const qint64 treeSize = qFromLittleEndian<qint64>(bytes.constData() + 4 + kOldHeaderField);
-    if (treeSize < 0 || treeSize > bytes.size() - kOldTreeOffset)
-        throw QvError(QStringLiteral("\"%1\" is damaged: its group tree claims %2 bytes.").arg(source).arg(treeSize));
-    tree.LoadGroupTree(QByteArrayView(bytes).sliced(kOldTreeOffset, treeSize), source);
-    writeDatabase(databasePath, QByteArrayView(bytes).sliced(kOldTreeOffset + treeSize));
+    return load(BytesInput(source, bytes), tree, databasePath);
 }
 
 QByteArray PackArchive(GroupTree &tree, const QString &databasePath)
@@ -77,30 +460,31 @@ QByteArray PackArchive(GroupTree &tree, const QString &databasePath)
     return BookArchive::Create(kMember, content);
 }
 
-void Write(const QString &path, const QByteArray &archive, const DeviceWrapper &wrap)
+FileStamp Write(const QString &path, const QByteArray &archive, const DeviceWrapper &wrap)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw QvError(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
-    std::unique_ptr<QIODevice> wrapper = wrap ? wrap(file) : nullptr;
-    QIODevice &out = wrapper ? *wrapper : static_cast<QIODevice &>(file);
+    ReplaceFile file(path);
+    file.open();
+    std::unique_ptr<QIODevice> wrapper = wrap ? wrap(file.device()) : nullptr;
+    QIODevice &out = wrapper ? *wrapper : file.device();
 
     QByteArray header(kHeaderSize, '\0');
     qToLittleEndian<qint32>(kCurrentVersion, header.data());
     const QByteArray signature(kSignature);
     std::copy(signature.begin(), signature.end(), header.begin() + 4);
 
-    // QSaveFile forgets why a write failed (commit() then says "Unknown error"), so the
-    // first failure's message is kept here.
+    // The first failure's message is the one worth showing.
     auto put = [&](const char *data, qsizetype size) {
-        constexpr qsizetype kChunk = 1 << 20;
+        constexpr qsizetype kPiece = 1 << 20;
         for (qsizetype done = 0; done < size;) {
-            const qsizetype n = std::min(kChunk, size - done);
+            const qsizetype n = std::min(kPiece, size - done);
             const qint64 written = out.write(data + done, n);
             if (written <= 0) {
                 const QString why = out.errorString().isEmpty() ? QStringLiteral("the data could not be written") : out.errorString();
-                file.cancelWriting();
-                throw QvError(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
+                const QString message = QStringLiteral("Cannot write \"%1\": %2").arg(file.target(), why);
+                const int error = file.writeError();
+                if (error == ENOSPC || error == EDQUOT)
+                    throw QvDiskFull(message);
+                throw QvError(message);
             }
             done += written;
         }
@@ -109,8 +493,8 @@ void Write(const QString &path, const QByteArray &archive, const DeviceWrapper &
     put(archive.constData(), archive.size());
     if (wrapper)
         wrapper->close();
-    if (!file.commit())
-        throw QvError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+    file.commit();
+    return file.stamp();
 }
 
 } // namespace BookFile

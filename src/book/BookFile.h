@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ReplaceFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -13,21 +15,31 @@ class QIODevice;
 // signature field, then a ZIP archive whose one member "data" holds the group-tree block
 // followed by the database bytes. Versions 4 and below (read only): the version, a
 // 22-byte field, the tree block's length (8 bytes), the wrapped tree block, the database.
+//
+// A file is a book of version 5 or above only with the signature; books of version 4 and
+// below have none. Anything else is not a phone book.
 namespace BookFile {
 
 inline constexpr qint32 kCurrentVersion = 5;
 inline constexpr int kHeaderSize = 40;
 inline constexpr const char *kSignature = "!Quorvel Software Phonebook Book";
 inline const QString kMember = QStringLiteral("data");
+// Bounds on what a book may make us write or hold: the member's size (the database and
+// the tree) and an old book's tree block.
+inline constexpr qint64 kMaxMemberSize = qint64(1) << 30;
+inline constexpr qint64 kMaxOldTreeSize = qint64(64) << 20;
 
-// The format version at the start of the bytes. Throws QvError when there are fewer
-// than 4 bytes.
-qint32 ReadVersion(QByteArrayView bytes, const QString &source);
+// Reads the book file at path into the group tree (emptied first) and a new working
+// database file at databasePath (which must not exist yet; its folder is private), and
+// returns the format version. Only a regular file is read (a FIFO, a device or a folder
+// is refused without waiting), and the database is written in pieces as it is inflated,
+// never held whole in memory. Throws BookError: NotABook, Damaged, NewerVersion (before
+// anything is written), Unreadable, TempFolder or TempFolderFull; the reason names the
+// file and what is wrong. stamp, when given, receives the stamp of the file that was read.
+qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, FileStamp *stamp = nullptr);
 
-// Reads the tree into the group tree (emptied first) and writes the database bytes to
-// databasePath, replacing that file. Throws QvError (StreamError for the tree) with a
-// message naming the source and what is wrong.
-void Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source);
+// The same from bytes in memory; source names them in messages.
+qint32 Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source);
 
 // The archive of a version-5 book: the tree block (SaveGroupTree, which also stores the
 // selected group's position) followed by the database file's bytes.
@@ -37,9 +49,10 @@ QByteArray PackArchive(GroupTree &tree, const QString &databasePath);
 // the file. Null: write to the file itself.
 using DeviceWrapper = std::function<std::unique_ptr<QIODevice>(QIODevice &file)>;
 
-// Writes header and archive to a new file beside path, flushes it to disk and renames it
-// over path; on any failure path is left as it was. Throws QvError with the first
-// failure's message.
-void Write(const QString &path, const QByteArray &archive, const DeviceWrapper &wrap = {});
+// Writes header and archive to a new file beside path (the file a link at path points
+// to), flushes it to disk and renames it over path, keeping the old file's permissions,
+// owner and group; on any failure path is left as it was. Throws QvNotWritable,
+// QvDiskFull or QvError with the first failure's message. Returns the written file's stamp.
+FileStamp Write(const QString &path, const QByteArray &archive, const DeviceWrapper &wrap = {});
 
 } // namespace BookFile

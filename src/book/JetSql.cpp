@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <QList>
+#include <QSet>
 
 namespace {
 
@@ -155,18 +156,50 @@ JetSql::Statement JetSql::translate(const QString &statement)
 
 QStringList JetSql::parameterNames(const QString &sql)
 {
+    // The contact query has one placeholder per group of the largest subtree (tens of
+    // thousands in a big book): the names seen are kept in a set, not searched in a list.
     QStringList names;
+    QSet<QString> seen;
     for (const Token &t : tokenize(sql)) {
         if (t.kind != Token::Param || sql[t.begin] != u':')
             continue;
         const QString n = sql.mid(t.begin + 1, t.end - t.begin - 1);
-        bool known = false;
-        for (const QString &have : std::as_const(names))
-            known = known || have.compare(n, Qt::CaseInsensitive) == 0;
-        if (!known)
-            names.append(n);
+        const QString key = n.toCaseFolded();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        names.append(n);
     }
     return names;
+}
+
+QString JetSql::numberParameters(const QString &sql, const QStringList &names)
+{
+    QHash<QString, int> number;
+    number.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        number.insert(names[i].toCaseFolded(), i + 1);
+    QString out;
+    out.reserve(sql.size());
+    int highest = 0;
+    for (const Token &t : tokenize(sql)) {
+        if (t.kind != Token::Param) {
+            out += QStringView(sql).mid(t.begin, t.end - t.begin);
+            continue;
+        }
+        if (sql[t.begin] != u':')
+            return {};
+        const int n = number.value(sql.mid(t.begin + 1, t.end - t.begin - 1).toCaseFolded(), 0);
+        if (n == 0)
+            return {};
+        // A bare "?" takes the next number; the engine looks up the written name of any
+        // other form each time it codes it, so only a repeated name gets "?n".
+        out += u'?';
+        if (n != highest + 1)
+            out += QString::number(n);
+        highest = std::max(highest, n);
+    }
+    return out;
 }
 
 QHash<QString, QString> JetSql::tableAliases(const QString &sql)

@@ -33,6 +33,14 @@ public:
     // quotes, brackets and comments is skipped.
     static QStringList parameterNames(const QString &sql);
 
+    // The text with the ":name" placeholders numbered: value n is the one of names[n - 1]
+    // (case ignored). A name's first placeholder becomes a bare "?" when that gives it its
+    // number, any other "?n". The engine looks up every written name and "?n" in a list as
+    // it codes the statement, which for tens of thousands of placeholders costs far more
+    // than the query. Empty when the text holds placeholders of another kind ("?", "@x",
+    // "$x") or a name missing from names.
+    static QString numberParameters(const QString &sql, const QStringList &names);
+
     // Table name (lower case) -> its alias in the FROM clause ("subscribers s, data d"
     // gives subscribers -> s, data -> d); a table without an alias maps to itself.
     static QHash<QString, QString> tableAliases(const QString &sql);

@@ -1,11 +1,15 @@
 #include "book/Profile.h"
 
+#include "book/BookError.h"
 #include "book/Compact.h"
 #include "book/DataStorage.h"
 #include "book/ProfileView.h"
 #include "book/Upgrade.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
+#include "platform/ReplaceFile.h"
+#include "platform/WorkFolder.h"
+#include "settings/BookNames.h"
 #include "settings/RecentList.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
@@ -31,12 +35,23 @@ TProfile::TProfile(TSettings &settings, TDataStorage &storage, GroupTree &tree, 
 
 TProfile::~TProfile()
 {
+    if (m_work) {
+        try {
+            m_storage.CloseDatabase();
+        } catch (...) {
+        }
+    }
     m_storage.setProfile(nullptr);
 }
 
 QString TProfile::WorkingDatabase() const
 {
-    return m_settings.TempFolder + WorkingFileName;
+    return m_work ? m_work->file(WorkingFileName) : QString();
+}
+
+QString TProfile::WorkingFolder() const
+{
+    return m_work ? m_work->path() : QString();
 }
 
 void TProfile::ViewChanged()
@@ -53,77 +68,92 @@ void TProfile::DataChanged()
 
 bool TProfile::Open(const QString &fileName)
 {
-    if (!QFileInfo(fileName).isFile())
+    const QString name = ResolveBookName(fileName, m_settings.ProgramFolder);
+    if (name.isEmpty() || !QFileInfo::exists(name))
         return false;
     if (!Close())
         return false;
-    QString name = fileName;
-    if (name.startsWith(u'.'))
-        name = m_settings.ProgramFolder + name.mid(2);
 
     const TLanguage &lang = m_settings.Language;
+    const QString backup = name + QStringLiteral(".backup");
+    QString backupFailure;
     try {
-        {
-            QByteArray bytes;
-            {
-                QFile file(name);
-                if (!file.open(QIODevice::ReadOnly))
-                    throw QvError(QStringLiteral("Cannot open \"%1\": %2").arg(name, file.errorString()));
-                bytes = file.readAll();
-                if (file.error() != QFileDevice::NoError)
-                    throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()));
+        // Working folders of earlier runs that ended in a crash hold copies of books.
+        if (!m_staleRemoved) {
+            WorkFolder::removeStale(m_settings.TempFolder);
+            m_staleRemoved = true;
+        }
+        try {
+            m_work = std::make_unique<WorkFolder>(m_settings.TempFolder);
+        } catch (const QvDiskFull &e) {
+            throw BookError(BookError::TempFolderFull, e.message());
+        } catch (const QvError &e) {
+            throw BookError(BookError::TempFolder, e.message());
+        }
+        Version = BookFile::Load(name, m_tree, WorkingDatabase(), &m_stamp);
+        try {
+            // Compaction gives back free pages; a database without any (every book this
+            // program saved since its last deletion) would only be copied page for page.
+            if (DatabaseHasFreePages(WorkingDatabase()))
+                CompactDatabaseFile(WorkingDatabase());
+            if (Version < BookFile::kCurrentVersion) {
+                // The copy comes before anything is written: without it the old book is
+                // never replaced (the upgrade's phone clean-up loses text for good).
+                try {
+                    ReplaceFile::copy(name, backup);
+                } catch (const QvError &e) {
+                    backupFailure = e.message();
+                }
+                if (backupFailure.isEmpty())
+                    m_prompt.message(lang.Format(QStringLiteral("UpdateProfileVersion"),
+                                                 {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion), backup}));
+                else
+                    m_prompt.error(lang.Format(QStringLiteral("UpdateProfileNoBackup"),
+                                               {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion), backup}),
+                                   backupFailure);
+                m_storage.OpenDatabase(WorkingDatabase(), true);
+                Upgrade::run(m_storage.connection(), Version);
+                if (Version < 4)
+                    m_settings.PhoneMask = Upgrade::phoneMaskForVersion4(m_settings.PhoneMask);
+                m_storage.CloseDatabase();
             }
-            Version = BookFile::ReadVersion(bytes, name);
-            if (Version > BookFile::kCurrentVersion) {
-                m_prompt.message(lang.Format(QStringLiteral("WrongProfileVersion"),
-                                             {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion)}));
-                return false;
+            m_storage.OpenDatabase(WorkingDatabase(), false);
+            m_view.setTreeCaption(lang.Text(QStringLiteral("BookGroups")));
+            if (!m_tree.isEmpty()) {
+                m_view.setGridEnabled(true);
+                m_view.setTreeEnabled(true);
+                m_view.selectGroup(m_tree.groupAtTag());
+            } else {
+                m_view.setGridEnabled(false);
+                m_view.setGridCaption(lang.Text(QStringLiteral("NoGroups")));
             }
-            if (m_settings.TempFolder.isEmpty())
-                throw QvError(m_settings.TempFolderError.isEmpty() ? QStringLiteral("There is no temporary folder.")
-                                                                    : m_settings.TempFolderError);
-            BookFile::Unpack(bytes, m_tree, WorkingDatabase(), name);
+            m_view.applyGroupsSmallImages();
+        } catch (const QvSilentAbort &) {
+            throw;
+        } catch (...) {
+            throw BookError::fromCurrentException();
         }
-        // Compaction gives back free pages; a database without any (every book this
-        // program saved since its last deletion) would only be copied page for page.
-        if (DatabaseHasFreePages(WorkingDatabase()))
-            CompactDatabaseFile(WorkingDatabase());
-        if (Version < BookFile::kCurrentVersion) {
-            m_prompt.message(lang.Format(QStringLiteral("UpdateProfileVersion"),
-                                         {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion),
-                                          name + QStringLiteral(".backup")}));
-            m_storage.OpenDatabase(WorkingDatabase(), true);
-            Upgrade::run(m_storage.connection(), Version);
-            if (Version < 4)
-                m_settings.PhoneMask = Upgrade::phoneMaskForVersion4(m_settings.PhoneMask);
-            m_storage.CloseDatabase();
-        }
-        m_storage.OpenDatabase(WorkingDatabase(), false);
-        m_view.setTreeCaption(lang.Text(QStringLiteral("BookGroups")));
-        if (!m_tree.isEmpty()) {
-            m_view.setGridEnabled(true);
-            m_view.setTreeEnabled(true);
-            m_view.selectGroup(m_tree.groupAtTag());
-        } else {
-            m_view.setGridEnabled(false);
-            m_view.setGridCaption(lang.Text(QStringLiteral("NoGroups")));
-        }
-        m_view.applyGroupsSmallImages();
         MarkOpened(name);
         m_view.focusGrid();
     } catch (const QvSilentAbort &) {
         discardAfterFailedOpen();
         return false;
-    } catch (const QvError &e) {
+    } catch (const BookError &e) {
         discardAfterFailedOpen();
-        m_prompt.error(e.message());
+        const QString text = BookErrorText(lang, e, name, m_settings.TempFolder);
+        if (e.kind() == BookError::NewerVersion)
+            m_prompt.message(text);
+        else
+            m_prompt.error(text, e.message());
         return false;
     }
 
     if (Version < BookFile::kCurrentVersion) {
-        const QString backup = name + QStringLiteral(".backup");
-        QFile::remove(backup); // a failed copy is ignored: the rewrite goes on
-        QFile::copy(name, backup);
+        if (!backupFailure.isEmpty()) {
+            // Upgraded in the working copy only: the user saves it where they choose.
+            m_state = bsModified;
+            return true;
+        }
         if (Save(name))
             return Open(name);
     }
@@ -150,7 +180,8 @@ void TProfile::discardAfterFailedOpen()
     }
     m_tree.clear();
     clearView();
-    QFile::remove(WorkingDatabase());
+    m_work.reset();
+    m_stamp = {};
 }
 
 void TProfile::MarkOpened(const QString &fileName)
@@ -168,78 +199,6 @@ void TProfile::MarkOpened(const QString &fileName)
         FileName = fileName;
         m_view.setWindowCaption(QFileInfo(fileName).fileName() + QStringLiteral(" - ") + ApplicationTitle);
     }
-}
-
-bool TProfile::Save(const QString &fileName)
-{
-    if (!IsOpen)
-        return false;
-    QString name = fileName;
-    if (name == UnnamedName) {
-        int filterIndex = 1;
-        name = m_prompt.saveFileName(m_settings.Language.Text(QStringLiteral("FileSaveAs")).remove(u'&'), BookFileFilter,
-                                     QString(), QStringLiteral("book"), &filterIndex);
-        if (name.isEmpty())
-            return false;
-    }
-
-    Query &contacts = m_storage.contacts();
-    try {
-        contacts.checkBrowseMode();
-    } catch (const QvSilentAbort &) {
-    } catch (const QvError &e) {
-        m_prompt.error(e.message());
-    }
-    if (contacts.isEditing())
-        return false;
-
-    try {
-        m_storage.SaveGroupExpansion();
-    } catch (...) {
-    }
-
-    try {
-        const QByteArray archive = BookFile::PackArchive(m_tree, WorkingDatabase());
-        BookFile::Write(name, archive, WriteFilter);
-    } catch (const QvError &e) {
-        m_prompt.error(m_settings.Language.Format(QStringLiteral("CantSaveFile"), {e.message()}));
-        return false;
-    }
-    MarkOpened(name);
-    return true;
-}
-
-bool TProfile::Close()
-{
-    if (!IsOpen)
-        return true;
-    Query &contacts = m_storage.contacts();
-    if (contacts.isEditing() || (FileName == UnnamedName && m_state == bsViewChanged))
-        m_state = bsModified;
-
-    IPrompt::Answer answer = IPrompt::Answer::No;
-    if (m_state == bsViewChanged)
-        answer = IPrompt::Answer::Yes;
-    else if (m_state == bsModified)
-        answer = m_prompt.yesNoCancel(
-            m_settings.Language.Format(QStringLiteral("ExitWithoutSaving"), {QFileInfo(FileName).fileName()}));
-
-    if (answer == IPrompt::Answer::Yes) {
-        if (!Save(FileName))
-            return false;
-    } else if (answer == IPrompt::Answer::No) {
-        contacts.cancel();
-    } else {
-        return false;
-    }
-
-    m_view.setTreeEnabled(false);
-    m_tree.clear();
-    m_storage.CloseDatabase();
-    IsOpen = false;
-    clearView();
-    QFile::remove(WorkingDatabase());
-    return true;
 }
 
 bool TProfile::NewBook()

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "book/BookFile.h"
+#include "platform/ReplaceFile.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class GroupTree;
 class IPrompt;
 class IProfileView;
 class TDataStorage;
 class TSettings;
+class WorkFolder;
 
 // The change state of the open book.
 enum TBookState : quint8 { bsClean = 0, bsViewChanged = 1, bsModified = 2 };
@@ -64,7 +68,10 @@ public:
     };
 
     bool Open(const QString &fileName);
+    // When the save fails, says why; a book whose folder or file may not be written is
+    // offered a save under another name.
     bool Save(const QString &fileName);
+    // A book whose save at closing fails asks: save as, close without saving, or cancel.
     bool Close();
     bool NewBook();
     void MarkOpened(const QString &fileName);
@@ -74,12 +81,19 @@ public:
     // A data change: the book becomes bsModified (not while changes are untracked).
     void DataChanged();
 
+    // The working database of the open book, in a private folder made for this open
+    // under the temporary folder; empty while no book is open.
     QString WorkingDatabase() const;
+    QString WorkingFolder() const;
 
     // Where Save writes the book's bytes through (tests inject failing devices).
     BookFile::DeviceWrapper WriteFilter;
 
 private:
+    enum class SaveResult { Saved, Cancelled, CloseWithoutSaving };
+    SaveResult save(const QString &fileName, bool closing);
+    QString askSaveName();
+    bool changedOnDisk(const QString &name) const;
     void discardAfterFailedOpen();
     void clearView();
 
@@ -90,4 +104,9 @@ private:
     GroupTree &m_tree;
     IPrompt &m_prompt;
     IProfileView &m_view;
+    std::unique_ptr<WorkFolder> m_work;
+    bool m_staleRemoved = false; // the first open clears what crashed runs left
+    // The book file as it was read or last written: a later difference means another
+    // program changed it.
+    FileStamp m_stamp;
 };

@@ -317,42 +317,44 @@ void Query::textChanged(const QStringList &lines)
     unprepare();
     m_lines = lines;
     m_paramNames = JetSql::parameterNames(sql());
+    // Names are looked up through an index: the contact query can hold tens of thousands
+    // of placeholders, and each is set and bound by name.
     QList<Param> params;
+    QHash<QString, int> index;
+    params.reserve(m_paramNames.size());
+    index.reserve(m_paramNames.size());
     for (const QString &name : std::as_const(m_paramNames)) {
-        Param p{name, {}};
-        for (const Param &old : std::as_const(m_params))
-            if (old.name.compare(name, Qt::CaseInsensitive) == 0)
-                p.value = old.value;
-        params.append(p);
+        const QString key = name.toCaseFolded();
+        const int old = m_paramIndex.value(key, -1);
+        params.append(Param{name, old >= 0 ? m_params[old].value : QVariant()});
+        index.insert(key, int(params.size() - 1));
     }
     m_params = params;
+    m_paramIndex = index;
+}
+
+int Query::parameterIndex(const QString &name) const
+{
+    return m_paramIndex.value(name.toCaseFolded(), -1);
 }
 
 bool Query::hasParameter(const QString &name) const
 {
-    for (const Param &p : m_params)
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return parameterIndex(name) >= 0;
 }
 
 void Query::setParameter(const QString &name, const QVariant &value)
 {
-    for (Param &p : m_params) {
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
-            p.value = value;
-            return;
-        }
-    }
-    throw QvError(QStringLiteral("Parameter '%1' not found").arg(name));
+    const int i = parameterIndex(name);
+    if (i < 0)
+        throw QvError(QStringLiteral("Parameter '%1' not found").arg(name));
+    m_params[i].value = value;
 }
 
 QVariant Query::parameter(const QString &name) const
 {
-    for (const Param &p : m_params)
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
-            return p.value;
-    return {};
+    const int i = parameterIndex(name);
+    return i < 0 ? QVariant() : m_params[i].value;
 }
 
 void Query::prepare()
@@ -363,7 +365,9 @@ void Query::prepare()
     const JetSql::Statement s = JetSql::translate(sql());
     if (s.kind != JetSql::Statement::Plain)
         throw QvError(QStringLiteral("This statement cannot be prepared: %1").arg(sql()));
-    const QByteArray utf8 = s.sql.toUtf8();
+    const QString numbered = JetSql::numberParameters(s.sql, m_paramNames);
+    m_numbered = !numbered.isEmpty();
+    const QByteArray utf8 = (m_numbered ? numbered : s.sql).toUtf8();
     const char *tail = nullptr;
     if (sqlite3_prepare_v3(c.handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt, &tail)
         != SQLITE_OK)
@@ -385,6 +389,11 @@ void Query::unprepare()
 void Query::bindParameters()
 {
     const int count = sqlite3_bind_parameter_count(m_stmt);
+    if (m_numbered) {
+        for (int i = 0; i < m_params.size() && i < count; ++i)
+            bindValue(m_stmt, i + 1, m_params[i].value);
+        return;
+    }
     for (int i = 1; i <= count; ++i) {
         const char *raw = sqlite3_bind_parameter_name(m_stmt, i);
         const QString name = raw && raw[0] == ':' ? QString::fromUtf8(raw + 1) : QString();

@@ -2,6 +2,7 @@
 
 #include "book/Field.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -172,6 +173,7 @@ private:
     };
 
     void textChanged(const QStringList &lines);
+    int parameterIndex(const QString &name) const;
     void connectionClosing();
     Connection &requireConnection() const;
     void bindParameters();
@@ -195,7 +197,9 @@ private:
     QStringList m_lines;
     QStringList m_paramNames;
     QList<Param> m_params;
+    QHash<QString, int> m_paramIndex; // case-folded name -> index into m_params
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_numbered = false; // prepared with "?n" for the names (see JetSql::numberParameters)
 
     DataSetState m_state = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;

@@ -8,8 +8,32 @@ void Upgrade::run(Connection &connection, int version)
 {
     if (version < 4)
         toVersion4(connection);
-    if (version < 5)
+    if (version < 5) {
         toVersion5(connection);
+        addDeleteRule(connection);
+    }
+}
+
+void Upgrade::addDeleteRule(Connection &connection)
+{
+    Query q(&connection);
+    q.setSql(QStringLiteral("select count(*) from sqlite_schema where type = 'trigger' and name = 'subscribers_delete_data'"));
+    q.open();
+    const bool present = q.field(0).asInteger() > 0;
+    q.close();
+    if (present)
+        return;
+    // Rows of contacts deleted before the rule existed are shown by no query, but the next
+    // contact to get their id would show them as its own.
+    for (const QString &statement :
+         {QStringLiteral("delete from data where subscriber_id not in (select subscriber_id from subscribers)"),
+          QStringLiteral("CREATE TRIGGER subscribers_delete_data AFTER DELETE ON subscribers\n"
+                         "BEGIN\n"
+                         "  DELETE FROM data WHERE subscriber_id = old.subscriber_id;\n"
+                         "END")}) {
+        q.setSql(statement);
+        q.execute();
+    }
 }
 
 void Upgrade::toVersion4(Connection &connection)

@@ -17,6 +17,9 @@ public:
     static void toVersion4(Connection &connection);
     // Wider text columns, note as long text, column icq, table users dropped.
     static void toVersion5(Connection &connection);
+    // The rule of the current layout that deletes a contact's data rows with the contact,
+    // which old books may lack; data rows of contacts already gone are deleted first.
+    static void addDeleteRule(Connection &connection);
 
     // The phone clean-up of the upgrade to 4: the first 20 characters, then only the
     // digits "0" to "9" of them.

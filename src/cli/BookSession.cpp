@@ -1,10 +1,11 @@
 #include "cli/BookSession.h"
 
+#include "book/BookError.h"
 #include "book/BookFile.h"
 #include "book/Upgrade.h"
 #include "platform/Error.h"
+#include "platform/ReplaceFile.h"
 
-#include <QFile>
 #include <cstdio>
 
 void StderrPrompt::message(const QString &text)
@@ -28,30 +29,34 @@ BookSession::BookSession()
 
 void BookSession::open(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QvError(QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
-    m_version = BookFile::ReadVersion(bytes, path);
     const QString db = m_temp.filePath(QStringLiteral("phonedata.mdb"));
-    BookFile::Unpack(bytes, m_tree, db, path);
-    if (m_version < BookFile::kCurrentVersion) {
-        m_storage.OpenDatabase(db, true);
-        Upgrade::run(m_storage.connection(), m_version);
-        m_storage.CloseDatabase();
+    try {
+        m_version = BookFile::Load(path, m_tree, db);
+        try {
+            if (m_version < BookFile::kCurrentVersion) {
+                m_storage.OpenDatabase(db, true);
+                Upgrade::run(m_storage.connection(), m_version);
+                m_storage.CloseDatabase();
+            }
+            m_storage.OpenDatabase(db, false);
+        } catch (...) {
+            throw BookError::fromCurrentException();
+        }
+    } catch (const BookError &e) {
+        // In plain words first, naming the book; the technical reason after it.
+        throw QvError(BookErrorText(m_settings.Language, e, path, m_settings.TempFolder) + QLatin1Char('\n') + e.message());
     }
-    m_storage.OpenDatabase(db, false);
 }
 
 void BookSession::save(const QString &path)
 {
     if (m_version < BookFile::kCurrentVersion) {
         const QString backup = path + QStringLiteral(".backup");
-        QFile::remove(backup);
-        if (!QFile::copy(path, backup))
-            throw QvError(QStringLiteral("Cannot keep the old book as \"%1\" before rewriting it.").arg(backup));
+        try {
+            ReplaceFile::copy(path, backup); // an older backup stays until the new one is complete
+        } catch (const QvError &e) {
+            throw QvError(QStringLiteral("Cannot keep the old book as \"%1\" before rewriting it: %2").arg(backup, e.message()));
+        }
     }
     try {
         m_storage.SaveGroupExpansion();

@@ -18,6 +18,28 @@ private:
     QByteArray m_utf8;
 };
 
+// A write failed because the disk, or the user's share of it, is full.
+class QvDiskFull : public QvError
+{
+public:
+    using QvError::QvError;
+};
+
+// This user may not write there: a read-only folder or file, or a read-only medium.
+// path is the folder or the file that refused.
+class QvNotWritable : public QvError
+{
+public:
+    enum class What { Folder, File };
+    QvNotWritable(QString message, QString path, What what) : QvError(std::move(message)), m_path(std::move(path)), m_what(what) {}
+    const QString &path() const noexcept { return m_path; }
+    What kind() const noexcept { return m_what; }
+
+private:
+    QString m_path;
+    What m_what;
+};
+
 // Thrown to end an operation without a message (a refused post that was already
 // explained to the user, for example). Never shown.
 class QvSilentAbort : public std::exception

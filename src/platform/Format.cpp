@@ -6,6 +6,9 @@
 
 namespace {
 
+// The largest width, precision or index a format may give.
+constexpr qint64 kMaxNumber = 1000000;
+
 [[noreturn]] void invalid(const QString &format)
 {
     throw QvError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
@@ -28,10 +31,14 @@ QString Format(const QString &format, const QList<FormatArg> &args)
 
     auto readNumber = [&](qsizetype &pos, int &value) -> bool {
         if (pos < n && format[pos] == QLatin1Char('*')) {
-            if (next >= args.size())
+            if (next < 0 || next >= args.size())
                 missing(format);
             const auto *v = std::get_if<qint64>(&args[next]);
             if (!v)
+                invalid(format);
+            // A width taken from the arguments has the same bound as a written one: a
+            // language file could otherwise ask for gigabytes of padding.
+            if (*v > kMaxNumber || *v < -kMaxNumber)
                 invalid(format);
             ++next;
             ++pos;
@@ -42,7 +49,7 @@ QString Format(const QString &format, const QList<FormatArg> &args)
         qint64 acc = 0;
         while (pos < n && format[pos].isDigit() && format[pos].unicode() < 128) {
             acc = acc * 10 + (format[pos].unicode() - '0');
-            if (acc > 1000000)
+            if (acc > kMaxNumber)
                 invalid(format);
             ++pos;
             any = true;

@@ -34,7 +34,10 @@ void IniFile::refresh() const
     if (!file.open(QIODevice::ReadOnly))
         return; // a missing or unreadable file reads as empty
 
-    const QByteArray bytes = file.read(kMaxFileBytes);
+    // A regular file is read as far as it goes (a read of the bound itself would make a
+    // buffer of that size for every small file); anything else up to the bound.
+    const qint64 known = file.isSequential() ? 0 : file.size();
+    const QByteArray bytes = file.read(known > 0 ? std::min(known, kMaxFileBytes) : kMaxFileBytes);
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

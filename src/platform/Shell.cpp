@@ -112,8 +112,28 @@ void OpenWebAddress(const QString &address)
 
 void OpenMailAddress(const QString &address)
 {
+    const QString url = MailAddressUrl(address);
+    if (!url.isEmpty())
+        Shell::open(url);
+}
+
+QString MailAddressUrl(const QString &address)
+{
     const QString text = address.trimmed();
     if (text.isEmpty() || !text.contains(QLatin1Char('@')))
-        return;
-    Shell::open(QStringLiteral("mailto:") + text);
+        return {};
+    // The address is the whole path: "?", "&", "#" and the like in a book's text must not
+    // become header fields (attach=..., body=...) or anything else for the mail program.
+    QString encoded;
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const uchar u = uchar(c);
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+                           || QByteArrayView("@.-_~+").contains(c);
+        if (plain)
+            encoded += QLatin1Char(c);
+        else
+            encoded += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return QStringLiteral("mailto:") + encoded;
 }

@@ -32,8 +32,13 @@ CheckedHandler setCheckedHandler(CheckedHandler handler);
 // address in a book is outside input, and "file://" or the like could start a program.
 void OpenWebAddress(const QString &address);
 
-// Opens the mail program for an address that contains "@"; otherwise does nothing.
+// Opens the mail program for an address that contains "@"; otherwise does nothing. The
+// address goes alone, percent-encoded, so nothing in it reaches the mail program as a
+// header field ("?attach=...").
 void OpenMailAddress(const QString &address);
+
+// The "mailto:" URL OpenMailAddress would open, or an empty text.
+QString MailAddressUrl(const QString &address);
 
 // The URL OpenWebAddress would open, or an empty text when it would open nothing.
 QString WebAddressUrl(const QString &address);

@@ -4,8 +4,10 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Screen.h"
+#include "settings/BookNames.h"
 #include "settings/RecentList.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cmath>
 
@@ -46,17 +48,10 @@ void TSettings::LoadSettings()
 
 void TSettings::LoadSettings(const Environment &env)
 {
-    TempFolderError.clear();
-    if (!env.tempFolder.isEmpty()) {
-        TempFolder = Paths::withTrailingSeparator(env.tempFolder);
-    } else {
-        try {
-            TempFolder = Paths::privateTempFolder();
-        } catch (const QvError &e) {
-            TempFolder.clear();
-            TempFolderError = e.message();
-        }
-    }
+    // The system's temporary folder ($TMPDIR, else /tmp). A book's working files go into a
+    // fresh private folder under it for each open, so nothing with a name fixed in advance
+    // is ever made or trusted there.
+    TempFolder = Paths::withTrailingSeparator(env.tempFolder.isEmpty() ? QDir::tempPath() : env.tempFolder);
 
     if (env.programFolder.isEmpty()) {
         ProgramFolder = Paths::programFolder();
@@ -85,7 +80,7 @@ void TSettings::LoadSettings(const Environment &env)
     ICQMask = f.readString(kProfiles, QStringLiteral("ICQMask"), QString::fromLatin1(kDefaultICQMask));
     BookPassword = f.readString(kCommon, QStringLiteral("BookPassword"), QString::fromLatin1(kDefaultBookPassword));
 
-    if (!LastUsedProfile.isEmpty() && !QFileInfo(LastUsedProfile).isFile())
+    if (!LastUsedProfile.isEmpty() && !QFileInfo(ResolveBookName(LastUsedProfile, ProgramFolder)).isFile())
         LastUsedProfile.clear();
 
     LoadAppearance = f.readBool(kCommon, QStringLiteral("LoadAppearance"), true);

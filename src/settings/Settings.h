@@ -41,7 +41,7 @@ public:
         // A folder that holds everything: data and per-user files (a test's own
         // installation). Empty: where the running program finds them.
         QString programFolder;
-        QString tempFolder;    // with a trailing separator; empty: the private temporary folder
+        QString tempFolder;    // empty: the system's temporary folder
         int screenWidth = 0;   // 0: ask the screen
     };
 
@@ -57,9 +57,8 @@ public:
     QString ProgramFolder;
     // Where the installation's data and this user's files are.
     Paths::Locations Files;
+    // The system's temporary folder, with a trailing separator.
     QString TempFolder;
-    // Why TempFolder is empty, when the private temporary folder could not be made.
-    QString TempFolderError;
     QString LastUsedProfile;
     TLanguage Language;
     TAppearance Appearance;

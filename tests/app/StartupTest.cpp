@@ -145,7 +145,12 @@ protected:
     // A book is open while its working database sits in the program's private temporary folder.
     bool bookIsOpen() const
     {
-        return QFileInfo::exists(m_temp + QStringLiteral("/qvphonebook-%1/phonedata.mdb").arg(geteuid()));
+        // Each open makes a working folder of its own with an unpredictable name.
+        const QStringList folders = QDir(m_temp).entryList({QStringLiteral("qvphonebook-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &folder : folders)
+            if (QFileInfo::exists(m_temp + u'/' + folder + QStringLiteral("/phonedata.mdb")))
+                return true;
+        return false;
     }
 
     QString log(const QProcess &process) const

@@ -2,12 +2,18 @@
 #include "BookMaker.h"
 
 #include "book/BookArchive.h"
+#include "book/BookError.h"
 #include "platform/Error.h"
+#include "platform/WorkFolder.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtEndian>
+
+#include <cstring>
+#include <zip.h>
 
 using namespace BookMaker;
 
@@ -66,13 +72,52 @@ protected:
     {
         QByteArray header(BookFile::kHeaderSize, '\0');
         qToLittleEndian<qint32>(5, header.data());
+        std::memcpy(header.data() + 4, BookFile::kSignature, std::strlen(BookFile::kSignature));
         return header + BookArchive::Create(memberName, memberContent);
+    }
+    // The working folders under the temporary folder.
+    QStringList workingFolders() const
+    {
+        return QDir(w.settings.TempFolder).entryList({WorkFolder::kPrefix + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     BookWorld w;
 };
 
-TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageAndLeftAlone)
+// The member's declared size in the local header and the central directory, as a member
+// that lies about it carries.
+QByteArray withDeclaredSize(QByteArray book, quint32 size)
+{
+    const qsizetype local = book.indexOf(QByteArray("PK\x03\x04", 4));
+    const qsizetype central = book.indexOf(QByteArray("PK\x01\x02", 4));
+    qToLittleEndian<quint32>(size, book.data() + local + 22);
+    qToLittleEndian<quint32>(size, book.data() + central + 24);
+    return book;
+}
+
+// Two members: "data" and one of the same name (written as "dat2", then renamed in both
+// headers).
+QByteArray twoMembersNamedData(const QByteArray &content)
+{
+    QTemporaryDir scratch;
+    const QString zipPath = scratch.filePath(QStringLiteral("two.zip"));
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const char *name : {"data", "dat2"})
+        zip_file_add(z, name, zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0), 0);
+    zip_close(z);
+    QByteArray archive = TestDir::read(zipPath);
+    for (qsizetype at = archive.indexOf("dat2"); at >= 0; at = archive.indexOf("dat2", at + 1))
+        archive[at + 3] = 'a';
+    QByteArray header(BookFile::kHeaderSize, '\0');
+    qToLittleEndian<qint32>(5, header.data());
+    std::memcpy(header.data() + 4, BookFile::kSignature, std::strlen(BookFile::kSignature));
+    return header + archive;
+}
+
+// Every failure to open names the book and says in plain words what is wrong; the
+// technical reason is the detail. The file is never changed and the next open works.
+TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageNamingTheBookAndLeftAlone)
 {
     const QByteArray good = TestDir::read(goodBook());
     QByteArray flipped = good;
@@ -84,42 +129,96 @@ TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageAndLeftAlone)
     qToLittleEndian<qint32>(3, oldLying.data());
     qToLittleEndian<qint64>(1LL << 40, oldLying.data() + 26);
     const QByteArray notADatabase = member().left(treeSize()) + QByteArray(4096, 'x');
+    QByteArray sixNoSignature = good;
+    qToLittleEndian<qint32>(6, sixNoSignature.data());
+    sixNoSignature.replace(4, 36, QByteArray(36, '\0'));
+    QByteArray fiveNoSignature = good;
+    fiveNoSignature.replace(4, 36, QByteArray(36, 'x'));
+    QByteArray negative = good;
+    qToLittleEndian<qint32>(-2, negative.data());
+    // 40 MB of zeros behind the tree, declared as 1,000 bytes more than the tree.
+    const QByteArray bomb = withDeclaredSize(v5(member().left(treeSize()) + QByteArray(40 << 20, '\0')), quint32(treeSize() + 1000));
+    const QByteArray tooLarge = withDeclaredSize(good, 0xF0000000u);
 
+    using K = BookError::Kind;
     struct Case
     {
         const char *name;
         QByteArray bytes;
-        const char *says; // a piece of the message
+        K kind;
+        const char *reason; // a piece of the detail
     };
     const QList<Case> cases = {
-        {"truncated", good.left(good.size() / 2), "end record"},
-        {"damaged archive", flipped, "damaged"},
-        {"missing member", v5(member(), QStringLiteral("other")), "no member \"data\""},
-        {"damaged tree block", v5(badTree), "member \"data\""},
-        {"not a book", QByteArray("Hello, this is a letter.\n"), "1819043144"},
-        {"old layout with a lying length", oldLying + "xyz", "group tree"},
-        {"empty", QByteArray(), "too short"},
-        {"database bytes not a database", v5(notADatabase), "not a database"},
-        {"no database bytes at all", v5(member().left(treeSize())), "no table"},
+        {"truncated", good.left(good.size() / 2), K::Damaged, "end record"},
+        {"damaged archive", flipped, K::Damaged, "damaged"},
+        {"missing member", v5(member(), QStringLiteral("other")), K::Damaged, "no member \"data\""},
+        {"two members named data", twoMembersNamedData(member()), K::Damaged, "archive"},
+        {"damaged tree block", v5(badTree), K::Damaged, "member \"data\""},
+        {"a letter", QByteArray("Hello, this is a letter.\n"), K::NotABook, "1819043144"},
+        {"version 6 without the signature", sixNoSignature, K::NotABook, "signature"},
+        {"version 5 without the signature", fiveNoSignature, K::NotABook, "signature"},
+        {"negative version", negative, K::NotABook, "-2"},
+        {"old layout with a lying length", oldLying + "xyz", K::Damaged, "group tree"},
+        {"empty", QByteArray(), K::NotABook, "too short"},
+        {"database bytes not a database", v5(notADatabase), K::Damaged, "not a database"},
+        {"no database bytes at all", v5(member().left(treeSize())), K::Damaged, "not a database"},
+        {"member inflating beyond its declared size", bomb, K::Damaged, "more than the"},
+        {"member claiming more than a book holds", tooLarge, K::Damaged, "more than a book can hold"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(w.profile.Open(goodBook()));
         w.prompt.messages.clear();
         w.prompt.errors.clear();
+        w.prompt.details.clear();
         const QString path = w.dir.write(QStringLiteral("bad.book"), c.bytes);
         EXPECT_FALSE(w.profile.Open(path));
-        const QString shown = (w.prompt.errors + w.prompt.messages).join(u'\n');
-        EXPECT_EQ(w.prompt.errors.size() + w.prompt.messages.size(), 1) << shown.toStdString();
-        EXPECT_TRUE(shown.contains(QLatin1String(c.says))) << shown.toStdString();
+        ASSERT_EQ(w.prompt.errors.size(), 1) << w.prompt.shown().join(u'\n').toStdString();
+        EXPECT_TRUE(w.prompt.messages.isEmpty());
+        EXPECT_EQ(w.prompt.errors[0], BookErrorText(w.settings.Language, BookError(c.kind, {}), path, w.settings.TempFolder));
+        EXPECT_TRUE(w.prompt.errors[0].contains(path));
+        EXPECT_TRUE(w.prompt.details[0].contains(QLatin1String(c.reason))) << w.prompt.details[0].toStdString();
         EXPECT_FALSE(w.profile.IsOpen);
         EXPECT_FALSE(w.storage.connection().isOpen());
         EXPECT_TRUE(w.tree.isEmpty());
-        EXPECT_FALSE(QFile::exists(w.profile.WorkingDatabase()));
+        EXPECT_TRUE(w.profile.WorkingFolder().isEmpty());
+        EXPECT_TRUE(workingFolders().isEmpty()) << "nothing of the failed open is left";
         EXPECT_EQ(TestDir::read(path), c.bytes);
         ASSERT_TRUE(w.profile.Open(goodBook())) << "the next open works";
         EXPECT_EQ(w.storage.contacts().recordCount(), 3);
         ASSERT_TRUE(w.profile.Close());
+    }
+}
+
+TEST_F(BookFileTest, TheKindsOfFailureSayWhatIsWrongInPlainWords)
+{
+    const QString book = QStringLiteral("/books/x.book");
+    const QString temp = QStringLiteral("/tmp/");
+    using K = BookError::Kind;
+    const std::pair<K, const char *> cases[] = {
+        {K::Unreadable, "The book \"/books/x.book\" cannot be read."},
+        {K::NotABook, "The file \"/books/x.book\" is not a phone book."},
+        {K::Damaged, "The book \"/books/x.book\" is damaged and cannot be opened. The file has not been changed."},
+        {K::TempFolder, "The book \"/books/x.book\" cannot be opened: no working copy of it can be made in the temporary folder \"/tmp/\"."},
+        {K::TempFolderFull, "The book \"/books/x.book\" cannot be opened: the temporary folder \"/tmp/\" is full. Make room there and try again."},
+    };
+    TLanguage none; // a language without the keys gives the built-in English texts
+    for (const auto &[kind, text] : cases) {
+        EXPECT_EQ(BookErrorText(w.settings.Language, BookError(kind, {}), book, temp), QString::fromUtf8(text));
+        EXPECT_EQ(BookErrorText(none, BookError(kind, {}), book, temp), QString::fromUtf8(text));
+    }
+    EXPECT_EQ(BookErrorText(w.settings.Language, BookError(K::NewerVersion, {}, 7), book, temp),
+              w.settings.Language.Format(QStringLiteral("WrongProfileVersion"), {book, qint64(7), QStringLiteral("\n"), qint64(5)}));
+    // A full disk met while the database is worked on is a full temporary folder.
+    try {
+        throw QvDiskFull(QStringLiteral("database or disk is full"));
+    } catch (...) {
+        EXPECT_EQ(BookError::fromCurrentException().kind(), K::TempFolderFull);
+    }
+    try {
+        throw QvError(QStringLiteral("file is not a database"));
+    } catch (...) {
+        EXPECT_EQ(BookError::fromCurrentException().kind(), K::Damaged);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "streams/GroupTree.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,14 +35,20 @@ struct Contact
 inline void fillTree(GroupTree &tree, const QList<Group> &groups)
 {
     tree.clear();
+    QHash<qint32, GroupNode *> byId; // large trees: no search per group
     for (const Group &g : groups) {
-        GroupNode *node = tree.addGroup(g.parent ? tree.FindGroupNode(g.parent) : nullptr, g.name, g.id);
+        GroupNode *node = tree.addGroup(g.parent ? byId.value(g.parent) : nullptr, g.name, g.id);
+        byId.insert(g.id, node);
         tree.setExpanded(node, g.expanded);
     }
 }
 
 inline void fillDatabase(Connection &db, const QList<Group> &groups, const QList<Contact> &contacts, bool withGroupRows = true)
 {
+    // One transaction: a commit per row would sync the file each time.
+    const bool own = !db.inTransaction();
+    if (own)
+        db.BeginTrans();
     if (withGroupRows)
         for (const Group &g : groups)
             db.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (%1, %2)").arg(g.id).arg(g.expanded ? 1 : 0));
@@ -55,6 +62,8 @@ inline void fillDatabase(Connection &db, const QList<Group> &groups, const QList
                            .arg(phones[i].isNull() ? QStringLiteral("NULL") : u'\'' + phones[i] + u'\'')
                            .arg(i == 0 ? 1 : 0));
     }
+    if (own)
+        db.CommitTrans();
 }
 
 // A version-5 book at path; workFile is a scratch database path.

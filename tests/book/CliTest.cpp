@@ -97,6 +97,8 @@ TEST_F(CliTest, ListShowsTheGridsRowsOfAGroup)
 TEST_F(CliTest, ErrorsGoToStandardErrorWithANonZeroExit)
 {
     const QString bad = dir.write(QStringLiteral("bad.book"), QByteArray("\x05\0\0\0not an archive", 18));
+    const QString damaged = dir.write(QStringLiteral("damaged.book"),
+                                      QByteArray("\x05\0\0\0", 4) + QByteArray(BookFile::kSignature).leftJustified(36, '\0') + "not an archive");
     struct Case
     {
         QStringList args;
@@ -104,7 +106,8 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithANonZeroExit)
         const char *says;
     };
     const QList<Case> cases = {
-        {{QStringLiteral("info"), bad}, 1, "no end record"},
+        {{QStringLiteral("info"), bad}, 1, "is not a phone book"},
+        {{QStringLiteral("info"), damaged}, 1, "is damaged"},
         {{QStringLiteral("list"), sample(), QStringLiteral("--group"), QStringLiteral("99")}, 1, "no group with the id 99"},
         {{QStringLiteral("list"), sample(), QStringLiteral("--colour")}, 2, "unknown option"},
         {{QStringLiteral("frobnicate")}, 2, "unknown command"},

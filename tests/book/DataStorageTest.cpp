@@ -58,6 +58,27 @@ protected:
 
 const QList<Group> kOneGroup = {{1, 0, QStringLiteral("All")}};
 
+// Every group of a top group's subtree is a placeholder of the contact query; a big tree
+// under one top group must neither fail nor cost time in proportion to the square of its
+// size (40,000 groups took half a minute when each placeholder was found by name).
+TEST_F(DataStorageTest, ATopGroupWithFortyThousandGroupsBelowShowsThemAll)
+{
+    constexpr int kBelow = 40000;
+    QList<Group> groups = {{1, 0, QStringLiteral("All"), true}};
+    for (int i = 0; i < kBelow; ++i)
+        groups.append({i + 2, groups[i / 10].id, QStringLiteral("G%1").arg(i + 2), true});
+    open(groups, {{0, QStringLiteral("Top"), 1}, {1, QStringLiteral("Deepest"), kBelow + 1}, {2, QStringLiteral("Middle"), 500}});
+    EXPECT_GE(w.storage.contacts().parameterNames().size(), kBelow + 1) << "one placeholder per group";
+    QStringList shown = names();
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Deepest"), QStringLiteral("Middle"), QStringLiteral("Top")}));
+
+    w.view.selectGroup(w.tree.FindGroupNode(500));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Middle")});
+    w.view.selectGroup(w.tree.FindGroupNode(groups[(kBelow - 1) / 10].id));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Deepest")});
+}
+
 TEST_F(DataStorageTest, NewContactIdsStartAtZeroAndReuseTheLargestAfterItsDeletion)
 {
     open(kOneGroup, {});

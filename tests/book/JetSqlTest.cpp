@@ -57,6 +57,29 @@ TEST(JetSql, FindsPlaceholdersOutsideQuotesAndComments)
     EXPECT_TRUE(JetSql::parameterNames(QStringLiteral("select 1")).isEmpty());
 }
 
+TEST(JetSql, NumbersPlaceholdersByTheirNames)
+{
+    const QStringList names = {"p0", "p1", "pGroup_id"};
+    const struct
+    {
+        const char *sql;
+        const char *numbered; // "" when the text cannot be numbered
+    } cases[] = {
+        {"select * from t where a in (:p0,:p1) and b = ':x' and c = :pGroup_id",
+         "select * from t where a in (?,?) and b = ':x' and c = ?"},
+        {"select :P1, :p0, :p1, :pgroup_id", "select ?2, ?1, ?2, ?"}, // out of the names' order
+        {"select :p0, :p1, :P0, :pGroup_id, :p1", "select ?, ?, ?1, ?, ?2"}, // repeats keep their number
+        {"select * from t where a = ? and b = :p0", ""},         // another kind of placeholder
+        {"select * from t where a = @p0", ""},
+        {"select :p0, :p1, :pGroup_id, :other", ""},             // a name the list lacks
+        {"select 1 -- :p0\n", "select 1 -- :p0\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(JetSql::numberParameters(QString::fromUtf8(c.sql), names), QString::fromUtf8(c.numbered));
+    }
+}
+
 TEST(JetSql, ReadsTableAliasesOfTheFromClause)
 {
     const auto a = JetSql::tableAliases(QStringLiteral(

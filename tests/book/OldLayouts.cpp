@@ -14,16 +14,17 @@ const char *const kCommon[] = {
     "aActive BIT, e_mail VARCHAR(50), eNote VARCHAR(50), eActive BIT, url VARCHAR(100), "
     "uNote VARCHAR(50), uActive BIT, isMain BIT)",
     "CREATE INDEX data_subscriber_index ON data (subscriber_id)",
-    "CREATE TRIGGER subscribers_delete_data AFTER DELETE ON subscribers\n"
-    "BEGIN\n  DELETE FROM data WHERE subscriber_id = old.subscriber_id;\nEND",
     "CREATE TABLE groups (group_id INTEGER PRIMARY KEY, isExpanded BIT)",
     "CREATE TABLE users (user_id INTEGER PRIMARY KEY, user_name VARCHAR(50), user_password VARCHAR(50))",
     "INSERT INTO users VALUES (1, 'admin', NULL)",
 };
 
+const char *const kDeleteRule = "CREATE TRIGGER subscribers_delete_data AFTER DELETE ON subscribers\n"
+                                "BEGIN\n  DELETE FROM data WHERE subscriber_id = old.subscriber_id;\nEND";
+
 } // namespace
 
-void createVersion3(Connection &c, bool withNameIndex)
+void createVersion3(Connection &c, bool withNameIndex, bool withDeleteRule)
 {
     c.execute(QStringLiteral("CREATE TABLE subscribers (subscriber_id INTEGER PRIMARY KEY, name VARCHAR(50), "
                              "[note] MEMO, group_id INTEGER, expand_value INTEGER DEFAULT 0)"));
@@ -31,11 +32,13 @@ void createVersion3(Connection &c, bool withNameIndex)
         c.execute(QStringLiteral("CREATE INDEX name_index ON subscribers (name ASC)"));
     for (const char *s : kCommon)
         c.execute(QString::fromLatin1(s));
+    if (withDeleteRule)
+        c.execute(QString::fromLatin1(kDeleteRule));
 }
 
-void createVersion4(Connection &c)
+void createVersion4(Connection &c, bool withDeleteRule)
 {
-    createVersion3(c);
+    createVersion3(c, true, withDeleteRule);
     c.execute(QStringLiteral("ALTER TABLE subscribers ADD COLUMN datefield DATETIME"));
     c.execute(QStringLiteral("CREATE INDEX date_index ON subscribers (datefield ASC)"));
 }

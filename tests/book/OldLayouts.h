@@ -11,8 +11,10 @@ class Connection;
 namespace OldLayouts {
 
 // Creates the tables (and name_index unless told not to) in an open, empty database.
-void createVersion3(Connection &c, bool withNameIndex = true);
-void createVersion4(Connection &c);
+// withDeleteRule: the trigger that deletes a contact's data rows with it, which books
+// made by older versions may lack.
+void createVersion3(Connection &c, bool withNameIndex = true, bool withDeleteRule = true);
+void createVersion4(Connection &c, bool withDeleteRule = true);
 
 // A few contacts with their data rows; phones as given (with literals for version 3).
 void addSampleRows(Connection &c, const QStringList &phones);

@@ -77,9 +77,11 @@ TEST_F(ProfileTest, OpenShowsTheStoredGroupAndSaveKeepsChanges)
     w.view.selectGroup(w.tree.FindGroupNode(3));
     ASSERT_TRUE(w.profile.Save(w.profile.FileName));
     EXPECT_EQ(w.profile.State(), bsClean);
+    const QString workingFolder = w.profile.WorkingFolder();
+    ASSERT_TRUE(QFile::exists(w.profile.WorkingDatabase()));
     ASSERT_TRUE(w.profile.Close());
     EXPECT_FALSE(w.profile.IsOpen);
-    EXPECT_FALSE(QFile::exists(w.profile.WorkingDatabase()));
+    EXPECT_FALSE(QFileInfo::exists(workingFolder)) << "the working folder goes with the book";
     EXPECT_EQ(w.view.windowCaption, QStringLiteral("Quorvel Software Phonebook Pro"));
     EXPECT_TRUE(w.tree.isEmpty());
     EXPECT_EQ(w.tree.tag(), -1);

@@ -235,6 +235,25 @@ TEST_F(QueryTest, PlaceholdersKeepValuesAcrossATextChange)
     EXPECT_EQ(q.recordCount(), 2);
 }
 
+TEST_F(QueryTest, PlaceholdersAreBoundByNameWhateverTheirOrderAndRepeats)
+{
+    Query q(&db);
+    q.setSql(QStringLiteral("select :b as x, :a as y, :B as z, :c as w"));
+    q.setParameter("a", 1);
+    q.setParameter("b", QStringLiteral("two"));
+    q.open();
+    EXPECT_EQ(q.fieldByName("x").asString(), "two");
+    EXPECT_EQ(q.fieldByName("y").asInteger(), 1);
+    EXPECT_EQ(q.fieldByName("z").asString(), "two");
+    EXPECT_TRUE(q.fieldByName("w").isNull());
+
+    // A text with a placeholder of another kind is bound by name all the same.
+    q.setSql(QStringLiteral("select ? as x, :a as y"));
+    q.open();
+    EXPECT_TRUE(q.fieldByName("x").isNull());
+    EXPECT_EQ(q.fieldByName("y").asInteger(), 1);
+}
+
 TEST_F(QueryTest, DetailQueryMatchesAnIdBoundAsText)
 {
     addContact(0, "Ann", 1, {"1", "2"});

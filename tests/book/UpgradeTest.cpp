@@ -5,6 +5,8 @@
 #include "book/Upgrade.h"
 #include "platform/Error.h"
 
+#include <QFile>
+
 using OldLayouts::describe;
 using OldLayouts::rows;
 
@@ -18,6 +20,7 @@ protected:
     // The layout of a new book, from a database of its own.
     QStringList version5Layout()
     {
+        QFile::remove(dir.file("fresh.mdb"));
         Connection fresh;
         fresh.open(ConnectionString::forFile(dir.file("fresh.mdb")), Connection::OpenMode::Create);
         Schema::create(fresh);
@@ -52,6 +55,32 @@ TEST_F(UpgradeTest, Version3WithoutNameIndexUpgradesAllTheSame)
     OldLayouts::addSampleRows(db, phonesV3);
     Upgrade::run(db, 3);
     EXPECT_EQ(describe(db), version5Layout());
+}
+
+// Books of versions 3 and 4 may lack the rule that deletes a contact's data rows with it:
+// the rows would then stay and show up under the next contact that gets the same id.
+TEST_F(UpgradeTest, OldBooksWithoutTheDeleteRuleGetItAndLoseTheirOrphanRows)
+{
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        Connection c;
+        const QString file = dir.file(QStringLiteral("nodelete%1.mdb").arg(version));
+        c.open(ConnectionString::forFile(file), Connection::OpenMode::Create);
+        if (version == 3)
+            OldLayouts::createVersion3(c, true, false);
+        else
+            OldLayouts::createVersion4(c, false);
+        OldLayouts::addSampleRows(c, {QStringLiteral("111"), QStringLiteral("222")});
+        c.execute("insert into data (subscriber_id, phone, isMain) values (7, '777', 1)"); // contact 7 is long gone
+
+        Upgrade::run(c, version);
+
+        EXPECT_EQ(describe(c), version5Layout());
+        EXPECT_EQ(rows(c, "select subscriber_id, phone from data order by datarec_id"), QStringList({"0|111", "1|222"}));
+        c.execute("delete from subscribers where subscriber_id = 1");
+        c.execute("insert into subscribers (subscriber_id, name, group_id) values (1, 'New', 1)");
+        EXPECT_EQ(rows(c, "select count(*) from data where subscriber_id = 1"), QStringList({"0"}));
+    }
 }
 
 TEST_F(UpgradeTest, Version4GetsOnlyTheUpgradeTo5)

@@ -25,6 +25,7 @@ TEST(Format, PlainAndIndexedArguments)
         {"%x", {qint64(255)}, "FF"},
         {"%.2f", {2.5}, "2.50"},
         {"%*d", {qint64(4), qint64(9)}, "   9"},
+        {"%1:*s|", {QString("-"), qint64(3), QString("ab")}, " ab|"},
         {"no arguments used", {QString("spare")}, "no arguments used"},
     };
     for (const FormatCase &c : cases)
@@ -43,6 +44,9 @@ TEST(Format, MismatchedOrMalformedTextsThrowAndNeverReadPastTheArguments)
         {"%-", {QString("a")}, ""},
         {"%99999999999d", {qint64(1)}, ""},       // absurd width
         {"%*d", {QString("w"), qint64(1)}, ""},   // width from a text
+        {"%1:*s", {QString("a"), qint64(4294967296LL + 5), QString("b")}, ""}, // absurd width from the arguments
+        {"%*s", {qint64(1000001), QString("b")}, ""},
+        {"%.*s", {qint64(-5000000), QString("b")}, ""},
     };
     for (const FormatCase &c : cases) {
         try {

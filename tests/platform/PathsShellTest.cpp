@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -95,6 +96,25 @@ TEST_F(ShellCapture, MailAddressesNeedAnAtSign)
     OpenMailAddress("no mail here");
     OpenMailAddress("");
     EXPECT_EQ(opened, QStringList({"mailto:ann@example.com"}));
+}
+
+// An address from a book is outside input: whatever follows "?" or "#" must stay part of
+// the address, not become a header field (an attachment) for the mail program.
+TEST_F(ShellCapture, MailAddressGoesAloneAndEncoded)
+{
+    const QString hostile = QString::fromUtf8("x@y?attach=/home/u/.ssh/id_rsa&body=hi#frag Ä");
+    OpenMailAddress(hostile);
+    ASSERT_EQ(opened.size(), 1);
+    const QString target = opened[0];
+    EXPECT_EQ(target, "mailto:x@y%3Fattach%3D%2Fhome%2Fu%2F.ssh%2Fid_rsa%26body%3Dhi%23frag%20%C3%84");
+    const QUrl url(target, QUrl::StrictMode);
+    ASSERT_TRUE(url.isValid());
+    EXPECT_EQ(url.scheme(), "mailto");
+    EXPECT_FALSE(url.hasQuery());
+    EXPECT_FALSE(url.hasFragment());
+    EXPECT_EQ(url.path(QUrl::FullyDecoded), hostile);
+    // What the desktop is handed after the built-in handler reads the target again.
+    EXPECT_EQ(QUrl::fromUserInput(target).toString(QUrl::FullyEncoded), target);
 }
 
 } // namespace

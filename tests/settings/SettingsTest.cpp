@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -191,6 +192,21 @@ TEST_F(SettingsTest, UnreadableSettingsAndLanguageFilesGiveDefaults)
     EXPECT_EQ(s.RecentListCount, 5);
     EXPECT_EQ(s.Language.Text("File"), "");
     EXPECT_FALSE(s.SaveSettings());
+}
+
+// Without a folder of the caller's, the temporary folder is the system's ($TMPDIR): the
+// program keeps nothing of a fixed name there, so whatever another user put there first
+// (a file or a folder named like the old private folder) changes nothing.
+TEST_F(SettingsTest, TheTemporaryFolderIsTheSystemsWhateverLiesInIt)
+{
+    const QByteArray old = qgetenv("TMPDIR");
+    QDir().mkpath(dir.file("systemtmp"));
+    dir.write("systemtmp/qvphonebook-" + QString::number(::geteuid()), "planted by someone else");
+    qputenv("TMPDIR", QFile::encodeName(dir.file("systemtmp")));
+    TSettings s;
+    s.LoadSettings(TSettings::Environment{dir.path() + "/", QString(), 1280});
+    qputenv("TMPDIR", old);
+    EXPECT_EQ(s.TempFolder, dir.file("systemtmp") + "/");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/grid/ContactGrid.h"
 #include "app/shell/ImageList.h"
+#include "book/BookError.h"
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
@@ -143,18 +144,16 @@ void PrintBook(TSettings &settings, const QString &book, const QString &output, 
     if (!temp.isValid())
         throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(temp.errorString()));
 
-    // The book's bytes, unpacked into the temporary folder; the book file is only read.
-    QFile file(book);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QvError(QStringLiteral("Cannot open \"%1\": %2").arg(book, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(book, file.errorString()));
-    file.close();
-    const qint32 version = BookFile::ReadVersion(bytes, book);
+    // The book unpacked into the temporary folder (read in pieces, a regular file only);
+    // the book file is only read.
     const QString db = temp.filePath(QStringLiteral("phonedata.mdb"));
     GroupTree tree;
-    BookFile::Unpack(bytes, tree, db, book);
+    qint32 version = 0;
+    try {
+        version = BookFile::Load(book, tree, db);
+    } catch (const BookError &e) {
+        throw QvError(BookErrorText(settings.Language, e, book, settings.TempFolder) + QLatin1Char('\n') + e.message());
+    }
     if (version < BookFile::kCurrentVersion) {
         Connection connection;
         connection.open(ConnectionString::forFile(db, settings.BookPassword));

@@ -1,0 +1,113 @@
+// Opening a book whose groups all hang under one top group: the contact query then needs
+// one placeholder per group. See README.md.
+#include "BenchFakes.h"
+#include "book/BookFile.h"
+#include "book/Connection.h"
+#include "book/DataStorage.h"
+#include "book/Profile.h"
+#include "book/ProfileView.h"
+#include "book/Schema.h"
+#include "platform/Prompt.h"
+#include "settings/Settings.h"
+#include "streams/GroupTree.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+using BenchFakes::HeadlessView;
+using BenchFakes::QuietPrompt;
+
+qint64 peakKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// One top group; below it `groups` groups, ten children per group (a tree of depth
+// about log10 of the count), one contact in every tenth group. The book opens on the top
+// group, so every id is bound at once.
+void generate(const QString &path, int groups)
+{
+    QTemporaryDir temp;
+    const QString db = temp.filePath(QStringLiteral("gen.mdb"));
+    GroupTree tree;
+    QList<GroupNode *> nodes;
+    nodes.append(tree.addGroup(nullptr, QStringLiteral("All"), 1));
+    for (int i = 0; i < groups; ++i)
+        nodes.append(tree.addGroup(nodes[i / 10], QStringLiteral("Group %1").arg(i + 2), i + 2));
+    tree.setSelectedGroup(nodes[0]);
+    {
+        Connection c;
+        c.open(ConnectionString::forFile(db), Connection::OpenMode::Create);
+        Schema::create(c);
+        sqlite3 *h = c.handle();
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < nodes.size(); ++i) {
+            sqlite3_exec(h, QByteArray("insert into groups values (" + QByteArray::number(i + 1) + ", 1)").constData(),
+                         nullptr, nullptr, nullptr);
+            if (i % 10 == 0) {
+                sqlite3_exec(h, QByteArray("insert into subscribers (subscriber_id, name, group_id) values (" + QByteArray::number(i)
+                                           + ", 'Contact " + QByteArray::number(i) + "', " + QByteArray::number(i + 1) + ")").constData(),
+                             nullptr, nullptr, nullptr);
+                sqlite3_exec(h, QByteArray("insert into data (subscriber_id, phone, isMain) values (" + QByteArray::number(i) + ", '555', 1)").constData(),
+                             nullptr, nullptr, nullptr);
+            }
+        }
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    QFile::remove(path);
+    BookFile::Write(path, BookFile::PackArchive(tree, db));
+    std::printf("wrote %s: %d groups under one top group, %lld bytes\n", qPrintable(path), groups + 1,
+                QFileInfo(path).size());
+}
+
+int run(const QString &path)
+{
+    QTemporaryDir temp;
+    TSettings settings;
+    settings.LoadSettings({temp.path(), temp.path(), 1280});
+    GroupTree tree;
+    QuietPrompt prompt;
+    TDataStorage storage(settings, tree, prompt);
+    HeadlessView view(tree, storage);
+    TProfile profile(settings, storage, tree, prompt, view);
+
+    QElapsedTimer t;
+    t.start();
+    if (!profile.Open(path))
+        return 1;
+    std::printf("Open: %.3f s, %d placeholders, %d rows shown, peak memory %.1f MiB\n", double(t.nsecsElapsed()) / 1e9,
+                int(storage.contacts().parameterNames().size()), storage.contacts().recordCount(), double(peakKiB()) / 1024.0);
+    t.restart();
+    profile.MarkClean();
+    profile.Close();
+    std::printf("Close: %.3f s\n", double(t.nsecsElapsed()) / 1e9);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("generate"))
+        return generate(args[2], args[3].toInt()), 0;
+    if (args.size() == 3 && args[1] == QLatin1String("run"))
+        return run(args[2]);
+    std::fprintf(stderr, "Usage: bench_book_groups generate BOOK GROUPS | run BOOK\n");
+    return 2;
+}

@@ -1,0 +1,173 @@
+// Saving and closing the open book.
+#include "book/Profile.h"
+
+#include "book/DataStorage.h"
+#include "book/ProfileView.h"
+#include "platform/Error.h"
+#include "platform/Prompt.h"
+#include "platform/ReplaceFile.h"
+#include "platform/WorkFolder.h"
+#include "settings/BookNames.h"
+#include "settings/Settings.h"
+#include "streams/GroupTree.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\n");
+
+QString filePart(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+QString TProfile::askSaveName()
+{
+    int filterIndex = 1;
+    const QString chosen = m_prompt.saveFileName(m_settings.Language.Text(QStringLiteral("FileSaveAs")).remove(u'&'),
+                                                 BookFileFilter, QString(), QStringLiteral("book"), &filterIndex);
+    return chosen.isEmpty() ? chosen : ResolveBookName(chosen, m_settings.ProgramFolder);
+}
+
+// Whether the file at name is the book as it was opened or last saved, changed since by
+// someone else (an import by the command-line tool, another program, a sync service). A
+// file that is gone has nothing to lose.
+bool TProfile::changedOnDisk(const QString &name) const
+{
+    if (!m_stamp.valid)
+        return false;
+    const FileStamp now = FileStamp::of(name);
+    if (!now.valid)
+        return false;
+    const bool sameFile = name == FileName || (now.device == m_stamp.device && now.inode == m_stamp.inode);
+    return sameFile && now != m_stamp;
+}
+
+bool TProfile::Save(const QString &fileName)
+{
+    return save(fileName, false) == SaveResult::Saved;
+}
+
+TProfile::SaveResult TProfile::save(const QString &fileName, bool closing)
+{
+    if (!IsOpen)
+        return SaveResult::Cancelled;
+    const TLanguage &lang = m_settings.Language;
+    QString name = fileName;
+    if (name == UnnamedName) {
+        name = askSaveName();
+        if (name.isEmpty())
+            return SaveResult::Cancelled;
+    }
+
+    Query &contacts = m_storage.contacts();
+    try {
+        contacts.checkBrowseMode();
+    } catch (const QvSilentAbort &) {
+    } catch (const QvError &e) {
+        m_prompt.error(e.message());
+    }
+    if (contacts.isEditing())
+        return SaveResult::Cancelled;
+
+    try {
+        m_storage.SaveGroupExpansion();
+    } catch (...) {
+    }
+
+    const QStringList saveAsOrCancel = {lang.Text(QStringLiteral("ButtonSaveAs")), lang.Text(QStringLiteral("ButtonCancel"))};
+    while (true) {
+        if (changedOnDisk(name)) {
+            const int choice = m_prompt.choose(lang.Format(QStringLiteral("BookChangedOnDisk"), {filePart(name), kLineBreak}),
+                                               {lang.Text(QStringLiteral("ButtonSaveAs")), lang.Text(QStringLiteral("ButtonOverwrite")),
+                                                lang.Text(QStringLiteral("ButtonCancel"))},
+                                               2);
+            if (choice == 0) {
+                name = askSaveName();
+                if (name.isEmpty())
+                    return SaveResult::Cancelled;
+                continue;
+            }
+            if (choice != 1)
+                return SaveResult::Cancelled;
+        }
+
+        QString failure;
+        bool notWritable = false;
+        try {
+            const QByteArray archive = BookFile::PackArchive(m_tree, WorkingDatabase());
+            const FileStamp written = BookFile::Write(name, archive, WriteFilter);
+            MarkOpened(name);
+            m_stamp = written;
+            return SaveResult::Saved;
+        } catch (const QvNotWritable &e) {
+            notWritable = true;
+            failure = e.kind() == QvNotWritable::What::Folder
+                          ? lang.Format(QStringLiteral("SaveFolderReadOnly"), {filePart(name), e.path()})
+                          : lang.Format(QStringLiteral("SaveFileReadOnly"), {filePart(name)});
+        } catch (const QvError &e) {
+            failure = lang.Format(QStringLiteral("CantSaveFile"), {e.message()});
+        }
+
+        int choice = -1;
+        if (closing) {
+            // Without this question a book that cannot be written could never be closed,
+            // nor the program ended.
+            choice = m_prompt.choose(lang.Format(QStringLiteral("SaveFailedAtClose"), {failure, kLineBreak}),
+                                     {lang.Text(QStringLiteral("ButtonSaveAs")),
+                                      lang.Text(QStringLiteral("ButtonCloseWithoutSaving")),
+                                      lang.Text(QStringLiteral("ButtonCancel"))},
+                                     2);
+            if (choice == 1)
+                return SaveResult::CloseWithoutSaving;
+        } else if (notWritable) {
+            choice = m_prompt.choose(lang.Format(QStringLiteral("SaveElsewhereQuestion"), {failure, kLineBreak}), saveAsOrCancel, 1);
+        } else {
+            m_prompt.error(failure);
+        }
+        if (choice != 0)
+            return SaveResult::Cancelled;
+        name = askSaveName();
+        if (name.isEmpty())
+            return SaveResult::Cancelled;
+    }
+}
+
+bool TProfile::Close()
+{
+    if (!IsOpen)
+        return true;
+    Query &contacts = m_storage.contacts();
+    if (contacts.isEditing() || (FileName == UnnamedName && m_state == bsViewChanged))
+        m_state = bsModified;
+
+    IPrompt::Answer answer = IPrompt::Answer::No;
+    if (m_state == bsViewChanged)
+        answer = IPrompt::Answer::Yes;
+    else if (m_state == bsModified)
+        answer = m_prompt.yesNoCancel(m_settings.Language.Format(QStringLiteral("ExitWithoutSaving"), {filePart(FileName)}));
+
+    if (answer == IPrompt::Answer::Yes) {
+        const SaveResult result = save(FileName, true);
+        if (result == SaveResult::Cancelled)
+            return false;
+        if (result == SaveResult::CloseWithoutSaving)
+            contacts.cancel();
+    } else if (answer == IPrompt::Answer::No) {
+        contacts.cancel();
+    } else {
+        return false;
+    }
+
+    m_view.setTreeEnabled(false);
+    m_tree.clear();
+    m_storage.CloseDatabase();
+    IsOpen = false;
+    clearView();
+    m_work.reset();
+    m_stamp = {};
+    return true;
+}
