@@ -58,6 +58,17 @@ int ContactDataModel::currentRow() const
 
 void ContactDataModel::dataSetEvent(DataEvent event)
 {
+    // The views follow the dataset while they hear of its change; none moves it meanwhile.
+    const bool was = m_notifying;
+    m_notifying = true;
+    handleDataSetEvent(event);
+    m_notifying = was;
+    if (!was && event != DataEvent::RowChanged && event != DataEvent::StateChanged)
+        emit currentRowChanged(m_current);
+}
+
+void ContactDataModel::handleDataSetEvent(DataEvent event)
+{
     switch (event) {
     case DataEvent::Reset: {
         QStringList fields;
@@ -70,15 +81,23 @@ void ContactDataModel::dataSetEvent(DataEvent event)
             resetAll();
             return;
         }
+        // The dataset has changed already; while the views hear about it, the rows they
+        // still count are read where they are now.
         if (rows == m_rows + 1 && m_query->state() == DataSetState::Insert && now >= 0) {
             // A new row (insert before the current one, or append) is the current one.
+            m_shiftFrom = now;
+            m_shift = 1;
             beginInsertRows({}, now, now);
             m_rows = rows;
+            m_shift = 0;
             endInsertRows();
         } else if (rows == m_rows - 1 && m_current >= 0 && m_current < m_rows) {
             // A cancelled new row or a deleted one: either was the current row.
+            m_shiftFrom = m_current;
+            m_shift = -1;
             beginRemoveRows({}, m_current, m_current);
             m_rows = rows;
+            m_shift = 0;
             endRemoveRows();
         } else if (rows != m_rows) {
             resetAll();
@@ -101,7 +120,9 @@ void ContactDataModel::dataSetEvent(DataEvent event)
         break;
     }
     case DataEvent::RowChanged:
-        // A whole row, never one cell: a single cell's change would reset an open editor.
+        // A value typed into a cell editor is on the screen already.
+        if (m_writing)
+            break;
         if (m_current >= 0 && m_current < m_rows)
             emit dataChanged(index(m_current, 0), index(m_current, int(m_fields.size()) - 1));
         break;
@@ -180,7 +201,7 @@ int ContactDataModel::columnCount(const QModelIndex &parent) const
 
 QString ContactDataModel::cellText(int row, int column) const
 {
-    if (!m_query || row < 0 || row >= m_rows || column < 0 || column >= m_fields.size())
+    if (!m_query || row < 0 || row >= m_query->recordCount() || column < 0 || column >= m_fields.size())
         return {};
     const QVariant v = m_query->value(row, column);
     if (isFlagColumn(column)) {
@@ -193,25 +214,36 @@ QString ContactDataModel::cellText(int row, int column) const
     return m_query->field(column).displayText(v);
 }
 
+int ContactDataModel::sourceRow(int row) const
+{
+    if (m_shift > 0 && row >= m_shiftFrom)
+        return row + 1;
+    if (m_shift < 0 && row >= m_shiftFrom)
+        return row == m_shiftFrom ? -1 : row - 1; // the row going has nothing left to show
+    return row;
+}
+
 QVariant ContactDataModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_query || index.row() >= m_rows)
+        return {};
+    const int row = sourceRow(index.row());
+    if (row < 0 || row >= m_query->recordCount())
         return {};
     switch (role) {
     case Qt::DisplayRole:
         // A flag shows only its check box unless it has texts of its own.
         if (isFlagColumn(index.column()) && !m_flagTexts.contains(m_fields[index.column()].toLower()))
             return {};
-        return cellText(index.row(), index.column());
+        return cellText(row, index.column());
     case Qt::ToolTipRole:
-        return cellText(index.row(), index.column());
+        return cellText(row, index.column());
     case Qt::EditRole:
-        return isFlagColumn(index.column()) ? m_query->value(index.row(), index.column())
-                                            : QVariant(cellText(index.row(), index.column()));
+        return isFlagColumn(index.column()) ? m_query->value(row, index.column()) : QVariant(cellText(row, index.column()));
     case Qt::CheckStateRole:
         if (!isFlagColumn(index.column()))
             return {};
-        return m_query->value(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
+        return m_query->value(row, index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
     case CurrentRowRole:
         return index.row() == m_current;
     default:

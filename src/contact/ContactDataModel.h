@@ -70,6 +70,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // The model is passing on a change of the dataset (the views follow, they do not move it).
+    bool isNotifying() const { return m_notifying; }
+
     // The text of a cell as a grid shows it (edit mask applied; the flag's own texts).
     QString cellText(int row, int column) const;
 
@@ -81,10 +84,12 @@ signals:
 
 private:
     void dataSetEvent(DataEvent event);
+    void handleDataSetEvent(DataEvent event);
     void resetAll();
     bool atCurrent(int row) const;
     bool beginWrite(int row);
     int currentRow() const;
+    int sourceRow(int row) const;
 
     Query *m_query = nullptr;
     int m_observer = -1;
@@ -92,6 +97,9 @@ private:
     int m_rows = 0;
     int m_current = -1;
     bool m_writing = false;
+    bool m_notifying = false;
+    int m_shiftFrom = -1; // while the views hear of a row that came (1) or went (-1)
+    int m_shift = 0;
     QHash<QString, QPair<QString, QString>> m_flagTexts; // lower-case field name
     QHash<QString, TValueHistory *> m_histories;          // lower-case field name
     struct Title

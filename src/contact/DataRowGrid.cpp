@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
 
@@ -46,14 +45,16 @@ public:
 
     QLineEdit *editor() const { return m_editor; }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        QStyleOptionViewItem o = option;
+        QStyledItemDelegate::initStyleOption(option, index);
         // Every grid marks the row all five share.
-        if (index.data(ContactDataModel::CurrentRowRole).toBool())
-            o.backgroundBrush = o.palette.brush(QPalette::AlternateBase);
-        o.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(painter, o, index);
+        if (index.data(ContactDataModel::CurrentRowRole).toBool()) {
+            QColor mark = option->palette.color(QPalette::Highlight);
+            mark.setAlpha(40);
+            option->backgroundBrush = mark;
+        }
+        option->state &= ~QStyle::State_HasFocus;
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -80,7 +81,12 @@ public:
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
+        // Once only: what the user types is written to the row as it comes, and the row's
+        // change notices must not put the text back under the cursor.
         auto *edit = static_cast<QLineEdit *>(editor);
+        if (edit->property("filled").toBool())
+            return;
+        edit->setProperty("filled", true);
         edit->setText(index.data(Qt::EditRole).toString());
         edit->selectAll();
     }
@@ -295,7 +301,7 @@ void DataRowGrid::followDataSet(int row)
 void DataRowGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous); // stores and closes the editor of the cell left
-    if (m_following || !current.isValid())
+    if (m_following || !current.isValid() || m_model->isNotifying())
         return;
     Query *q = m_model->dataSet();
     if (q && q->isOpen() && q->recNo() != current.row() + 1) {

@@ -2,6 +2,7 @@
 // database is read afterwards.
 #include "ContactFormFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QStringListModel>
@@ -59,6 +60,7 @@ TEST_F(ContactFormTest, ThreeRowsToTwoKeepTheExpansionAndAMainRow)
     selectContact(3, QStringLiteral("Dan"));
     openForm(QStringLiteral("GridEditAbonent"));
     EXPECT_EQ(form()->rowsAtShow(), 3);
+    QAbstractItemModelTester tester(form()->dataModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     focusGrid(Kind::Phones);
     ASSERT_EQ(grid(Kind::Phones)->currentIndex().row(), 0); // "666", the main row
 
@@ -161,6 +163,7 @@ TEST_F(ContactFormTest, CancelRemovesPostedRowsAndTheNewContact)
     const TBookState state = window->profile().State();
     const QStringList names = gridNames();
     openForm(QStringLiteral("GridNewAbonent"));
+    QAbstractItemModelTester tester(form()->dataModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     type(QStringLiteral("Zed"));
     focusGrid(Kind::Phones);
     type(QStringLiteral("2125550001"));
@@ -252,12 +255,24 @@ TEST_F(ContactFormTest, TheFiveGridsShareOneCurrentRow)
 {
     selectContact(2, QStringLiteral("Bob"));
     openForm(QStringLiteral("GridEditAbonent"));
+    QAbstractItemModelTester tester(form()->dataModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     focusGrid(Kind::Address);
     EXPECT_EQ(currentField(Kind::Address), QStringLiteral("address"));
     key(Qt::Key_Down);
     for (Kind kind : {Kind::Phones, Kind::Address, Kind::Email, Kind::Url, Kind::ICQ})
         EXPECT_EQ(grid(kind)->currentIndex().row(), 1) << int(kind);
     EXPECT_EQ(storage->contactData().recNo(), 2);
+
+    // Insert puts a new row before the current one; typed into, Esc takes it away again.
+    const QString phoneOfRow1 = grid(Kind::Phones)->model()->index(1, form()->dataModel()->columnOfField(QStringLiteral("phone"))).data().toString();
+    key(Qt::Key_Insert);
+    EXPECT_EQ(grid(Kind::Url)->model()->rowCount(), 3);
+    EXPECT_EQ(grid(Kind::Url)->currentIndex().row(), 1);
+    EXPECT_EQ(grid(Kind::Phones)->model()->index(2, form()->dataModel()->columnOfField(QStringLiteral("phone"))).data().toString(), phoneOfRow1);
+    type(QStringLiteral("Side"));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(grid(Kind::Url)->model()->rowCount(), 2);
+    EXPECT_TRUE(form()->isVisible());
 
     // A row added in one grid shows, empty, in all; left untouched, it goes with the focus.
     key(Qt::Key_Down);
