@@ -235,6 +235,7 @@ void TfrmChange::FormCreate()
     if (m_settings.ScalePercent != 100)
         scaleForm(m_settings.ScalePercent / 100.0);
     loadPictures();
+    m_titlePictures = ImageList::load(m_settings.ProgramFolder, QStringLiteral("ilImages20"));
     m_histories.setFolder(QFileInfo(m_settings.FilePath()).absolutePath() + u'/');
     LoadMRUs();
 }
@@ -311,8 +312,7 @@ void TfrmChange::translate(const TLanguage &language)
     for (const char *field : {"phone", "pNote", "address", "aNote", "e_mail", "eNote", "url", "uNote", "icq"})
         m_model->setFieldTitle(QLatin1String(field), language.Text(QLatin1String(field)));
     // The flags' titles are pictures of the 20-pixel list: phones, addresses, e-mails, web.
-    const ImageList images = ImageList::load(m_settings.ProgramFolder, QStringLiteral("ilImages20"));
     const char *const flags[] = {"pActive", "aActive", "eActive", "uActive"};
     for (int i = 0; i < 4; ++i)
-        m_model->setFieldTitle(QLatin1String(flags[i]), QString(), images.icon(i), language.Text(QLatin1String(flags[i])));
+        m_model->setFieldTitle(QLatin1String(flags[i]), QString(), m_titlePictures.icon(i), language.Text(QLatin1String(flags[i])));
 }

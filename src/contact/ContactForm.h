@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/ImageList.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
 #include "settings/ValueHistory.h"
@@ -130,6 +131,7 @@ private:
     QMenu *m_pmOptions = nullptr;
     QMap<QString, QLabel *> m_pictures;
     QString m_suffix = QStringLiteral("100");
+    ImageList m_titlePictures; // the 20-pixel list: the flag columns' titles
 
     TEditMode m_mode = emIdle;
     TBookState m_stateAtShow = bsClean;

@@ -410,12 +410,14 @@ void DataRowGrid::appendRow()
     Query *q = m_model->dataSet();
     if (!q || !q->isOpen())
         return;
+    bool added = false;
     guarded([&] {
-        q->checkBrowseMode();
+        q->checkBrowseMode(); // a row that cannot be posted stays, and so does the cell
         q->append();
+        added = true;
     });
     const QList<int> columns = editableColumns();
-    if (q->recNo() > 0 && !columns.isEmpty())
+    if (added && q->recNo() > 0 && !columns.isEmpty())
         setCurrentCell(q->recNo() - 1, columns.first());
     showEditor();
 }
@@ -426,9 +428,13 @@ void DataRowGrid::insertRow()
     Query *q = m_model->dataSet();
     if (!q || !q->isOpen())
         return;
-    guarded([&] { q->insert(); });
+    bool added = false;
+    guarded([&] {
+        q->insert();
+        added = true;
+    });
     const QList<int> columns = editableColumns();
-    if (q->recNo() > 0 && !columns.isEmpty())
+    if (added && q->recNo() > 0 && !columns.isEmpty())
         setCurrentCell(q->recNo() - 1, columns.first());
     showEditor();
 }

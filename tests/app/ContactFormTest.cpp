@@ -136,6 +136,18 @@ TEST_F(ContactFormTest, EscInTheNameEditUndoesTheChangeThenCloses)
     EXPECT_EQ(value(QStringLiteral("select name from subscribers where subscriber_id = 0")), QStringLiteral("Ann"));
 }
 
+TEST_F(ContactFormTest, EscAwayFromTheNameAndNoteCancelsTheChanges)
+{
+    selectContact(1, QStringLiteral("Ann"));
+    openForm(QStringLiteral("GridEditAbonent"));
+    type(QStringLiteral("Anna "));
+    focusGrid(Kind::Email); // no data row is being edited
+    key(Qt::Key_Escape);
+    expectClosedCleanly();
+    EXPECT_EQ(value(QStringLiteral("select name from subscribers where subscriber_id = 0")), QStringLiteral("Ann"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from data where subscriber_id = 0")), QStringLiteral("1"));
+}
+
 TEST_F(ContactFormTest, EnterInAPhoneCellMovesOnAndCtrlEnterSaves)
 {
     selectContact(1, QStringLiteral("Ann"));
@@ -229,6 +241,18 @@ TEST_F(ContactFormTest, BadInputIsSaidAndKept)
     // A phone with letters: the mask takes the digits only.
     focusGrid(Kind::Phones);
     type(QStringLiteral("2a1b2c5551234"));
+    // A note longer than its column: said when the row is posted, the row and text stay.
+    key(Qt::Key_Tab);
+    grid(Kind::Phones)->cellEditor()->insert(QString(300, u'n')); // a paste
+    key(Qt::Key_Down);
+    ASSERT_EQ(prompt.errors.size(), 1);
+    EXPECT_TRUE(prompt.errors.last().contains(QStringLiteral("pNote"))) << prompt.errors.last().toStdString();
+    EXPECT_EQ(grid(Kind::Phones)->model()->rowCount(), 1);
+    EXPECT_EQ(storage->contactData().state(), DataSetState::Edit);
+    EXPECT_EQ(storage->contactData().fieldByName(QStringLiteral("pNote")).asString().size(), 300);
+    grid(Kind::Phones)->cellEditor()->setText(QStringLiteral("short"));
+    emit grid(Kind::Phones)->cellEditor()->textEdited(QStringLiteral("short"));
+    prompt.errors.clear();
     // A date typed wrong: said at Save, the form stays, the text stays.
     form()->dateEdit()->lineEdit()->setFocus();
     QApplication::processEvents();
@@ -248,7 +272,8 @@ TEST_F(ContactFormTest, BadInputIsSaidAndKept)
     expectClosedCleanly();
     EXPECT_EQ(rows(QStringLiteral("select substr(datefield, 1, 10), length(note) from subscribers where subscriber_id = 0")),
               (QList<QStringList>{{"2024-02-29", "10000"}}));
-    EXPECT_EQ(value(QStringLiteral("select phone from data where subscriber_id = 0")), QStringLiteral("2125551234"));
+    EXPECT_EQ(rows(QStringLiteral("select phone, pNote from data where subscriber_id = 0")),
+              (QList<QStringList>{{"2125551234", "short"}}));
 }
 
 TEST_F(ContactFormTest, TheFiveGridsShareOneCurrentRow)
