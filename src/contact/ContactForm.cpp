@@ -235,8 +235,9 @@ void TfrmChange::FormCreate()
     if (m_settings.ScalePercent != 100)
         scaleForm(m_settings.ScalePercent / 100.0);
     loadPictures();
-    m_titlePictures = ImageList::load(m_settings.ProgramFolder, QStringLiteral("ilImages20"));
-    m_histories.setFolder(QFileInfo(m_settings.FilePath()).absolutePath() + u'/');
+    m_titlePictures = ImageList::load(m_settings.Files, QStringLiteral("ilImages20"));
+    // The histories are the user's, kept with "settings.ini".
+    m_histories.setFolder(m_settings.Files.userFolder());
     LoadMRUs();
 }
 
@@ -254,15 +255,15 @@ void TfrmChange::scaleForm(double factor)
 
 void TfrmChange::loadPictures()
 {
-    const QString graphics = m_settings.ProgramFolder + QStringLiteral("graphics/");
+    const Paths::Locations &files = m_settings.Files;
     // Pictures drawn for the scale are used when the installation has them.
     const QString scaled = QString::number(m_settings.ScalePercent);
     if (m_settings.ScalePercent != 100
-        && QFileInfo::exists(graphics + QStringLiteral("imgSubscriber") + scaled + QStringLiteral(".gif")))
+        && QFileInfo::exists(files.graphicsFile(QStringLiteral("imgSubscriber") + scaled + QStringLiteral(".gif"))))
         m_suffix = scaled;
     for (const char *name : kPictureNames) {
         QLabel *label = m_pictures.value(QLatin1String(name));
-        const QPixmap pixmap(graphics + QLatin1String(name) + m_suffix + QStringLiteral(".gif"));
+        const QPixmap pixmap(files.graphicsFile(QLatin1String(name) + m_suffix + QStringLiteral(".gif")));
         // A missing picture leaves its place empty; the form works without it.
         label->setPixmap(pixmap);
         if (!pixmap.isNull())
