@@ -101,6 +101,7 @@ private:
     void edtNameChange();
     void contactTextChanged(const QString &field, const QString &text);
     bool storeDate(bool report);
+    void markDate(bool ok);
     void recordNote();
     bool contactPending() const;
     bool keyDown(QKeyEvent *key);

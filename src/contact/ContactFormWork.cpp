@@ -85,6 +85,7 @@ void TfrmChange::loadContactControls()
     m_edtName->setPlainText(contacts.fieldByName(QStringLiteral("name")).asString());
     m_edtNote->setPlainText(contacts.fieldByName(QStringLiteral("note")).asString());
     m_date->setDate(contacts.fieldByName(QStringLiteral("datefield")).asDateTime().date());
+    markDate(true);
     m_loading = false;
     m_noteAtFocus = m_edtNote->toPlainText();
     m_btnSave->setEnabled(!m_edtName->toPlainText().isEmpty());
@@ -168,6 +169,16 @@ void TfrmChange::recordNote()
     m_noteAtFocus = text;
 }
 
+// A date that is no date is shown in red. A palette rather than a style sheet: taking a
+// style sheet off again leaves the edit in the application's font instead of the form's.
+void TfrmChange::markDate(bool ok)
+{
+    QLineEdit *edit = m_date->lineEdit();
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, ok ? this->palette().color(QPalette::Text) : QColor(Qt::red));
+    edit->setPalette(palette);
+}
+
 bool TfrmChange::contactPending() const
 {
     const Query &contacts = m_storage.contacts();
@@ -199,9 +210,7 @@ bool TfrmChange::eventFilter(QObject *watched, QEvent *event)
             recordNote();
     } else if (watched == m_date->lineEdit() && event->type() == QEvent::FocusOut && m_showing) {
         // A wrong date is said at Save; until then it stays as typed, marked.
-        const bool ok = storeDate(false);
-        m_date->lineEdit()->setStyleSheet(ok ? QString() : QStringLiteral("color: red"));
-        m_date->lineEdit()->setToolTip(ok ? QString() : DateEdit::exampleText());
+        markDate(storeDate(false));
     }
     if (event->type() == QEvent::KeyPress && m_showing && !m_ending) {
         auto *widget = qobject_cast<QWidget *>(watched);

@@ -50,6 +50,8 @@ void HistoryCompleter::offer(const QString &typed)
     }
     m_model->setStringList(entries);
     QWidget *widget = m_completer->widget();
+    // The drop-down is a window of its own: it takes the field's font (the form's, scaled).
+    m_completer->popup()->setFont(widget->font());
     m_completer->complete(QRect(0, 0, widget->width(), widget->height()));
 }
 

@@ -264,9 +264,21 @@ TEST_F(ContactFormTest, BadInputIsSaidAndKept)
         << prompt.errors.first().toStdString();
     EXPECT_EQ(form()->dateEdit()->text(), QStringLiteral("not a date"));
     EXPECT_EQ(focused(), form()->dateEdit()->lineEdit());
+    // Leaving the field marks the wrong text; putting it right takes the mark away and
+    // leaves the field in the form's own font.
+    QLineEdit *dateText = form()->dateEdit()->lineEdit();
+    const QFont formFont = form()->font();
+    focusGrid(Kind::Email);
+    EXPECT_EQ(dateText->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(dateText->font(), formFont);
     // A right one, and a note of 10,000 characters pasted.
-    form()->dateEdit()->lineEdit()->clear();
+    dateText->setFocus();
+    QApplication::processEvents();
+    dateText->clear();
     type(QLocale().toString(QDate(2024, 2, 29), DateEdit::displayFormat()));
+    focusGrid(Kind::Email);
+    EXPECT_NE(dateText->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(dateText->font(), formFont);
     form()->noteEdit()->setPlainText(QString(10000, u'x'));
     key(Qt::Key_Return, Qt::ControlModifier);
     expectClosedCleanly();
@@ -368,6 +380,7 @@ TEST_F(ContactFormTest, NotesGoIntoTheirHistoriesAndComeBackWhileTyping)
     ASSERT_TRUE(completer->popup()->isVisible());
     EXPECT_EQ(completer->completionModel()->rowCount(), 1);
     EXPECT_EQ(completer->maxVisibleItems(), 7);
+    EXPECT_EQ(completer->popup()->font(), editor->font());
     QTest::keyClick(completer->popup(), Qt::Key_Down);
     QTest::keyClick(completer->popup(), Qt::Key_Return);
     QApplication::processEvents();
