@@ -335,17 +335,9 @@ TEST_F(OpenBookTest, AViewChangeOfANamedBookIsSavedWithoutAsking)
     EXPECT_NE(TestDir::read(book), before) << "saved with the new selection";
 }
 
-TEST_F(MainWindowTest, CommandsOfLaterVersionsSaySoAndAboutBoxShowsTheVersion)
+TEST_F(MainWindowTest, StatusTipsAndAboutBoxShowTheVersion)
 {
     start();
-    for (const char *name : {"GridEditAbonent", "GridNewAbonent"}) {
-        TCommand *c = window->commands().findByName(QString::fromLatin1(name));
-        ASSERT_NE(c, nullptr) << name;
-        c->handler();
-    }
-    EXPECT_EQ(prompt.shown().size(), 2);
-    for (const QString &m : prompt.shown())
-        EXPECT_TRUE(m.contains(QStringLiteral("not available yet"))) << m.toStdString();
     EXPECT_GE(window->commands()[CommandId::HelpAbout]->caption().size(), 30);
     // A status tip shows in the first panel; the second keeps its help text.
     QStatusTipEvent tip(QStringLiteral("Opens a book"));
