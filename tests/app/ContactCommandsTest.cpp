@@ -33,7 +33,9 @@ TEST_F(ContactCommandsTest, ThreeSelectedRowsOfOneContactDeleteItOnce)
 
     prompt.answers = {IPrompt::Answer::Ok};
     ASSERT_TRUE(window->run(QStringLiteral("GridDelete")));
-    EXPECT_EQ(prompt.questions, QStringList{settings.Language.Text(QStringLiteral("DeleteRecordDialogPrompt"))});
+    // The three rows are one contact: the question names it.
+    EXPECT_EQ(prompt.questions,
+              QStringList{settings.Language.Format(QStringLiteral("DeleteContactPrompt"), {QStringLiteral("Cid")})});
     EXPECT_EQ(gridNames(), (QStringList{"Bob"}));
     EXPECT_EQ(value(QStringLiteral("select count(*) from subscribers where subscriber_id = 2")), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from data where subscriber_id = 2")), QStringLiteral("0"));
