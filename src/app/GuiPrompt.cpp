@@ -90,10 +90,32 @@ IPrompt::Answer GuiPrompt::yesNoAll(const QString &text)
     }
 }
 
+void GuiPrompt::setUpOpenDialog(QFileDialog &dialog, const QStringList &filters)
+{
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    dialog.setSizeGripEnabled(true);
+}
+
+void GuiPrompt::setUpSaveDialog(QFileDialog &dialog, const QStringList &filters, const QString &defaultExtension)
+{
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(defaultExtension);
+    dialog.setSizeGripEnabled(true);
+}
+
 QString GuiPrompt::openFileName(const QString &caption, const QStringList &filters, const QString &folder)
 {
     const AskingCursor asking;
-    return QFileDialog::getOpenFileName(m_parent, caption, folder, filters.join(QStringLiteral(";;")));
+    QFileDialog dialog(m_parent, caption, folder);
+    setUpOpenDialog(dialog, filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 QString GuiPrompt::saveFileName(const QString &caption, const QStringList &filters, const QString &folder,
@@ -101,10 +123,7 @@ QString GuiPrompt::saveFileName(const QString &caption, const QStringList &filte
 {
     const AskingCursor asking;
     QFileDialog dialog(m_parent, caption, folder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(defaultExtension);
+    setUpSaveDialog(dialog, filters, defaultExtension);
     if (filterIndex && *filterIndex >= 1 && *filterIndex <= filters.size())
         dialog.selectNameFilter(filters[*filterIndex - 1]);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

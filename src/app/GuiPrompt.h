@@ -2,6 +2,7 @@
 
 #include "platform/Prompt.h"
 
+class QFileDialog;
 class QWidget;
 
 // The prompt interface with real dialogs, parented to the main window.
@@ -22,6 +23,11 @@ public:
     QString saveFileName(const QString &title, const QStringList &filters, const QString &folder,
                          const QString &defaultExtension, int *filterIndex) override;
     std::optional<FontSpec> chooseFont(const FontSpec &initial) override;
+
+    // How the file dialogs are set up: an open dialog takes only a file that exists; a
+    // save dialog adds the default extension and asks before it overwrites a file.
+    static void setUpOpenDialog(QFileDialog &dialog, const QStringList &filters);
+    static void setUpSaveDialog(QFileDialog &dialog, const QStringList &filters, const QString &defaultExtension);
 
 private:
     QWidget *m_parent;

@@ -110,6 +110,19 @@ FieldType Field::typeFromDeclaration(const QString &declared)
     return FieldType::Unknown;
 }
 
+int Field::sizeFromDeclaration(const QString &declared)
+{
+    if (typeFromDeclaration(declared) != FieldType::Text)
+        return 0;
+    const qsizetype open = declared.indexOf(u'(');
+    const qsizetype close = declared.indexOf(u')', open + 1);
+    if (open < 0 || close < 0)
+        return 0;
+    bool ok = false;
+    const int size = declared.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    return ok && size > 0 ? size : 0;
+}
+
 QVariant Field::toCell(const QVariant &value) const
 {
     if (!value.isValid())

@@ -65,6 +65,11 @@ public:
 
     // The declared-type rule: "VARCHAR(255)" Text, "LONGTEXT" LongText, "BIT" Boolean...
     static FieldType typeFromDeclaration(const QString &declared);
+    // The declared length of a text column ("VARCHAR(255)" 255); 0 when none is declared.
+    static int sizeFromDeclaration(const QString &declared);
+    // The most characters the column holds (0: no limit). SQLite keeps any length, so the
+    // dataset checks this itself before a row is written.
+    int size() const { return m_size; }
     // A value converted to what this field keeps in memory (dates as their stored text).
     QVariant toCell(const QVariant &value) const;
     // A cell as the field gives it out (dates parsed).
@@ -81,6 +86,7 @@ private:
     QString m_table;
     QString m_origin;
     bool m_key;
+    int m_size = 0;
     bool m_visible = true;
     EditMask m_mask;
     QString m_displayFormat;

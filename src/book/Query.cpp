@@ -426,9 +426,11 @@ void Query::load()
             if (table && origin)
                 sqlite3_table_column_metadata(c.handle(), sqlite3_column_database_name(m_stmt, i), table, origin,
                                               nullptr, nullptr, nullptr, &pk, nullptr);
-            const FieldType type = Field::typeFromDeclaration(QString::fromUtf8(sqlite3_column_decltype(m_stmt, i)));
+            const QString declared = QString::fromUtf8(sqlite3_column_decltype(m_stmt, i));
+            const FieldType type = Field::typeFromDeclaration(declared);
             m_fields.push_back(std::unique_ptr<Field>(
                 new Field(this, i, name, type, tableName, QString::fromUtf8(origin), pk != 0)));
+            m_fields.back()->m_size = Field::sizeFromDeclaration(declared);
         }
     }
     // Rows are read aside first, so a failure part-way leaves the old result whole.
@@ -809,6 +811,7 @@ void Query::post()
         return;
     if (beforePost)
         beforePost(*this);
+    checkSizes();
     if (m_state == DataSetState::Insert)
         writeInsert();
     else
@@ -951,6 +954,81 @@ void Query::writeUpdate()
                                          "since it was last read."));
     }
     savepoint.release(c);
+}
+
+// The database keeps text of any length, whatever a column declares; a text longer than
+// its column allows is refused here, as the book's own engine always refused it, so no
+// book holds what its columns do not.
+void Query::checkSizes() const
+{
+    const int row = currentRow();
+    for (const auto &f : m_fields) {
+        if (f->size() <= 0 || !m_assigned[size_t(f->index())])
+            continue;
+        const QVariant &v = cell(row, f->index());
+        if (v.metaType().id() != QMetaType::QString)
+            continue;
+        const QString text = v.toString();
+        const qsizetype length = text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+        if (length > f->size())
+            throw QvError(QStringLiteral("The text for the field \"%1\" is %2 characters long, but the field holds at "
+                                         "most %3 characters. Please shorten it.")
+                              .arg(f->name())
+                              .arg(length)
+                              .arg(f->size()));
+    }
+}
+
+void Query::remove()
+{
+    requireOpen();
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_order.empty())
+        throw QvError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    cancel(); // pending changes of the row go with it
+    const QStringList tables = tablesOf(m_fields);
+    if (tables.size() != 1)
+        throw QvError(QStringLiteral("A row of a query over several tables cannot be deleted."));
+    QList<const Field *> keys;
+    for (const auto &f : m_fields)
+        if (f->tableName() == tables.first() && f->isKey())
+            keys.append(f.get());
+    if (keys.isEmpty())
+        throw QvError(QStringLiteral("The query holds no key of table '%1', so its row cannot be deleted.").arg(tables.first()));
+
+    Connection &c = requireConnection();
+    const int row = currentRow();
+    QStringList where;
+    for (const Field *f : keys)
+        where.append(JetSql::quote(f->originName()) + QStringLiteral(" = ?"));
+    {
+        RowStatement stmt(c, QStringLiteral("DELETE FROM %1 WHERE %2")
+                                 .arg(JetSql::quote(tables.first()), where.join(QStringLiteral(" AND "))));
+        int i = 1;
+        for (const Field *f : keys)
+            bindValue(stmt.get(), i++, cell(row, f->index()));
+        stmt.step();
+        if (sqlite3_changes(c.handle()) == 0)
+            throw QvError(QStringLiteral("Row cannot be located for deleting. Some values may have been changed "
+                                         "since it was last read."));
+    }
+
+    // The row leaves the result; stored rows after it move up one place.
+    const qsizetype n = qsizetype(m_fields.size());
+    m_cells.remove(qsizetype(row) * n, n);
+    --m_storageRows;
+    m_order.erase(m_order.begin() + m_pos);
+    for (int &r : m_order)
+        if (r > row)
+            --r;
+    ++m_run; // bookmarks name stored rows, which have moved
+    if (m_pos >= int(m_order.size()))
+        m_pos = int(m_order.size()) - 1;
+    m_bof = m_eof = m_order.empty();
+    notify(DataEvent::Reset);
 }
 
 // --- Sorting -------------------------------------------------------------------------------

@@ -36,7 +36,8 @@ struct Bookmark
 // rows in memory; the cursor, sorting, locate and lookup work on those rows; edits are
 // posted to the base tables at once (an UPDATE by key; a new row of a join inserts one
 // row per table that got a value, in the order the tables' columns come, and reads the
-// row back so keys the database assigns and column defaults show).
+// row back so keys the database assigns and column defaults show). A text longer than its
+// column's declared length is refused when the row is posted.
 //
 // The text is kept in lines. ":name" placeholders are set by name; a value survives a
 // change of text while its name still occurs; a placeholder without a value is Null, and
@@ -135,6 +136,10 @@ public:
     // row; returns to browse and runs afterPost. A failure keeps the row in editing.
     void post();
     void cancel();
+    // Deletes the current row from its table (by key) and from the result; the next row
+    // becomes current. A pending new row is cancelled instead. Only for a query over one
+    // table: which rows of a join to delete is not the dataset's to guess.
+    void remove();
     // Posts a pending row that was modified, cancels an untouched one.
     void checkBrowseMode();
 
@@ -180,6 +185,7 @@ private:
     void load();
     void applySort();
     void placeNewRow(int at);
+    void checkSizes() const;
     void writeInsert();
     void writeUpdate();
     void readBack(const QString &table, qint64 rowid);

@@ -19,6 +19,8 @@
 #include "GuiTestApp.h"
 #include "WindowFixture.h"
 
+#include <QDialog>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -123,11 +125,14 @@ TEST_F(OpenBookTest, DelAndCtrlNFollowTheFocus)
     press(window->grid(), Qt::Key_Delete);
     EXPECT_EQ(prompt.questions.size(), 2);
     EXPECT_TRUE(gridNames().isEmpty()) << "Dan deleted";
-    const int messages = int(prompt.shown().size());
     press(window->grid(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(group(5), nullptr) << "no group added from the grid";
-    ASSERT_EQ(prompt.shown().size(), messages + 1); // the contact form comes with a later version
-    EXPECT_TRUE(prompt.shown().last().contains(QStringLiteral("not available yet")));
+    auto *form = window->findChild<QDialog *>(QStringLiteral("frmChange"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible()) << "the contact form opens for a new contact";
+    EXPECT_EQ(form->windowTitle(), settings.Language.Text(QStringLiteral("frmChangeAdding")));
+    press(form, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(prompt.unexpected.isEmpty()) << prompt.unexpected.join(u'\n').toStdString();
 }
 
@@ -330,17 +335,9 @@ TEST_F(OpenBookTest, AViewChangeOfANamedBookIsSavedWithoutAsking)
     EXPECT_NE(TestDir::read(book), before) << "saved with the new selection";
 }
 
-TEST_F(MainWindowTest, CommandsOfLaterVersionsSaySoAndAboutBoxShowsTheVersion)
+TEST_F(MainWindowTest, StatusTipsAndAboutBoxShowTheVersion)
 {
     start();
-    for (const char *name : {"GridEditAbonent", "GridNewAbonent"}) {
-        TCommand *c = window->commands().findByName(QString::fromLatin1(name));
-        ASSERT_NE(c, nullptr) << name;
-        c->handler();
-    }
-    EXPECT_EQ(prompt.shown().size(), 2);
-    for (const QString &m : prompt.shown())
-        EXPECT_TRUE(m.contains(QStringLiteral("not available yet"))) << m.toStdString();
     EXPECT_GE(window->commands()[CommandId::HelpAbout]->caption().size(), 30);
     // A status tip shows in the first panel; the second keeps its help text.
     QStatusTipEvent tip(QStringLiteral("Opens a book"));

@@ -135,7 +135,9 @@ TEST_F(XlsExport, OverlongTextIsCutWithinTheRecordLength)
                               // a surrogate pair is never split
                               Overlong{QString(32762, u'x') + surrogate + u'y', 32762, 2}}) {
         db.execute("DELETE FROM t");
-        addRow(c.text);
+        // The dataset refuses a text longer than its column; a book from elsewhere may
+        // still hold one, so it goes in past the dataset.
+        db.execute(QStringLiteral("INSERT INTO t (name) VALUES ('%1')").arg(c.text));
         query.requery();
         selectAll();
         const QByteArray out = run<TGridExportAsXLS>();

@@ -65,6 +65,8 @@ const std::vector<Message> kMessages = {
     {"frmChangeAdding", {}},
     {"frmChangeEditing", {}},
     {"PostErrorEmptyName", {Arg::Text}},
+    {"DeleteDataRowPrompt", {}},
+    {"InvalidDateMessage", {Arg::Text, Arg::Text}},
     {"Unnamed", {}},
     {"ExitWithoutSaving", {Arg::Text}},
     {"WrongProfileVersion", {Arg::Text, Arg::Number, Arg::LineBreak, Arg::Number}},

@@ -29,6 +29,16 @@ QString FileCommands::busyText(const char *key, const QString &path) const
     return w.settings().Language.Format(QLatin1String(key), {QFileInfo(path).fileName()});
 }
 
+// A dialog's title is its command's caption without the accelerator and the dots.
+QString FileCommands::dialogTitle(CommandId id) const
+{
+    QString caption = w.commands()[id]->caption();
+    caption.remove(QLatin1Char('&'));
+    while (caption.endsWith(QLatin1Char('.')))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
 QString FileCommands::dialogFolder() const
 {
     return Paths::bookDialogFolder(w.settings().LastUsedProfile);
@@ -62,7 +72,7 @@ void FileCommands::fileNew()
 
 void FileCommands::fileOpen()
 {
-    const QString path = w.prompt().openFileName(QString(), TProfile::BookFileFilter, dialogFolder());
+    const QString path = w.prompt().openFileName(dialogTitle(CommandId::FileOpen), TProfile::BookFileFilter, dialogFolder());
     if (path.isEmpty())
         return;
     w.guarded([&] {
@@ -86,7 +96,8 @@ void FileCommands::fileSaveAs()
 {
     int filter = 1;
     const QString path =
-        w.prompt().saveFileName(QString(), TProfile::BookFileFilter, dialogFolder(), QStringLiteral("book"), &filter);
+        w.prompt().saveFileName(dialogTitle(CommandId::FileSaveAs), TProfile::BookFileFilter, dialogFolder(),
+                                QStringLiteral("book"), &filter);
     if (path.isEmpty())
         return;
     w.guarded([&] {

@@ -27,6 +27,7 @@ private:
     QString dialogFolder() const;
     // The status bar's message while a book is opened or saved (key: its language text).
     QString busyText(const char *key, const QString &path) const;
+    QString dialogTitle(CommandId id) const;
 
     QAction *m_recentSeparator = nullptr;
     QList<QAction *> m_recentEntries;
