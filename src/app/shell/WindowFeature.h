@@ -27,7 +27,4 @@ public:
 
 protected:
     TfrmMainQVPhonebookWindow &w;
-
-    // A command the program does not have yet: says so when run.
-    std::function<void()> notAvailable(CommandId id) const;
 };
