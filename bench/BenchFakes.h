@@ -8,9 +8,24 @@
 #include "streams/GroupTree.h"
 #include "support/RecordingView.h"
 
+#include <QFile>
+
 #include <cstdio>
 
 namespace BenchFakes {
+
+// The process's peak resident memory in KiB; -1 when the system does not say.
+inline qint64 peakKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 
 class QuietPrompt : public IPrompt
 {

@@ -25,16 +25,7 @@ namespace {
 using BenchFakes::HeadlessView;
 using BenchFakes::QuietPrompt;
 
-qint64 peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
+using BenchFakes::peakKiB;
 
 // One top group; below it `groups` groups, ten children per group (a tree of depth
 // about log10 of the count), one contact in every tenth group. The book opens on the top

@@ -406,23 +406,18 @@ void DataRowGrid::leave(bool forward)
 
 void DataRowGrid::appendRow()
 {
-    commitEditor();
-    Query *q = m_model->dataSet();
-    if (!q || !q->isOpen())
-        return;
-    bool added = false;
-    guarded([&] {
-        q->checkBrowseMode(); // a row that cannot be posted stays, and so does the cell
-        q->append();
-        added = true;
+    addRow([](Query &q) {
+        q.checkBrowseMode(); // a row that cannot be posted stays, and so does the cell
+        q.append();
     });
-    const QList<int> columns = editableColumns();
-    if (added && q->recNo() > 0 && !columns.isEmpty())
-        setCurrentCell(q->recNo() - 1, columns.first());
-    showEditor();
 }
 
 void DataRowGrid::insertRow()
+{
+    addRow([](Query &q) { q.insert(); });
+}
+
+void DataRowGrid::addRow(const std::function<void(Query &)> &add)
 {
     commitEditor();
     Query *q = m_model->dataSet();
@@ -430,7 +425,7 @@ void DataRowGrid::insertRow()
         return;
     bool added = false;
     guarded([&] {
-        q->insert();
+        add(*q);
         added = true;
     });
     const QList<int> columns = editableColumns();

@@ -4,6 +4,8 @@
 #include <QTableView>
 #include <functional>
 
+class Query;
+
 class ContactDataModel;
 class DataRowDelegate;
 class QLineEdit;
@@ -70,6 +72,8 @@ private:
     friend class DataRowDelegate;
 
     void applyColumns();
+    // A new row made by add, its first editable cell made current and opened.
+    void addRow(const std::function<void(Query &)> &add);
     void followDataSet(int row);
     void focusEntered();
     void focusLeft();
