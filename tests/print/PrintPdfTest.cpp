@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -243,13 +245,18 @@ TEST_F(PrintPdfTest, ARunningWindowDoesNotStopAPrintout)
     m_window.start(m_program + QStringLiteral("/qvphonebook"), {});
     ASSERT_TRUE(m_window.waitForStarted(kWaitMs));
     // It listens for later starts at a name in the temporary or the runtime folder.
-    const QString door = m_temp + QStringLiteral("/qvphonebook-instance-%1").arg(geteuid());
+    // A socket is no regular entry of a folder listing, so each name is asked for itself.
+    const QStringList doors = {m_temp + QStringLiteral("/qvphonebook-instance-%1").arg(geteuid()),
+                               m_runtime + QStringLiteral("/qvphonebook-instance")};
+    const auto listening = [&doors] {
+        return std::any_of(doors.begin(), doors.end(), [](const QString &door) { return QFileInfo::exists(door); });
+    };
     QElapsedTimer timer;
     timer.start();
-    while (!QFileInfo::exists(door) && QDir(m_runtime).isEmpty() && m_window.state() == QProcess::Running
-           && !timer.hasExpired(kWaitMs))
+    while (!listening() && m_window.state() == QProcess::Running && !timer.hasExpired(kWaitMs))
         m_window.waitForFinished(20);
     ASSERT_EQ(m_window.state(), QProcess::Running);
+    ASSERT_TRUE(listening()) << "the window never began to listen for later starts";
 
     const Result r = print();
     EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errors);
