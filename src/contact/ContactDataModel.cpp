@@ -277,30 +277,36 @@ bool ContactDataModel::beginWrite(int row)
     return true;
 }
 
-bool ContactDataModel::writeText(int row, int column, const QString &text)
+bool ContactDataModel::writeCell(int row, int column, const std::function<void(Field &)> &write)
 {
-    if (m_writing || !m_query || column < 0 || column >= m_fields.size())
-        return false;
     m_writing = true;
     bool ok = false;
     try {
         if (beginWrite(row)) {
-            Field &field = m_query->field(column);
-            const QString stored = field.editMask().isEmpty() ? text : field.editMask().storedText(text);
-            // An emptied cell is no value at all.
-            if (stored.isEmpty())
-                field.setNull();
-            else
-                field.setText(stored);
+            write(m_query->field(column));
             ok = true;
         }
     } catch (const QvSilentAbort &) {
     } catch (const QvError &e) {
         if (onError)
-            onError(e.message());
+            onError(e.message(), m_fields[column]);
     }
     m_writing = false;
     return ok;
+}
+
+bool ContactDataModel::writeText(int row, int column, const QString &text)
+{
+    if (m_writing || !m_query || column < 0 || column >= m_fields.size())
+        return false;
+    return writeCell(row, column, [&text](Field &field) {
+        const QString stored = field.editMask().isEmpty() ? text : field.editMask().storedText(text);
+        // An emptied cell is no value at all.
+        if (stored.isEmpty())
+            field.setNull();
+        else
+            field.setText(stored);
+    });
 }
 
 bool ContactDataModel::storeText(int row, int column, const QString &text, const QString &before)
@@ -327,20 +333,7 @@ bool ContactDataModel::writeFlag(int row, int column, bool on)
 {
     if (m_writing || !m_query || !isFlagColumn(column))
         return false;
-    m_writing = true;
-    bool ok = false;
-    try {
-        if (beginWrite(row)) {
-            m_query->field(column).setValue(on);
-            ok = true;
-        }
-    } catch (const QvSilentAbort &) {
-    } catch (const QvError &e) {
-        if (onError)
-            onError(e.message());
-    }
-    m_writing = false;
-    return ok;
+    return writeCell(row, column, [on](Field &field) { field.setValue(on); });
 }
 
 bool ContactDataModel::setData(const QModelIndex &index, const QVariant &value, int role)

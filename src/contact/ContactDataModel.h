@@ -59,8 +59,9 @@ public:
     bool storeText(int row, int column, const QString &text, const QString &before);
     bool writeFlag(int row, int column, bool on);
 
-    // Errors of writes (a value the field refuses) end here; the grid shows them.
-    std::function<void(const QString &message)> onError;
+    // Errors of writes (a value the field refuses) end here with the reason and the
+    // column's field name; the form shows them.
+    std::function<void(const QString &message, const QString &fieldName)> onError;
 
     // --- QAbstractTableModel.
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -88,6 +89,9 @@ private:
     void resetAll();
     bool atCurrent(int row) const;
     bool beginWrite(int row);
+    // One write into a cell of the row, the row put into editing first; a value the field
+    // refuses is reported through onError.
+    bool writeCell(int row, int column, const std::function<void(Field &)> &write);
     int currentRow() const;
     int sourceRow(int row) const;
 

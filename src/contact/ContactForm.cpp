@@ -77,7 +77,7 @@ DataRowGrid *TfrmChange::makeGrid(GridKind kind, const QString &name, const QStr
     auto *grid = new DataRowGrid(m_model, fields, parent);
     grid->setObjectName(name);
     grid->confirmDelete = [this] { return confirmRowDelete(); };
-    grid->showError = [this](const QString &message) { showError(message); };
+    grid->showError = [this](const QString &reason) { showFailure(Failures::ContactRowNotSaved, {}, reason); };
     m_grids.insert(kind, grid);
     return grid;
 }
@@ -91,7 +91,7 @@ void TfrmChange::FormCreate()
 
     m_model = new ContactDataModel(this);
     m_model->setDataSet(&m_storage.contactData());
-    m_model->onError = [this](const QString &message) { showError(message); };
+    m_model->onError = [this](const QString &reason, const QString &field) { valueRefused(field, reason); };
     // The phone's flag is a check box that says what it means.
     m_model->setFlagTexts(QStringLiteral("pActive"), QStringLiteral("Active"), QStringLiteral("Nonoperating"));
     const std::pair<const char *, TValueHistories::Kind> histories[] = {

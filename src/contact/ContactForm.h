@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/Failure.h"
 #include "app/shell/ImageList.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
@@ -113,6 +114,12 @@ private:
     void end(int result);
     void commitGridEditors();
     void showError(const QString &message);
+    // Tells of a failure in plain words with the reason as the detail.
+    void showFailure(const FailureText &failure, const QList<FormatArg> &args, const QString &reason);
+    // A value the contact or a data row refused: the column by its title.
+    void valueRefused(const QString &fieldName, const QString &reason);
+    // The name of the contact the form edits, as the contact query holds it.
+    QString contactName() const;
     bool confirmRowDelete();
 
     TSettings &m_settings;

@@ -44,7 +44,10 @@ bool TfrmChange::showForm()
         } catch (...) {
         }
         m_storage.setEditMode(emIdle);
-        m_prompt.error(e.message());
+        if (m_mode == emFormAdd)
+            showFailure(Failures::ContactNotStarted, {}, e.message());
+        else
+            showFailure(Failures::ContactNotOpened, {contactName()}, e.message());
         return false;
     }
     m_showing = true;
@@ -119,7 +122,7 @@ void TfrmChange::contactTextChanged(const QString &field, const QString &text)
         contacts.fieldByName(field).setValue(text.isEmpty() ? QVariant() : QVariant(text));
     } catch (const QvSilentAbort &) {
     } catch (const QvError &e) {
-        showError(e.message());
+        valueRefused(field, e.message());
     }
 }
 
@@ -153,7 +156,7 @@ bool TfrmChange::storeDate(bool report)
         m_date->setDate(parsed == DateEdit::Parsed::Empty ? QDate() : date);
     } catch (const QvError &e) {
         if (report)
-            showError(e.message());
+            valueRefused(QStringLiteral("datefield"), e.message());
         return false;
     }
     return true;
@@ -260,7 +263,7 @@ bool TfrmChange::escapeKey()
         try {
             undoContactChanges();
         } catch (const QvError &e) {
-            showError(e.message());
+            showFailure(Failures::ChangesNotUndone, {}, e.message());
         }
         return true;
     }
@@ -310,7 +313,7 @@ void TfrmChange::btnSaveClick()
         // Nothing is half-saved: the transaction stays open, so the user can put it right
         // and save again, or cancel it all.
         restoreMode();
-        showError(e.message());
+        showFailure(Failures::FormNotSaved, {m_edtName->toPlainText().trimmed()}, e.message());
         return;
     }
     finishSave(m_contactId);
@@ -363,7 +366,7 @@ void TfrmChange::finishSave(qint64 contactId)
             contacts.locate(QStringLiteral("s.subscriber_id"), contactId);
     } catch (const QvSilentAbort &) {
     } catch (const QvError &e) {
-        showError(e.message());
+        showFailure(Failures::ContactListNotShown, {}, e.message());
     }
     m_storage.setEditMode(emIdle);
 }
@@ -394,7 +397,7 @@ void TfrmChange::btnCancel_cfClick()
         if (data.isOpen())
             data.requery();
     } catch (const QvError &e) {
-        showError(e.message());
+        showFailure(Failures::ContactListNotShown, {}, e.message());
     }
     // Everything was rolled back: the book is as it was when the form opened.
     if (m_profile.State() != m_stateAtShow && m_stateAtShow != bsModified) {
@@ -431,6 +434,24 @@ void TfrmChange::hideEvent(QHideEvent *event)
 void TfrmChange::showError(const QString &message)
 {
     m_prompt.error(message);
+}
+
+void TfrmChange::showFailure(const FailureText &failure, const QList<FormatArg> &args, const QString &reason)
+{
+    m_prompt.error(PlainText(m_settings.Language, failure, args), reason);
+}
+
+void TfrmChange::valueRefused(const QString &fieldName, const QString &reason)
+{
+    // The column's title as the language names it ("Phone note"), else the field itself.
+    const QString title = m_settings.Language.Text(fieldName);
+    showFailure(Failures::ValueNotEntered, {title.isEmpty() ? fieldName : title}, reason);
+}
+
+QString TfrmChange::contactName() const
+{
+    const Field *name = m_storage.contacts().findField(QStringLiteral("name"));
+    return name ? name->asString().trimmed() : QString();
 }
 
 bool TfrmChange::confirmRowDelete()

@@ -126,21 +126,25 @@ bool ClipboardCommands::canPaste() const
     return *m_clipboardReadable;
 }
 
-void ClipboardCommands::overSelection(const std::function<void(IDataGrid &, const GridSelection &)> &work)
+void ClipboardCommands::overSelection(const FailureText &failure,
+                                      const std::function<void(IDataGrid &, const GridSelection &)> &work)
 {
-    w.guarded([&] {
-        if (!w.hasRows())
-            return;
-        IDataGrid &grid = w.grid()->dataGrid();
-        const KeepSelection keep(*w.grid());
+    if (!w.hasRows())
+        return;
+    IDataGrid &grid = w.grid()->dataGrid();
+    const KeepSelection keep(*w.grid());
+    bool finished = false;
+    w.guarded(Failures::ContactNotSaved, {w.currentContactName()}, [&] {
         finishEditedRow(grid);
-        work(grid, keep.selection());
+        finished = true;
     });
+    if (finished)
+        w.guarded(failure, [&] { work(grid, keep.selection()); });
 }
 
 void ClipboardCommands::copy()
 {
-    overSelection([this](IDataGrid &grid, const GridSelection &selection) {
+    overSelection(Failures::RowsNotCopied, [this](IDataGrid &grid, const GridSelection &selection) {
         auto data = std::make_unique<QMimeData>();
         if (selection.kind != GridSelectionKind::None) {
             const WaitCursor wait;
@@ -167,7 +171,7 @@ void ClipboardCommands::copy()
 
 void ClipboardCommands::paste()
 {
-    w.guarded([this] {
+    w.guarded(Failures::PasteStopped, [this] {
         // Taken out of the clipboard at once: it may change while the paste runs.
         const GridPasteData data = GridPasteSource(QGuiApplication::clipboard()->mimeData());
         const KeepSelection keep(*w.grid());
@@ -191,7 +195,8 @@ QString ClipboardCommands::proposedExportPath() const
 
 void ClipboardCommands::saveAs()
 {
-    overSelection([this](IDataGrid &grid, const GridSelection &selection) {
+    // The export says itself what went wrong with its file.
+    overSelection(Failures::CommandFailed, [this](IDataGrid &grid, const GridSelection &selection) {
         ForwardingGrid selected(grid);
         selected.overrideSelection(selection);
         ExtraSaveFormat cards;

@@ -10,6 +10,7 @@
 
 class IDataGrid;
 class IProgress;
+struct FailureText;
 struct GridSelection;
 
 // Copy, paste and export of the grid's rows: GridCopy puts the selection on the clipboard
@@ -33,7 +34,9 @@ public:
 private:
     // Runs work over the grid when it has rows: the edited row finished first, the user's
     // selection as it was before (the walks forget it) handed over and put back afterwards.
-    void overSelection(const std::function<void(IDataGrid &, const GridSelection &)> &work);
+    // The work over the grid's selection, the row being edited saved first; failure says
+    // what did not happen when the work fails.
+    void overSelection(const FailureText &failure, const std::function<void(IDataGrid &, const GridSelection &)> &work);
     void copy();
     void paste();
     void saveAs();

@@ -1,6 +1,7 @@
 #include "app/clipboard/GridPaste.h"
 
 #include "app/clipboard/Progress.h"
+#include "app/shell/Failure.h"
 #include "app/shell/WaitCursor.h"
 #include "book/DataStorage.h"
 #include "export/GridImport.h"
@@ -98,8 +99,17 @@ void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &sto
 {
     if (data.kind == GridPasteData::Kind::None)
         return;
-    // A damaged interchange stream is refused here, before any row changes.
-    const qsizetype records = GridPasteRecords(data, language);
+    // A damaged interchange stream is refused here, before any row changes: the text
+    // says what is wrong with the clipboard, the reader's words are the detail.
+    qsizetype records = 0;
+    try {
+        records = GridPasteRecords(data, language);
+    } catch (const QvError &e) {
+        prompt.error(PlainText(language, {"InvalidVCLDBIFFormat", "The clipboard data is not made of grid rows, or it "
+                                                                  "is damaged."}),
+                     e.message());
+        return;
+    }
     if (records == 0)
         return;
     if (data.kind == GridPasteData::Kind::Text
@@ -154,6 +164,12 @@ void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &sto
     }
     // Once, whatever happened: the list shows what the book now holds.
     storage.RefreshContacts();
-    if (failure)
+    if (!failure)
+        return;
+    try {
         std::rethrow_exception(failure);
+    } catch (const QvSilentAbort &) {
+    } catch (...) {
+        prompt.error(PlainText(language, Failures::PasteStopped), CurrentReason());
+    }
 }

@@ -17,7 +17,8 @@ class TLanguage;
 // A damaged interchange stream is refused before anything changes. A text of very many
 // lines is pasted only after the user agrees. A cancel in the progress window, or No to a
 // value that does not fit, ends the paste there: the rows pasted so far stay, the row
-// being pasted is dropped. Errors are thrown (QvError) for the window to show.
+// being pasted is dropped. Failures are told through the prompt in plain words, the
+// reason as the detail.
 void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &storage, const TLanguage &language,
                    IPrompt &prompt, IProgress &progress);
 

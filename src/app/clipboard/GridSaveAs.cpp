@@ -1,6 +1,7 @@
 #include "app/clipboard/GridSaveAs.h"
 
 #include "app/clipboard/Progress.h"
+#include "app/shell/Failure.h"
 #include "app/shell/WaitCursor.h"
 #include "export/GridExport.h"
 #include "platform/Prompt.h"
@@ -69,7 +70,7 @@ QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterInde
         } catch (const QvSilentAbort &) {
             return {}; // the writer keeps the old file when it is stopped
         } catch (const QvError &e) {
-            prompt.error(e.message());
+            prompt.error(PlainText(language, Failures::FileNotWritten, {path}), e.message());
             return {};
         }
         return path;
@@ -93,10 +94,10 @@ QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterInde
         QFile::remove(path); // an export the user stopped is no export
         return {};
     } catch (const QvError &e) {
-        if (!walk.walkStarted())
-            prompt.error(e.message()); // the file could not be created: nothing was written
+        if (!walk.walkStarted()) // the file could not be created: nothing was written
+            prompt.error(PlainText(language, Failures::FileNotWritten, {path}), e.message());
         else
-            prompt.error(language.Format(QStringLiteral("ExportIncomplete"), {path, e.message()}));
+            prompt.error(language.Format(QStringLiteral("ExportIncomplete"), {path}), e.message());
         return {};
     }
     return path;

@@ -46,7 +46,7 @@ void ContactCommands::newContact()
     TDataStorage &storage = w.storage();
     storage.setEditMode(emFormAdd);
     bool started = false;
-    w.guarded([&] {
+    w.guarded(Failures::ContactNotStarted, [&] {
         // The data module gives the new row the next contact id and the selected group.
         storage.contacts().insert();
         started = true;

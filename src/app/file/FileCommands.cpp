@@ -18,7 +18,8 @@ void FileCommands::registerCommands(CommandRegistry &c)
     auto book = [this] { return w.bookOpen(); };
     c.add({CommandId::FileNew, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), 2, {}, [this] { fileNew(); }});
     c.add({CommandId::FileOpen, QKeySequence(Qt::CTRL | Qt::Key_O), 3, {}, [this] { fileOpen(); }});
-    c.add({CommandId::FileClose, {}, -1, book, [this] { w.guarded([this] { w.profile().Close(); }); }});
+    c.add({CommandId::FileClose, {}, -1, book,
+           [this] { w.guarded(Failures::BookNotClosed, {w.bookName()}, [this] { w.profile().Close(); }); }});
     c.add({CommandId::FileSave, QKeySequence(Qt::CTRL | Qt::Key_S), 4, book, [this] { fileSave(); }});
     c.add({CommandId::FileSaveAs, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1, book, [this] { fileSaveAs(); }});
     c.add({CommandId::FileExit, QKeySequence(Qt::Key_F10), 1, {}, [this] { w.close(); }});
@@ -55,7 +56,7 @@ void FileCommands::fileNew()
                          QStringLiteral("Missing file: %1").arg(templatePath));
         return;
     }
-    w.guarded([this] {
+    w.guarded(Failures::BookNotStarted, [this] {
         TProfile &profile = w.profile();
         if (!profile.NewBook())
             return;
@@ -75,7 +76,7 @@ void FileCommands::fileOpen()
     const QString path = w.prompt().openFileName(dialogTitle(CommandId::FileOpen), TProfile::BookFileFilter, dialogFolder());
     if (path.isEmpty())
         return;
-    w.guarded([&] {
+    w.guarded(Failures::BookNotOpened, {path}, [&] {
         BusyMessage busy(w, busyText("BusyOpening", path));
         w.profile().Open(path);
     });
@@ -84,7 +85,7 @@ void FileCommands::fileOpen()
 void FileCommands::fileSave()
 {
     if (w.profile().FileName != TProfile::UnnamedName)
-        w.guarded([this] {
+        w.guarded(Failures::BookNotSaved, {w.bookName()}, [this] {
             BusyMessage busy(w, busyText("BusySaving", w.profile().FileName));
             w.profile().Save(w.profile().FileName);
         });
@@ -100,7 +101,7 @@ void FileCommands::fileSaveAs()
                                 QStringLiteral("book"), &filter);
     if (path.isEmpty())
         return;
-    w.guarded([&] {
+    w.guarded(Failures::BookNotSaved, {QFileInfo(path).fileName()}, [&] {
         BusyMessage busy(w, busyText("BusySaving", path));
         w.profile().Save(path);
     });
@@ -147,7 +148,7 @@ void FileCommands::rebuildRecentEntries()
         entry->setVisible(recent->IsVisible(i));
         entry->setEnabled(recent->IsEnabled(i));
         connect(entry, &QAction::triggered, this, [this, i] {
-            w.guarded([this, i] {
+            w.guarded(Failures::BookNotOpened, {w.recentBooks()->Path(i)}, [this, i] {
                 BusyMessage busy(w, busyText("BusyOpening", w.recentBooks()->Path(i)));
                 w.recentBooks()->Choose(i);
             });

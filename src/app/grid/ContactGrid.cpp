@@ -59,7 +59,8 @@ TContactGrid::TContactGrid(QWidget *parent)
         m_header->viewport()->update();
         updateGeometries();
     });
-    connect(m_model, &ContactGridModel::errorOccurred, this, &TContactGrid::error);
+    connect(m_model, &ContactGridModel::errorOccurred, this,
+            [this](const QString &message, const QString &field) { error(message, GridFailure::EnterValue, field); });
     connect(m_header, &MultiTitleHeader::titleClicked, this, &TContactGrid::titleClicked);
     connect(m_header, &MultiTitleHeader::columnDragged, this, &TContactGrid::columnDragged);
     connect(m_header, &QHeaderView::sectionResized, this, &TContactGrid::headerSectionResized);
@@ -122,22 +123,22 @@ void TContactGrid::setDefaultColumns()
     resetColumns(names);
 }
 
-void TContactGrid::error(const QString &message)
+void TContactGrid::error(const QString &reason, GridFailure what, const QString &fieldName)
 {
     if (isSignalConnected(QMetaMethod::fromSignal(&TContactGrid::errorOccurred)))
-        emit errorOccurred(message);
+        emit errorOccurred(reason, what, fieldName);
     else
-        qWarning("%s", qPrintable(message));
+        qWarning("%s", qPrintable(reason));
 }
 
-// Runs a step of the core; what it throws becomes a message, a refused post stays silent.
+// Posts the row; what it throws becomes a message, a refused post stays silent.
 void TContactGrid::guarded(const std::function<void()> &action)
 {
     try {
         action();
     } catch (const QvSilentAbort &) {
     } catch (const QvError &e) {
-        error(e.message());
+        error(e.message(), GridFailure::SaveRow);
     }
 }
 
@@ -154,7 +155,7 @@ void TContactGrid::busy(const std::function<void()> &action)
         }
     }
     if (!failure.isEmpty())
-        error(failure);
+        error(failure, GridFailure::ShowRows);
 }
 
 bool TContactGrid::browsing() const
@@ -238,7 +239,7 @@ void TContactGrid::currentChanged(const QModelIndex &current, const QModelIndex 
     } catch (const QvSilentAbort &) {
     } catch (const QvError &e) {
         m_syncing = false;
-        error(e.message());
+        error(e.message(), GridFailure::SaveRow);
         syncCurrentFromDataSet();
         return;
     }

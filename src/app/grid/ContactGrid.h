@@ -24,6 +24,10 @@ class QMimeData;
 class Query;
 class TDataStorage;
 
+// What failed in the grid, so the window can say it in plain words: saving the row being
+// edited, entering a value into a cell, or reading the rows again (sorting, expanding).
+enum class GridFailure { SaveRow, EnterValue, ShowRows };
+
 // The contact grid "DBGrid": a table view over the contact dataset (through a model that
 // adapts it, no copy of the rows), with multi-level titles, sort markers, the indicator
 // column, expand and collapse of contacts drawn as a small tree, link cells, in-place
@@ -220,9 +224,10 @@ signals:
     // A key or a double click on the indicator asks for a window command (GridDelete,
     // GridNewAbonent, GridEditAbonent); the window runs it when its rule allows.
     void commandRequested(CommandId command);
-    // An edit, a post or a step of the data module failed; the message is for the user.
-    // Nobody listening: a warning in the log.
-    void errorOccurred(const QString &message);
+    // An edit, a post or a step of the data module failed: reason is the technical text,
+    // what says what failed (for EnterValue, fieldName names the column). Nobody
+    // listening: a warning in the log.
+    void errorOccurred(const QString &reason, GridFailure what, const QString &fieldName);
     // A column was shown or hidden (by a command, Ctrl+H, a restored layout, or new
     // columns, which are shown); the title menu's check marks follow by field name.
     void columnVisibilityChanged(const QString &fieldName, bool visible);
@@ -264,7 +269,7 @@ private:
     void selectionWasChanged();
     bool isLinkColumn(int column) const;
     void openLink(int row, int column);
-    void error(const QString &message);
+    void error(const QString &reason, GridFailure what, const QString &fieldName = {});
     bool browsing() const;
     void moveToNextCell();
     void postRow();

@@ -270,7 +270,7 @@ bool ContactGridModel::setData(const QModelIndex &index, const QVariant &value, 
         return false;
     } catch (const QvError &e) {
         m_writing = false;
-        emit errorOccurred(e.message());
+        emit errorOccurred(e.message(), c.fieldName);
         return false;
     }
     m_writing = false;

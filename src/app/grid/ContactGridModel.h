@@ -95,8 +95,8 @@ signals:
     void editStateChanged();
     // The columns were replaced, moved or reset with the rows.
     void columnsReset();
-    // A change through setData failed; the grid shows the message.
-    void errorOccurred(const QString &message);
+    // A change through setData failed (message: the reason; fieldName: the column's field).
+    void errorOccurred(const QString &message, const QString &fieldName);
 
 private:
     void dataSetEvent(DataEvent event);

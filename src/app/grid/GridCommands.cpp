@@ -45,9 +45,10 @@ void GridCommands::registerCommands(CommandRegistry &c)
 
     auto rowsShown = [this] { return w.hasRows() && w.grid()->isEnabled(); };
     auto editing = [this] { return w.storage().contacts().isOpen() && w.storage().contacts().isEditing(); };
-    c.add({CommandId::NavigatorFirst, {}, -1, rowsShown, [this] { w.guarded([this] { w.storage().contacts().first(); }); }});
-    c.add({CommandId::NavigatorLast, {}, -1, rowsShown, [this] { w.guarded([this] { w.storage().contacts().last(); }); }});
-    c.add({CommandId::NavigatorPost, {}, -1, editing, [this] { w.guarded([this] { w.storage().contacts().post(); }); }});
+    // Moving away from a row being edited saves it first.
+    c.add({CommandId::NavigatorFirst, {}, -1, rowsShown, [this] { rowStep([this] { w.storage().contacts().first(); }); }});
+    c.add({CommandId::NavigatorLast, {}, -1, rowsShown, [this] { rowStep([this] { w.storage().contacts().last(); }); }});
+    c.add({CommandId::NavigatorPost, {}, -1, editing, [this] { rowStep([this] { w.storage().contacts().post(); }); }});
     c.add({CommandId::NavigatorCancel, {}, -1, editing, [this] { cancelRow(); }});
 }
 
@@ -55,7 +56,7 @@ void GridCommands::connectWindow()
 {
     TContactGrid *grid = w.grid();
     connect(grid, &TContactGrid::commandRequested, this, [this](CommandId id) { w.run(id); });
-    connect(grid, &TContactGrid::errorOccurred, this, [this](const QString &message) { w.prompt().error(message); });
+    connect(grid, &TContactGrid::errorOccurred, this, &GridCommands::gridFailed);
     connect(w.grid(), &TContactGrid::columnVisibilityChanged, this, &GridCommands::columnVisibilityChanged);
     connect(w.gridTitleMenu(), &QMenu::aboutToShow, this, &GridCommands::syncColumnMarks);
     w.commands()[CommandId::GridTitlesShowSubscriber_id]->setVisible(false);
@@ -89,7 +90,7 @@ void GridCommands::multiTitles()
     // The layout is kept per title kind: the old kind's layout is stored before the
     // grid switches, and the new kind's captions and layout are set up at once.
     if (w.bookOpen() && storage.contacts().isOpen()) {
-        w.guarded([&] {
+        w.guarded(Failures::ContactListNotShown, [&] {
             storage.SaveGridLayout();
             w.grid()->setMultiTitles(on);
             storage.SetupGridColumns();
@@ -105,7 +106,7 @@ void GridCommands::showColumn(const QString &field, bool visible)
     if (column < 0)
         return;
     w.grid()->setColumnVisible(column, visible);
-    w.guarded([this] { w.storage().SaveGridLayout(); });
+    w.guarded(Failures::CommandFailed, [this] { w.storage().SaveGridLayout(); });
 }
 
 void GridCommands::toggleCurrentColumn()
@@ -115,7 +116,7 @@ void GridCommands::toggleCurrentColumn()
     if (column < 0)
         return;
     grid->setColumnVisible(column, !grid->columnVisible(column));
-    w.guarded([this] { w.storage().SaveGridLayout(); });
+    w.guarded(Failures::CommandFailed, [this] { w.storage().SaveGridLayout(); });
 }
 
 void GridCommands::columnVisibilityChanged(const QString &field, bool visible)
@@ -143,7 +144,7 @@ void GridCommands::deleteContacts()
         ids.append(w.storage().currentContactId());
     if (w.prompt().okCancel(deletePrompt(ids)) != IPrompt::Answer::Ok)
         return;
-    w.guarded([&] { w.storage().DeleteContactsAndRefresh(ids); });
+    w.guarded(Failures::ContactsNotDeleted, [&] { w.storage().DeleteContactsAndRefresh(ids); });
 }
 
 QString GridCommands::deletePrompt(const QList<qint64> &ids) const
@@ -171,9 +172,35 @@ QString GridCommands::contactName(qint64 id) const
     return {};
 }
 
+void GridCommands::rowStep(const std::function<void()> &step)
+{
+    w.guarded(Failures::ContactNotSaved, {w.currentContactName()}, step);
+}
+
+void GridCommands::gridFailed(const QString &reason, GridFailure what, const QString &fieldName)
+{
+    const TLanguage &language = w.settings().Language;
+    QString text;
+    switch (what) {
+    case GridFailure::SaveRow:
+        text = PlainText(language, Failures::ContactNotSaved, {w.currentContactName()});
+        break;
+    case GridFailure::EnterValue: {
+        // The column as its plain title names it (not the multi-level "Phone|Note").
+        const QString title = language.Text(fieldName);
+        text = PlainText(language, Failures::ValueNotEntered, {title.isEmpty() ? fieldName : title});
+        break;
+    }
+    case GridFailure::ShowRows:
+        text = PlainText(language, Failures::ContactListNotShown);
+        break;
+    }
+    w.prompt().error(text, reason);
+}
+
 void GridCommands::cancelRow()
 {
-    w.guarded([this] {
+    w.guarded(Failures::ChangesNotUndone, [this] {
         TContactGrid *grid = w.grid();
         // The cell editor takes Escape as "close without keeping the text".
         if (grid->isEditorOpen())

@@ -2,6 +2,10 @@
 
 #include "app/shell/WindowFeature.h"
 
+#include <functional>
+
+enum class GridFailure;
+
 // The grid's commands: its options (titles, multi-level titles, lines, indicator), the
 // column commands of the title menu, delete and select all, and the record navigator's
 // own buttons (first, last, post, cancel).
@@ -27,4 +31,8 @@ private:
     // The name of a contact the grid shows; empty when it shows none of its rows.
     QString contactName(qint64 id) const;
     void cancelRow();
+    // A navigator step that may save the row being edited.
+    void rowStep(const std::function<void()> &step);
+    // Says in plain words what failed in the grid; the reason is the detail.
+    void gridFailed(const QString &reason, GridFailure what, const QString &fieldName);
 };

@@ -61,11 +61,12 @@ bool GroupCommands::groupChanging()
     Query &q = w.storage().contacts();
     if (!q.isOpen() || !q.isEditing())
         return true;
+    const QString contact = w.currentContactName();
     try {
         q.checkBrowseMode();
     } catch (const QvSilentAbort &) {
-    } catch (const QvError &e) {
-        w.prompt().error(e.message());
+    } catch (const QvError &) {
+        w.reportFailure(Failures::ContactNotSaved, {contact});
     }
     if (q.isEditing()) {
         m_groupChangeRefused = true;
@@ -79,7 +80,7 @@ void GroupCommands::groupChange(GroupNode *node)
     if (!w.tree()->isEnabled() || !node)
         return;
     w.setGridCaption(w.settings().Language.Format(QStringLiteral("ContentsCaption"), {node->name()}));
-    w.guarded([&] {
+    w.guarded(Failures::GroupNotShown, {node->name()}, [&] {
         WaitCursor wait;
         w.storage().ShowGroups(w.groups().SelectedGroupIds(w.settings().ShowUnderlying));
     });
@@ -108,7 +109,7 @@ void GroupCommands::rightPressed(const QPoint &globalPos, GroupNode *node)
 
 void GroupCommands::addNew(bool fromContextMenu)
 {
-    w.guarded([&] {
+    w.guarded(Failures::GroupNotAdded, [&] {
         TGroupTreeWidget *tree = w.tree();
         GroupNode *parent = fromContextMenu ? m_clickedNode : tree->currentGroup();
         GroupNode *node = w.storage().AddGroup(parent, w.settings().Language.Text(QStringLiteral("NewGroup")));
@@ -137,7 +138,7 @@ void GroupCommands::remove()
         w.settings().Language.Format(QStringLiteral("DeleteGroupDialogPrompt"), {node->name(), QStringLiteral("\n")});
     if (w.prompt().okCancel(question) != IPrompt::Answer::Ok)
         return;
-    w.guarded([&] {
+    w.guarded(Failures::GroupNotDeleted, {node->name()}, [&] {
         w.storage().DeleteGroup(node);
         if (w.groups().isEmpty()) {
             w.setGridCaption(w.settings().Language.Text(QStringLiteral("NoGroups")));
@@ -180,7 +181,7 @@ void GroupCommands::dropGroup(GroupNode *dragged, GroupNode *target)
 {
     if (!dragged)
         return;
-    w.guarded([&] {
+    w.guarded(Failures::GroupNotMoved, {dragged->name()}, [&] {
         w.storage().MoveGroup(dragged, target);
         if (target)
             w.tree()->expand(w.tree()->viewIndexOf(target));
@@ -192,7 +193,7 @@ void GroupCommands::dropContacts(GroupNode *target, const QList<qint64> &ids, bo
 {
     if (!target)
         return;
-    w.guarded([&] {
+    w.guarded(Failures::ContactsNotMoved, {target->name()}, [&] {
         WaitCursor wait;
         w.grid()->clearSelection();
         // A drop of the whole grid moves the group's own contacts, not those of the

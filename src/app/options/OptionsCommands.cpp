@@ -65,7 +65,7 @@ void OptionsCommands::connectWindow()
         if (!w.bookOpen())
             return;
         // The phone column takes the mask setting; the rows are read again to show it.
-        w.guarded([this] {
+        w.guarded(Failures::ContactListNotShown, [this] {
             w.storage().SetupGridColumns();
             w.storage().RefreshContacts();
         });
@@ -83,7 +83,8 @@ void OptionsCommands::translate()
 void OptionsCommands::showOptions()
 {
     bool ready = false;
-    w.guarded([this, &ready] {
+    // Only the list of phone masks can keep the dialog from opening.
+    w.guarded(Failures::OptionsNotShown, {w.settings().Files.phoneMasksFile()}, [this, &ready] {
         m_dialog->FormShow();
         ready = true;
     });
@@ -132,7 +133,7 @@ void OptionsCommands::refreshSmsCommands()
 
 void OptionsCommands::sendSms()
 {
-    w.guarded([this] {
+    w.guarded(Failures::SmsNotStarted, [this] {
         const QString phone = currentPhone();
         const TSMSGateTable &gates = w.settings().SMSGates;
         if (phone.isEmpty() || m_gateIndex < 0 || m_gateIndex >= gates.size())
@@ -141,13 +142,14 @@ void OptionsCommands::sendSms()
         TSMSGateData data;
         try {
             data = ParseGateLine(gate.second, phone);
-        } catch (const QvError &) {
+        } catch (const QvError &e) {
             // Name the gateway and the field, so the user knows what to correct.
             const QString message =
                 BadGatePositionsMessage(w.settings().Language, {GateEntryOf(gate.first, gate.second)});
             if (message.isEmpty())
                 throw;
-            throw QvError(message);
+            w.prompt().error(message, e.message());
+            return;
         }
         if (data.CopyToClipboard)
             copyToClipboard(data.ClipboardText);

@@ -2,10 +2,52 @@
 
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupTreeWidget.h"
+#include "app/shell/Failure.h"
 #include "app/shell/MainWindow.h"
 #include "export/ui/ContactGridPictures.h"
 #include "export/ui/PrintPreview.h"
+#include "platform/Prompt.h"
 #include "streams/GroupTree.h"
+
+namespace {
+
+// The window's prompt while printing: a failed printout is said in plain words, naming the
+// group, and the printer's own words become the detail.
+class PrintPrompt : public IPrompt
+{
+public:
+    PrintPrompt(IPrompt &prompt, QString failure) : m_prompt(prompt), m_failure(std::move(failure)) {}
+
+    void message(const QString &text) override { m_prompt.message(text); }
+    void error(const QString &text, const QString &detail) override
+    {
+        m_prompt.error(m_failure, detail.isEmpty() ? text : text + u'\n' + detail);
+    }
+    Answer okCancel(const QString &text) override { return m_prompt.okCancel(text); }
+    Answer yesNoCancel(const QString &text) override { return m_prompt.yesNoCancel(text); }
+    Answer yesNo(const QString &text) override { return m_prompt.yesNo(text); }
+    Answer yesNoAll(const QString &text) override { return m_prompt.yesNoAll(text); }
+    int choose(const QString &text, const QStringList &buttons, int escapeIndex) override
+    {
+        return m_prompt.choose(text, buttons, escapeIndex);
+    }
+    QString openFileName(const QString &title, const QStringList &filters, const QString &folder) override
+    {
+        return m_prompt.openFileName(title, filters, folder);
+    }
+    QString saveFileName(const QString &title, const QStringList &filters, const QString &folder,
+                         const QString &defaultExtension, int *filterIndex) override
+    {
+        return m_prompt.saveFileName(title, filters, folder, defaultExtension, filterIndex);
+    }
+    std::optional<FontSpec> chooseFont(const FontSpec &initial) override { return m_prompt.chooseFont(initial); }
+
+private:
+    IPrompt &m_prompt;
+    QString m_failure;
+};
+
+} // namespace
 
 PrintCommands::PrintCommands(TfrmMainQVPhonebookWindow &window)
     : WindowFeature(window), m_preview(std::make_unique<QtPrintPreview>(&window))
@@ -28,5 +70,7 @@ void PrintCommands::setPreview(std::unique_ptr<IPrintPreview> preview)
 void PrintCommands::print()
 {
     const GroupNode *group = w.tree()->currentGroup();
-    PrintContactGrid(m_printDBGrid, *w.grid(), group ? group->name() : QString(), *m_preview, w.prompt());
+    const QString name = group ? group->name() : QString();
+    PrintPrompt prompt(w.prompt(), PlainText(w.settings().Language, Failures::NotPrinted, {name}));
+    PrintContactGrid(m_printDBGrid, *w.grid(), name, *m_preview, prompt);
 }

@@ -19,9 +19,9 @@ void SearchCommands::registerCommands(CommandRegistry &c)
 {
     auto gridOn = [this] { return w.grid()->isEnabled(); };
     c.add({CommandId::SearchFind, QKeySequence(Qt::CTRL | Qt::Key_F), 22, gridOn,
-           [this] { w.guarded([this] { m_find->SearchFind(); }); }});
+           [this] { w.guarded(Failures::SearchFailed, [this] { m_find->SearchFind(); }); }});
     c.add({CommandId::SearchFindNext, QKeySequence(Qt::Key_F3), 23, gridOn,
-           [this] { w.guarded([this] { m_find->SearchFindNext(); }); }});
+           [this] { w.guarded(Failures::SearchFailed, [this] { m_find->SearchFindNext(); }); }});
     c.add({CommandId::SearchFindIncremental, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), 24, gridOn, [this] {
                w.grid()->setFocus();
                w.grid()->startIncrementalSearch();

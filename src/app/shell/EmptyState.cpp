@@ -114,7 +114,7 @@ void EmptyState::openRecent(int index)
     TRecentList *recent = w.recentBooks();
     if (!recent || index < 0 || index >= recent->Count() || !recent->IsEnabled(index))
         return;
-    w.guarded([&] {
+    w.guarded(Failures::BookNotOpened, {recent->Path(index)}, [&] {
         BusyMessage busy(w, w.settings().Language.Format(QStringLiteral("BusyOpening"), {QFileInfo(recent->Path(index)).fileName()}));
         recent->Choose(index);
     });

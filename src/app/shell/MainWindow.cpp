@@ -369,7 +369,8 @@ void TfrmMainQVPhonebookWindow::ApplyLanguage()
 
 void TfrmMainQVPhonebookWindow::OpenStartBook(const QStringList &arguments)
 {
-    guarded([&] {
+    const QString named = !arguments.isEmpty() ? arguments.first() : m_settings.LastUsedProfile;
+    guarded(Failures::BookNotOpened, {named}, [&] {
         const QString book = !arguments.isEmpty() ? arguments.first()
                              : m_settings.OpenLastProfile ? m_settings.LastUsedProfile : QString();
         if (book.isEmpty())
@@ -396,16 +397,28 @@ bool TfrmMainQVPhonebookWindow::run(const QString &command)
     return ran;
 }
 
-void TfrmMainQVPhonebookWindow::guarded(const std::function<void()> &action)
+void TfrmMainQVPhonebookWindow::guarded(const FailureText &failure, const QList<FormatArg> &args,
+                                        const std::function<void()> &action)
 {
     try {
         action();
     } catch (const QvSilentAbort &) {
-    } catch (const QvError &e) {
-        m_prompt.error(e.message());
-    } catch (const std::exception &e) {
-        m_prompt.error(QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception &) {
+        reportFailure(failure, args);
     }
+}
+
+QString TfrmMainQVPhonebookWindow::bookName() const
+{
+    const QString &name = m_profile->FileName;
+    if (name.isEmpty() || name == TProfile::UnnamedName)
+        return m_settings.Language.Text(QStringLiteral("Unnamed"));
+    return QFileInfo(name).fileName();
+}
+
+void TfrmMainQVPhonebookWindow::reportFailure(const FailureText &failure, const QList<FormatArg> &args)
+{
+    m_prompt.error(PlainText(m_settings.Language, failure, args), CurrentReason());
 }
 
 // --- IProfileView ----------------------------------------------------------------
@@ -485,7 +498,7 @@ bool TfrmMainQVPhonebookWindow::event(QEvent *event)
 void TfrmMainQVPhonebookWindow::closeEvent(QCloseEvent *event)
 {
     bool closed = false;
-    guarded([&] { closed = m_profile->Close(); });
+    guarded(Failures::BookNotClosed, {bookName()}, [&] { closed = m_profile->Close(); });
     if (!closed) {
         event->ignore();
         return;
@@ -563,6 +576,13 @@ bool TfrmMainQVPhonebookWindow::bookOpen() const
 bool TfrmMainQVPhonebookWindow::hasRows() const
 {
     return m_storage.hasContacts();
+}
+
+QString TfrmMainQVPhonebookWindow::currentContactName() const
+{
+    const Query &contacts = m_storage.contacts();
+    const Field *name = contacts.isOpen() && contacts.recNo() > 0 ? contacts.findField(QStringLiteral("name")) : nullptr;
+    return name ? name->asString().trimmed() : QString();
 }
 
 bool TfrmMainQVPhonebookWindow::browse() const

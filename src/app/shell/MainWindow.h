@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/Commands.h"
+#include "app/shell/Failure.h"
 #include "app/shell/ImageList.h"
 #include "book/ProfileView.h"
 #include "platform/UserStore.h"
@@ -90,8 +91,17 @@ public:
     // Runs a command as a menu or key would; false when disabled or unknown.
     bool run(CommandId command);
     bool run(const QString &command);
-    // Runs an action and shows what it throws; the program goes on.
-    void guarded(const std::function<void()> &action);
+    // Runs a step of a command; when it fails the user reads failure (what did not happen
+    // and what to do, in plain words) with the technical reason as its detail, and the
+    // program goes on. A refused post, already explained, stays silent.
+    void guarded(const FailureText &failure, const QList<FormatArg> &args, const std::function<void()> &action);
+    void guarded(const FailureText &failure, const std::function<void()> &action) { guarded(failure, {}, action); }
+    // The name of the contact of the grid's current row (as typed, while it is edited).
+    QString currentContactName() const;
+    // The open book's file name as messages name it.
+    QString bookName() const;
+    // Tells the user of the failure being handled (inside a catch block).
+    void reportFailure(const FailureText &failure, const QList<FormatArg> &args = {});
 
     bool bookOpen() const;
     bool hasRows() const;

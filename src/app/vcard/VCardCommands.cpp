@@ -16,6 +16,7 @@
 #include "vcard/VCardProgress.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <set>
@@ -129,7 +130,18 @@ void VCardCommands::importVCard()
     if (!group && w.groups().groupAtPosition(0))
         target.groupId = w.groups().groupAtPosition(0)->id();
 
-    w.guarded([&] {
+    // Read first, so that a file that cannot be read is told apart from an import that fails.
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        w.prompt().error(PlainText(language, Failures::VCardNotRead, {path}), file.errorString());
+        return;
+    }
+    file.close();
+
+    w.guarded(Failures::VCardNotImported, {QFileInfo(path).fileName()}, [&] {
         ClipboardCommands *clipboard = w.findChild<ClipboardCommands *>();
         IProgress *progress = clipboard ? &clipboard->progress() : nullptr;
         const WaitCursor wait;
@@ -139,7 +151,7 @@ void VCardCommands::importVCard()
             cards = std::make_unique<ProgressOfCards>(*progress, language);
             import.setProgress(cards.get());
         }
-        const VCardImportResult result = import.importFile(path, target);
+        const VCardImportResult result = import.importBytes(bytes, target);
         cards.reset();
         if (result.cancelled)
             return;

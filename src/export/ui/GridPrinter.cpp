@@ -307,8 +307,14 @@ PrintOutcome TGridPrinter::Print(IDataGrid &grid, QPagedPaintDevice &device, con
     outcome.pageCount = pages;
 
     QPainter painter;
-    if (!painter.begin(&device))
+    if (!painter.begin(&device)) {
+        // Printing to a file: the file is what failed.
+        const auto *printer = dynamic_cast<const QPrinter *>(&device);
+        if (printer && !printer->outputFileName().isEmpty())
+            throw QvError(QStringLiteral("The printer cannot start the printout: the file \"%1\" cannot be written.")
+                              .arg(printer->outputFileName()));
         throw QvError(QStringLiteral("The printer cannot start the printout."));
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     PageDrawer drawer(grid, painter, settings, layout, options);
     for (int page = 1; page <= pages; ++page) {
