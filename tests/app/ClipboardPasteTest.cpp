@@ -150,13 +150,15 @@ TEST_F(Paste, JunkUnderTheInterchangeTypeGivesAMessageAndChangesNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         prompt.errors.clear();
+        prompt.details.clear();
         auto *data = new QMimeData;
         data->setData(QStringLiteral("application/x-vcldbif"), c.bytes);
         data->setText(QStringLiteral("never read: the grid's own format comes first"));
         putOnClipboard(data);
         window->run(QStringLiteral("GridPaste"));
         ASSERT_EQ(prompt.errors.size(), 1);
-        EXPECT_EQ(prompt.errors[0], c.message);
+        EXPECT_EQ(prompt.errors[0], language("InvalidVCLDBIFFormat"));
+        EXPECT_EQ(prompt.details[0], c.message);
         EXPECT_EQ(gridNames(), QStringList({"Dan"}));
         EXPECT_EQ(column(QStringLiteral("select count(*) from subscribers")), QStringList({"4"}));
         EXPECT_EQ(window->profile().State(), state);

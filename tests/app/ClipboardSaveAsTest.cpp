@@ -102,7 +102,7 @@ TEST_F(SaveAs, ErrorsNameTheFileAndCancelLeavesNoFile)
     window->run(QStringLiteral("GridSaveAs"));
     ASSERT_EQ(prompt.errors.size(), 1);
     EXPECT_TRUE(prompt.errors[0].contains(missing)) << prompt.errors[0].toStdString();
-    EXPECT_TRUE(prompt.errors[0].contains(QStringLiteral("No such file or directory"))) << prompt.errors[0].toStdString();
+    EXPECT_TRUE(prompt.details[0].contains(QStringLiteral("No such file or directory"))) << prompt.details[0].toStdString();
 
     // A disk that fills half-way: what was written stays and the message says so.
     const QString full = dir.file(QStringLiteral("full.csv"));
@@ -113,7 +113,7 @@ TEST_F(SaveAs, ErrorsNameTheFileAndCancelLeavesNoFile)
     ASSERT_EQ(prompt.errors.size(), 2);
     EXPECT_TRUE(prompt.errors[1].startsWith(language("ExportIncomplete").section(QStringLiteral("%s"), 0, 0)));
     EXPECT_TRUE(prompt.errors[1].contains(full)) << prompt.errors[1].toStdString();
-    EXPECT_TRUE(prompt.errors[1].contains(QStringLiteral("No space left on device"))) << prompt.errors[1].toStdString();
+    EXPECT_TRUE(prompt.details[1].contains(QStringLiteral("No space left on device"))) << prompt.details[1].toStdString();
 
     // The extension leads to a file that exists: asked first; No leaves it.
     const QString existing = dir.file(QStringLiteral("Friends.txt"));

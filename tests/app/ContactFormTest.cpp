@@ -203,7 +203,7 @@ TEST_F(ContactFormTest, ADatabaseErrorKeepsTheFormOpenWithItsTransaction)
     key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(form()->isVisible());
     ASSERT_FALSE(prompt.errors.isEmpty());
-    EXPECT_TRUE(prompt.errors.last().contains(QStringLiteral("255"))) << prompt.errors.last().toStdString();
+    EXPECT_TRUE(prompt.details.last().contains(QStringLiteral("255"))) << prompt.details.last().toStdString();
     EXPECT_TRUE(storage->connection().inTransaction());
     EXPECT_EQ(form()->nameEdit()->toPlainText().size(), 300); // nothing lost
 
@@ -246,7 +246,7 @@ TEST_F(ContactFormTest, BadInputIsSaidAndKept)
     grid(Kind::Phones)->cellEditor()->insert(QString(300, u'n')); // a paste
     key(Qt::Key_Down);
     ASSERT_EQ(prompt.errors.size(), 1);
-    EXPECT_TRUE(prompt.errors.last().contains(QStringLiteral("pNote"))) << prompt.errors.last().toStdString();
+    EXPECT_TRUE(prompt.details.last().contains(QStringLiteral("pNote"))) << prompt.details.last().toStdString();
     EXPECT_EQ(grid(Kind::Phones)->model()->rowCount(), 1);
     EXPECT_EQ(storage->contactData().state(), DataSetState::Edit);
     EXPECT_EQ(storage->contactData().fieldByName(QStringLiteral("pNote")).asString().size(), 300);

@@ -113,6 +113,18 @@ void VCardCommands::importVCard()
         return;
     m_folder = QFileInfo(path).absolutePath();
 
+    // Read first: a file that cannot be read is said before anything is asked, and apart
+    // from an import that fails.
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        w.prompt().error(PlainText(language, Failures::VCardNotRead, {path}), file.errorString());
+        return;
+    }
+    file.close();
+
     VCardImportTarget target;
     const GroupNode *group = w.groups().selectedGroup();
     if (group)
@@ -129,17 +141,6 @@ void VCardCommands::importVCard()
     target.byCategories = where == 1;
     if (!group && w.groups().groupAtPosition(0))
         target.groupId = w.groups().groupAtPosition(0)->id();
-
-    // Read first, so that a file that cannot be read is told apart from an import that fails.
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        w.prompt().error(PlainText(language, Failures::VCardNotRead, {path}), file.errorString());
-        return;
-    }
-    file.close();
 
     w.guarded(Failures::VCardNotImported, {QFileInfo(path).fileName()}, [&] {
         ClipboardCommands *clipboard = w.findChild<ClipboardCommands *>();
