@@ -103,6 +103,7 @@ TEST_F(PlainMessagesTest, FailuresNameWhatFailedAndKeepTheReasonForTheDetail)
         {"a new group",
          [&] {
              window->tree()->setFocus();
+             QApplication::processEvents();
              failWrites(true);
              window->run(CommandId::GroupsAddNew);
              failWrites(false);
@@ -154,6 +155,7 @@ TEST_F(PlainMessagesTest, FailuresNameWhatFailedAndKeepTheReasonForTheDetail)
         SCOPED_TRACE(c.label);
         prompt.errors.clear();
         prompt.details.clear();
+        QApplication::setActiveWindow(window.get());
         c.run();
         QApplication::processEvents();
         ASSERT_EQ(prompt.errors.size(), 1) << prompt.shown().join(u'\n').toStdString();

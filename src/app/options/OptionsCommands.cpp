@@ -6,6 +6,7 @@
 #include "app/shell/Translate.h"
 #include "book/DataStorage.h"
 #include "platform/Error.h"
+#include "platform/Prompt.h"
 #include "platform/Shell.h"
 #include "settings/Settings.h"
 #include "settings/ui/OptionsDialog.h"
