@@ -93,13 +93,14 @@ inline constexpr FailureText VCardNotImported{
                         "again."};
 inline constexpr FailureText SearchFailed{"SearchFailed", "The search could not be completed. Please try again."};
 
-// Every text above, for the check that each language file has them all.
+// Every text above, for the check that the English file holds these very texts.
 inline constexpr FailureText kAll[] = {
-    CommandFailed,    BookNotOpened,     BookNotClosed,  BookNotSaved,       BookNotStarted,  GroupNotShown,
-    GroupNotAdded,    GroupNotDeleted,   GroupNotMoved,  ContactsNotMoved,   ContactsNotDeleted, ContactNotSaved,
-    ValueNotEntered,  ContactListNotShown, ChangesNotUndone, ContactNotStarted, ContactNotOpened, FormNotSaved,
-    ContactRowNotSaved, RowsNotCopied,   PasteStopped,   FileNotWritten,     NotPrinted,      SmsNotStarted,
-    OptionsNotShown,  VCardNotRead,      VCardNotImported, SearchFailed,
+    CommandFailed,      BookNotOpened,      BookNotClosed,    BookNotSaved,       BookNotStarted,
+    GroupNotShown,      GroupNotAdded,      GroupNotDeleted,  GroupNotMoved,      ContactsNotMoved,
+    ContactsNotDeleted, ContactNotSaved,    ValueNotEntered,  ContactListNotShown, ChangesNotUndone,
+    ContactNotStarted,  ContactNotOpened,   FormNotSaved,     ContactRowNotSaved, RowsNotCopied,
+    PasteStopped,       FileNotWritten,     NotPrinted,       SmsNotStarted,      OptionsNotShown,
+    VCardNotRead,       VCardNotImported,   SearchFailed,
 };
 
 } // namespace Failures
