@@ -2,9 +2,18 @@
 
 #include "platform/Error.h"
 
+#include <QFile>
+
 #include <zip.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace BookArchive {
 
@@ -26,73 +35,287 @@ quint16 readU16(const char *p)
     return quint16(uchar(p[0]) | uchar(p[1]) << 8);
 }
 
-QString zipErrorText(zip_error_t *error)
-{
-    return QString::fromUtf8(zip_error_strerror(error));
-}
-
-QString zipErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = zipErrorText(&error);
-    zip_error_fini(&error);
-    return text;
-}
-
 struct ArchiveCloser
 {
     void operator()(zip_t *z) const { zip_discard(z); }
 };
 using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
 
-} // namespace
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
-QByteArray Create(const QString &memberName, const QByteArray &content)
+// libzip calls back through C: a failure is kept here and passed on once libzip returns.
+struct Callback
 {
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!target)
-        throw QvError(QStringLiteral("Cannot create the archive: %1").arg(zipErrorText(&error)));
-    zip_source_keep(target); // we read the finished archive out of it after zip_close
+    std::exception_ptr failure;
 
-    struct SourceFree
+    Callback() { zip_error_init(&error); }
+    ~Callback() { zip_error_fini(&error); }
+    zip_int64_t fail(int code)
     {
-        void operator()(zip_source_t *s) const { zip_source_free(s); }
-    };
-    std::unique_ptr<zip_source_t, SourceFree> keep(target);
+        zip_error_set(&error, code, 0);
+        return -1;
+    }
+    template <typename F>
+    zip_int64_t guarded(int code, F &&work)
+    {
+        try {
+            return work();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            return fail(code);
+        }
+    }
+};
 
-    zip_t *archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    if (!archive)
-        throw QvError(QStringLiteral("Cannot create the archive: %1").arg(zipErrorText(&error)));
+// The member's content for libzip to read: the head bytes, then the file, read in large
+// pieces (libzip asks for a few kilobytes at a time).
+class MemberReader : public Callback
+{
+public:
+    MemberReader(const QByteArray &head, const QString &filePath) : m_head(head), m_path(filePath)
+    {
+        if (filePath.isEmpty())
+            return;
+        m_fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+            throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(filePath, systemError()));
+        m_fileSize = qint64(st.st_size);
+        (void)::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~MemberReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    qint64 size() const { return m_head.size() + m_fileSize; }
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto *self = static_cast<MemberReader *>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            self->m_position = 0;
+            self->m_buffered = self->m_taken = 0;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return self->guarded(ZIP_ER_READ, [&] { return self->read(static_cast<char *>(data), qint64(length)); });
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
+            if (!st)
+                return -1;
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            st->size = zip_uint64_t(self->size());
+            st->mtime = std::time(nullptr);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return self->fail(ZIP_ER_OPNOTSUPP);
+        }
+    }
+
+private:
+    qint64 read(char *to, qint64 length)
+    {
+        qint64 done = 0;
+        while (done < length && m_position < size()) {
+            if (m_position < m_head.size()) {
+                const qint64 n = std::min(length - done, m_head.size() - m_position);
+                std::memcpy(to + done, m_head.constData() + m_position, size_t(n));
+                done += n;
+                m_position += n;
+                continue;
+            }
+            if (m_taken == m_buffered)
+                fill();
+            const qint64 n = std::min(length - done, m_buffered - m_taken);
+            std::memcpy(to + done, m_buffer.constData() + m_taken, size_t(n));
+            m_taken += n;
+            done += n;
+            m_position += n;
+        }
+        return done;
+    }
+    void fill()
+    {
+        if (m_buffer.isEmpty())
+            m_buffer.resize(kPiece);
+        const qint64 fileOffset = m_position - m_head.size();
+        const qint64 want = std::min<qint64>(kPiece, m_fileSize - fileOffset);
+        qint64 got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(m_fd, m_buffer.data() + got, size_t(want - got), off_t(fileOffset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(m_path, systemError()));
+            if (n == 0)
+                throw QvError(QStringLiteral("Cannot read \"%1\": it became shorter while it was read.").arg(m_path));
+            got += n;
+        }
+        m_buffered = got;
+        m_taken = 0;
+    }
+
+    static constexpr qint64 kPiece = qint64(1) << 20;
+    const QByteArray &m_head;
+    QString m_path;
+    int m_fd = -1;
+    qint64 m_fileSize = 0;
+    qint64 m_position = 0;
+    QByteArray m_buffer;
+    qint64 m_buffered = 0;
+    qint64 m_taken = 0;
+};
+
+// The archive's bytes as libzip writes them: appended to the output, except the member's
+// header, which libzip writes again once the checksum and sizes are known.
+class ArchiveWriter : public Callback
+{
+public:
+    explicit ArchiveWriter(const Output &out) : m_out(out) {}
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto *self = static_cast<ArchiveWriter *>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+        case ZIP_SOURCE_COMMIT_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+        case ZIP_SOURCE_READ: // a new archive: there is nothing to read
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            self->m_position = self->m_end = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            return self->guarded(ZIP_ER_WRITE, [&] { return self->write(static_cast<const char *>(data), qint64(length)); });
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(self->m_position), zip_uint64_t(self->m_end), data,
+                                                                  length, &self->error);
+            if (to < 0)
+                return -1;
+            self->m_position = to;
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return self->m_position;
+        case ZIP_SOURCE_STAT: {
+            auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
+            if (!st)
+                return -1;
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE;
+            st->size = zip_uint64_t(self->m_end);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default:
+            return self->fail(ZIP_ER_OPNOTSUPP);
+        }
+    }
+
+private:
+    zip_int64_t write(const char *data, qint64 length)
+    {
+        const qint64 again = std::min(length, m_end - m_position);
+        if (again > 0)
+            m_out.rewrite(m_position, data, again);
+        if (length > again)
+            m_out.append(data + again, length - again);
+        m_position += length;
+        m_end = std::max(m_end, m_position);
+        return length;
+    }
+
+    const Output &m_out;
+    qint64 m_position = 0;
+    qint64 m_end = 0;
+};
+
+} // namespace
+
+QString ErrorText(zip_error *error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+QString ErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = ErrorText(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+void Write(const Output &out, const QString &memberName, const QByteArray &head, const QString &filePath)
+{
+    MemberReader reader(head, filePath);
+    ArchiveWriter writer(out);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *target = zip_source_function_create(&ArchiveWriter::callback, &writer, &error);
+    if (!target)
+        throw QvError(QStringLiteral("Cannot create the archive: %1").arg(ErrorText(&error)));
+    zip_t *archive = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) {
+        zip_source_free(target);
+        throw QvError(QStringLiteral("Cannot create the archive: %1").arg(ErrorText(&error)));
+    }
     ArchivePtr guard(archive);
 
-    zip_source_t *member = zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0);
+    // The first failure of our own reading or writing says more than libzip's summary.
+    const auto failed = [&](const QString &what) {
+        if (writer.failure)
+            std::rethrow_exception(writer.failure);
+        if (reader.failure)
+            std::rethrow_exception(reader.failure);
+        throw QvError(what.arg(memberName, QString::fromUtf8(zip_strerror(archive))));
+    };
+    zip_source_t *member = zip_source_function(archive, &MemberReader::callback, &reader);
     if (!member)
-        throw QvError(QStringLiteral("Cannot add the member \"%1\": %2").arg(memberName, QString::fromUtf8(zip_strerror(archive))));
+        failed(QStringLiteral("Cannot add the member \"%1\": %2"));
     const QByteArray name = memberName.toUtf8();
     const zip_int64_t index = zip_file_add(archive, name.constData(), member, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(member);
-        throw QvError(QStringLiteral("Cannot add the member \"%1\": %2").arg(memberName, QString::fromUtf8(zip_strerror(archive))));
+        failed(QStringLiteral("Cannot add the member \"%1\": %2"));
     }
     if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0)
-        throw QvError(QStringLiteral("Cannot compress the member \"%1\": %2").arg(memberName, QString::fromUtf8(zip_strerror(archive))));
-
+        failed(QStringLiteral("Cannot compress the member \"%1\": %2"));
     if (zip_close(archive) != 0)
-        throw QvError(QStringLiteral("Cannot finish the archive: %1").arg(QString::fromUtf8(zip_strerror(archive))));
+        failed(QStringLiteral("Cannot finish the archive with the member \"%1\": %2"));
     (void)guard.release(); // closed: nothing left to discard
+}
 
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(target, &st) != 0 || zip_source_open(target) != 0)
-        throw QvError(QStringLiteral("Cannot read the finished archive: %1").arg(zipErrorText(zip_source_error(target))));
-    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-    const zip_int64_t got = zip_source_read(target, bytes.data(), st.size);
-    zip_source_close(target);
-    if (got != zip_int64_t(st.size))
-        throw QvError(QStringLiteral("Cannot read the finished archive."));
+QByteArray Create(const QString &memberName, const QByteArray &head, const QString &filePath)
+{
+    QByteArray bytes;
+    const Output out{[&](const char *data, qint64 size) { bytes.append(data, qsizetype(size)); },
+                     [&](qint64 offset, const char *data, qint64 size) { std::memcpy(bytes.data() + offset, data, size_t(size)); }};
+    Write(out, memberName, head, filePath);
     return bytes;
 }
 
@@ -133,11 +356,11 @@ QByteArray Extract(const QByteArray &bytes, const QString &memberName)
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(archiveBytes.constData(), zip_uint64_t(archiveBytes.size()), 0, &error);
     if (!source)
-        throw QvError(QStringLiteral("Cannot read the archive: %1").arg(zipErrorText(&error)));
+        throw QvError(QStringLiteral("Cannot read the archive: %1").arg(ErrorText(&error)));
     zip_t *archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive) {
         zip_source_free(source);
-        throw QvError(QStringLiteral("The archive is damaged: %1").arg(zipErrorText(&error)));
+        throw QvError(QStringLiteral("The archive is damaged: %1").arg(ErrorText(&error)));
     }
     ArchivePtr guard(archive);
 
@@ -185,7 +408,7 @@ QByteArray Extract(const QByteArray &bytes, const QString &memberName)
     }
     const int closeResult = zip_fclose(file);
     if (failure.isEmpty() && closeResult != 0)
-        failure = zipErrorText(closeResult);
+        failure = ErrorText(closeResult);
     if (failure.isEmpty() && (st.valid & ZIP_STAT_SIZE) && zip_uint64_t(content.size()) != st.size)
         failure = QStringLiteral("its size is wrong");
     if (!failure.isEmpty())

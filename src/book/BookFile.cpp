@@ -27,6 +27,8 @@ namespace {
 constexpr qsizetype kOldHeaderField = 22;
 constexpr qsizetype kOldTreeOffset = 4 + kOldHeaderField + 8;
 constexpr qint64 kChunk = 64 * 1024;
+// Inflated bytes are written in pieces this large: few calls, little memory.
+constexpr qint64 kInflatePiece = qint64(1) << 20;
 // The end record is 22 bytes, followed by a comment of at most 65,535 bytes.
 constexpr qint64 kMaxTail = 22 + 0xFFFF;
 
@@ -149,6 +151,8 @@ public:
                 ::close(copy);
             throw BookError(BookError::Unreadable, QStringLiteral("Cannot read \"%1\": %2").arg(source, systemError(errno)));
         }
+        // libzip reads a few kilobytes at a time: a larger buffer saves calls.
+        std::setvbuf(stream, nullptr, _IOFBF, 1 << 18);
         zip_source_t *zs = zip_source_filep_create(stream, zip_uint64_t(start), -1, error);
         if (!zs)
             std::fclose(stream);
@@ -175,40 +179,7 @@ private:
     const QByteArray &m_bytes;
 };
 
-QString zipErrorText(zip_error_t *error)
-{
-    return QString::fromUtf8(zip_error_strerror(error));
-}
-
-QString zipErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = zipErrorText(&error);
-    zip_error_fini(&error);
-    return text;
-}
-
 const QByteArray kDatabaseHeader("SQLite format 3\0", 16);
-
-// What is wrong with the start of a member (its first bytes, at least a megabyte), or
-// nothing: it must begin with a tree block, and when the whole tree lies within these
-// bytes, the database header must follow it.
-QString checkMemberStart(const QByteArray &head)
-{
-    if (!head.startsWith("TPF0") && !ResourceWrapper::looksWrapped(head))
-        return QStringLiteral("it does not begin with a group tree");
-    GroupTree scratch;
-    qsizetype treeSize = 0;
-    try {
-        treeSize = scratch.LoadGroupTree(head);
-    } catch (const QvError &) {
-        return {}; // a larger tree, or a damaged one: told after the whole member is read
-    }
-    if (head.size() - treeSize >= kDatabaseHeader.size() && !head.mid(treeSize).startsWith(kDatabaseHeader))
-        return QStringLiteral("the database behind the group tree is not a database");
-    return {};
-}
 
 // The database bytes must begin as a database does; checked before they are copied.
 void requireDatabaseHeader(const Input &in, qint64 offset, const QString &source)
@@ -222,19 +193,73 @@ struct ArchiveCloser
     void operator()(zip_t *z) const { zip_discard(z); }
 };
 
-// Inflates member "data" into memberPath: never more bytes than the member's declared
-// size (a zip bomb lies about it), which itself has a bound; the checksum is checked.
-void inflateMember(const Input &in, qint64 archiveStart, const QString &memberPath)
+// The front of the member as it is inflated: the group tree, then the database header.
+// Its bytes are kept until the tree can be read; what follows goes to the database file.
+class MemberFront
+{
+public:
+    MemberFront(GroupTree &tree, QString source) : m_tree(tree), m_source(std::move(source)) {}
+
+    bool done() const { return m_done; }
+    // Takes inflated bytes while the front is not done; returns what is wrong, or nothing.
+    QString take(const char *data, qint64 size, bool last, WorkingFile &out)
+    {
+        m_bytes.append(data, qsizetype(size));
+        if (!last && m_bytes.size() < m_nextTry)
+            return {};
+        if (!m_bytes.startsWith("TPF0") && !ResourceWrapper::looksWrapped(m_bytes))
+            return QStringLiteral("it does not begin with a group tree");
+        if (m_treeSize < 0) {
+            try {
+                m_treeSize = m_tree.LoadGroupTree(m_bytes, m_source);
+            } catch (const QvError &e) {
+                // Cut short, or damaged: more bytes tell which. A tree read from the first
+                // bytes is the one the whole member holds, since reading stops at its end.
+                if (last || m_bytes.size() >= kMaxOldTreeSize)
+                    return e.message();
+                m_nextTry = std::min(kMaxOldTreeSize, qint64(m_bytes.size()) * 2);
+                return {};
+            }
+        }
+        if (m_bytes.size() - m_treeSize < kDatabaseHeader.size()) {
+            if (last)
+                return QStringLiteral("the database behind the group tree is not a database");
+            m_nextTry = m_treeSize + kDatabaseHeader.size();
+            return {};
+        }
+        if (!QByteArrayView(m_bytes).sliced(m_treeSize).startsWith(kDatabaseHeader))
+            return QStringLiteral("the database behind the group tree is not a database");
+        out.write(m_bytes.constData() + m_treeSize, m_bytes.size() - m_treeSize);
+        m_bytes = QByteArray();
+        m_done = true;
+        return {};
+    }
+
+private:
+    GroupTree &m_tree;
+    const QString m_source;
+    QByteArray m_bytes;
+    // The first try at a megabyte: the tree of a real book is far smaller.
+    qint64 m_nextTry = qint64(1) << 20;
+    qint64 m_treeSize = -1;
+    bool m_done = false;
+};
+
+// Inflates member "data" straight into the working database file, the group tree at its
+// front into the tree: never more bytes than the member's declared size (a zip bomb lies
+// about it), which itself has a bound. What the member begins with is checked before the
+// rest of a possibly huge member is inflated; the checksum when it ends.
+void inflateMember(const Input &in, qint64 archiveStart, GroupTree &tree, const QString &databasePath)
 {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = in.zipSource(archiveStart, &error);
     if (!source)
-        damaged(QStringLiteral("\"%1\": the archive cannot be read: %2").arg(in.source, zipErrorText(&error)));
+        damaged(QStringLiteral("\"%1\": the archive cannot be read: %2").arg(in.source, BookArchive::ErrorText(&error)));
     zip_t *raw = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!raw) {
         zip_source_free(source);
-        damaged(QStringLiteral("\"%1\": the archive is damaged: %2").arg(in.source, zipErrorText(&error)));
+        damaged(QStringLiteral("\"%1\": the archive is damaged: %2").arg(in.source, BookArchive::ErrorText(&error)));
     }
     std::unique_ptr<zip_t, ArchiveCloser> archive(raw);
 
@@ -256,14 +281,13 @@ void inflateMember(const Input &in, qint64 archiveStart, const QString &memberPa
     if (!file)
         damaged(QStringLiteral("\"%1\": the member \"%2\" cannot be opened: %3").arg(in.source, kMember, QString::fromUtf8(zip_strerror(raw))));
 
-    WorkingFile out(memberPath);
+    WorkingFile out(databasePath);
+    MemberFront front(tree, QStringLiteral("%1, member \"%2\"").arg(in.source, kMember));
     // Read on until zip_fread returns 0 and check zip_fclose: only then does libzip report
     // a checksum failure; stopping at the declared size would hide one.
     QString failure;
     qint64 total = 0;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    constexpr qsizetype kHeadSize = 1 << 20;
-    QByteArray head;
+    QByteArray buffer(kInflatePiece, Qt::Uninitialized);
     try {
         while (true) {
             const zip_int64_t got = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
@@ -271,25 +295,17 @@ void inflateMember(const Input &in, qint64 archiveStart, const QString &memberPa
                 failure = QString::fromUtf8(zip_error_strerror(zip_file_get_error(file)));
                 break;
             }
-            if (got == 0)
-                break;
             total += got;
             if (total > declared) {
                 failure = QStringLiteral("it holds more than the %1 bytes it claims").arg(declared);
                 break;
             }
-            // What the member begins with is checked before the rest of a possibly huge
-            // member is inflated: the group tree, and when the tree is small, the database
-            // header behind it.
-            if (head.size() < kHeadSize) {
-                head.append(buffer.constData(), std::min<qsizetype>(qsizetype(got), kHeadSize - head.size()));
-                if (head.size() == kHeadSize) {
-                    failure = checkMemberStart(head);
-                    if (!failure.isEmpty())
-                        break;
-                }
-            }
-            out.write(buffer.constData(), got);
+            if (!front.done())
+                failure = front.take(buffer.constData(), got, got == 0, out);
+            else
+                out.write(buffer.constData(), got);
+            if (got == 0 || !failure.isEmpty())
+                break;
         }
     } catch (...) {
         zip_fclose(file);
@@ -297,7 +313,7 @@ void inflateMember(const Input &in, qint64 archiveStart, const QString &memberPa
     }
     const int closeResult = zip_fclose(file);
     if (failure.isEmpty() && closeResult != 0)
-        failure = zipErrorText(closeResult);
+        failure = BookArchive::ErrorText(closeResult);
     if (failure.isEmpty() && total != declared)
         failure = QStringLiteral("it holds %1 bytes instead of %2").arg(total).arg(declared);
     if (!failure.isEmpty())
@@ -317,54 +333,12 @@ void loadCurrent(const Input &in, GroupTree &tree, const QString &databasePath)
     }
     if (start < kHeaderSize)
         damaged(QStringLiteral("\"%1\": the archive overlaps the book's header.").arg(in.source));
-
-    const QString memberPath = databasePath + QStringLiteral(".member");
-    struct Remove
-    {
-        const QString &path;
-        ~Remove() { QFile::remove(path); }
-    } removeMember{memberPath};
-    inflateMember(in, start, memberPath);
-
-    // The tree is read from the member mapped into memory: only its own pages are read.
-    const QString source = QStringLiteral("%1, member \"%2\"").arg(in.source, kMember);
-    qint64 treeSize = 0;
-    {
-        QFile member(memberPath);
-        if (!member.open(QIODevice::ReadOnly))
-            workingFileFailure(memberPath, errno);
-        const qint64 size = member.size();
-        const uchar *mapped = size > 0 ? member.map(0, size) : nullptr;
-        if (size > 0 && !mapped)
-            workingFileFailure(memberPath, ENOMEM);
-        try {
-            treeSize = tree.LoadGroupTree(QByteArrayView(reinterpret_cast<const char *>(mapped), qsizetype(size)), source);
-        } catch (const QvError &e) {
-            damaged(e.message());
-        }
-    }
-
-    const int memberFd = ::open(QFile::encodeName(memberPath).constData(), O_RDONLY | O_CLOEXEC);
-    if (memberFd < 0)
-        workingFileFailure(memberPath, errno);
-    struct stat st {};
-    ::fstat(memberFd, &st);
-    FileInput inflated(memberPath, memberFd, qint64(st.st_size));
     try {
-        requireDatabaseHeader(inflated, treeSize, source);
+        inflateMember(in, start, tree, databasePath);
     } catch (...) {
-        ::close(memberFd);
+        tree.clear(); // nothing of a book that failed its checks is kept
         throw;
     }
-    WorkingFile database(databasePath);
-    try {
-        inflated.copyTo(treeSize, inflated.size() - treeSize, database);
-    } catch (...) {
-        ::close(memberFd);
-        throw;
-    }
-    ::close(memberFd);
-    database.close();
 }
 
 void loadOld(const Input &in, GroupTree &tree, const QString &databasePath)
@@ -448,19 +422,14 @@ qint32 Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databaseP
 
 QByteArray PackArchive(GroupTree &tree, const QString &databasePath)
 {
-    QByteArray content = tree.SaveGroupTree();
-    QFile db(databasePath);
-    if (!db.open(QIODevice::ReadOnly))
-        throw QvError(QStringLiteral("Cannot read the working database \"%1\": %2").arg(databasePath, db.errorString()));
-    const qsizetype treeSize = content.size();
-    content.resize(treeSize + qsizetype(db.size()));
-    const qint64 got = db.read(content.data() + treeSize, db.size());
-    if (got != db.size())
-        throw QvError(QStringLiteral("Cannot read the working database \"%1\": %2").arg(databasePath, db.errorString()));
-    return BookArchive::Create(kMember, content);
+    return BookArchive::Create(kMember, tree.SaveGroupTree(), databasePath);
 }
 
-FileStamp Write(const QString &path, const QByteArray &archive, const DeviceWrapper &wrap)
+namespace {
+
+// Writes the header and then what body puts out to a new file beside path, which then
+// replaces path (see Write).
+FileStamp writeBook(const QString &path, const DeviceWrapper &wrap, const std::function<void(const BookArchive::Output &)> &body)
 {
     ReplaceFile file(path);
     file.open();
@@ -473,28 +442,46 @@ FileStamp Write(const QString &path, const QByteArray &archive, const DeviceWrap
     std::copy(signature.begin(), signature.end(), header.begin() + 4);
 
     // The first failure's message is the one worth showing.
-    auto put = [&](const char *data, qsizetype size) {
-        constexpr qsizetype kPiece = 1 << 20;
-        for (qsizetype done = 0; done < size;) {
-            const qsizetype n = std::min(kPiece, size - done);
+    const auto failure = [&](const QString &why) {
+        const QString message = QStringLiteral("Cannot write \"%1\": %2").arg(file.target(), why);
+        const int error = file.writeError();
+        if (error == ENOSPC || error == EDQUOT)
+            throw QvDiskFull(message);
+        throw QvError(message);
+    };
+    const auto put = [&](const char *data, qint64 size) {
+        constexpr qint64 kPiece = 1 << 20;
+        for (qint64 done = 0; done < size;) {
+            const qint64 n = std::min(kPiece, size - done);
             const qint64 written = out.write(data + done, n);
-            if (written <= 0) {
-                const QString why = out.errorString().isEmpty() ? QStringLiteral("the data could not be written") : out.errorString();
-                const QString message = QStringLiteral("Cannot write \"%1\": %2").arg(file.target(), why);
-                const int error = file.writeError();
-                if (error == ENOSPC || error == EDQUOT)
-                    throw QvDiskFull(message);
-                throw QvError(message);
-            }
+            if (written <= 0)
+                failure(out.errorString().isEmpty() ? QStringLiteral("the data could not be written") : out.errorString());
             done += written;
         }
     };
+    const auto rewrite = [&](qint64 offset, const char *data, qint64 size) {
+        if (!file.rewrite(kHeaderSize + offset, data, size))
+            failure(systemError(file.writeError()));
+    };
     put(header.constData(), header.size());
-    put(archive.constData(), archive.size());
+    body(BookArchive::Output{put, rewrite});
     if (wrapper)
         wrapper->close();
     file.commit();
     return file.stamp();
+}
+
+} // namespace
+
+FileStamp Write(const QString &path, const QByteArray &archive, const DeviceWrapper &wrap)
+{
+    return writeBook(path, wrap, [&](const BookArchive::Output &out) { out.append(archive.constData(), archive.size()); });
+}
+
+FileStamp Save(const QString &path, GroupTree &tree, const QString &databasePath, const DeviceWrapper &wrap)
+{
+    const QByteArray treeBlock = tree.SaveGroupTree();
+    return writeBook(path, wrap, [&](const BookArchive::Output &out) { BookArchive::Write(out, kMember, treeBlock, databasePath); });
 }
 
 } // namespace BookFile

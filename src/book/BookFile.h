@@ -41,8 +41,8 @@ qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, F
 // The same from bytes in memory; source names them in messages.
 qint32 Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source);
 
-// The archive of a version-5 book: the tree block (SaveGroupTree, which also stores the
-// selected group's position) followed by the database file's bytes.
+// The archive of a version-5 book in memory: the tree block (SaveGroupTree, which also
+// stores the selected group's position) followed by the database file's bytes.
 QByteArray PackArchive(GroupTree &tree, const QString &databasePath);
 
 // The device a book's bytes are written through; tests put a failing device in front of
@@ -54,5 +54,9 @@ using DeviceWrapper = std::function<std::unique_ptr<QIODevice>(QIODevice &file)>
 // owner and group; on any failure path is left as it was. Throws QvNotWritable,
 // QvDiskFull or QvError with the first failure's message. Returns the written file's stamp.
 FileStamp Write(const QString &path, const QByteArray &archive, const DeviceWrapper &wrap = {});
+
+// Saves a version-5 book as Write does, with the archive PackArchive would make, written
+// as it is made: the database file is read and deflated in one pass, never held whole.
+FileStamp Save(const QString &path, GroupTree &tree, const QString &databasePath, const DeviceWrapper &wrap = {});
 
 } // namespace BookFile

@@ -98,8 +98,7 @@ TProfile::SaveResult TProfile::save(const QString &fileName, bool closing)
         QString failure;
         bool notWritable = false;
         try {
-            const QByteArray archive = BookFile::PackArchive(m_tree, WorkingDatabase());
-            const FileStamp written = BookFile::Write(name, archive, WriteFilter);
+            const FileStamp written = BookFile::Save(name, m_tree, WorkingDatabase(), WriteFilter);
             MarkOpened(name);
             m_stamp = written;
             return SaveResult::Saved;

@@ -173,6 +173,25 @@ QIODevice &ReplaceFile::device()
     return *m_device;
 }
 
+bool ReplaceFile::rewrite(qint64 offset, const char *data, qint64 size)
+{
+    if (!m_device)
+        return false;
+    while (size > 0) {
+        const ssize_t n = ::pwrite(m_fd, data, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_device->error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        offset += n;
+        size -= n;
+    }
+    return true;
+}
+
 int ReplaceFile::writeError() const
 {
     return m_device ? m_device->error : 0;

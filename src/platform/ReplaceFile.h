@@ -45,6 +45,10 @@ public:
     void open();
     // Where the bytes go, unbuffered. A failed write sets the device's error string.
     QIODevice &device();
+    // Writes bytes again at an offset in the new file, below what device() has written
+    // (a header completed once what follows it is known). False on failure, with
+    // writeError() set.
+    bool rewrite(qint64 offset, const char *data, qint64 size);
     // Flushes the new file to disk and renames it over the target. Throws QvDiskFull or
     // QvError; the target is then untouched.
     void commit();

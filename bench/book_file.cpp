@@ -1,0 +1,157 @@
+// The book file's own share of Open and Save, step by step, in processor time and wall
+// time, beside unzip and zip -1 of the same member. See README.md (book_profile).
+#include "book/BookFile.h"
+#include "book/Compact.h"
+#include "book/Connection.h"
+#include "streams/GroupTree.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <sys/resource.h>
+
+namespace {
+
+double processSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double childSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// From /proc/self/status, in KiB.
+qint64 statusKiB(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts the peak resident memory afresh at the present.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+struct Times
+{
+    std::vector<double> cpu, wall;
+    qint64 riseKiB = 0;
+};
+std::map<std::string, Times> results;
+std::vector<std::string> order;
+
+template <typename F>
+void step(const std::string &name, F &&work, bool child = false)
+{
+    resetPeak();
+    const qint64 before = statusKiB("VmRSS:");
+    QElapsedTimer t;
+    const double c0 = child ? childSeconds() : processSeconds();
+    t.start();
+    work();
+    const double wall = double(t.nsecsElapsed()) / 1e9;
+    const double cpu = (child ? childSeconds() : processSeconds()) - c0;
+    if (!results.count(name))
+        order.push_back(name);
+    results[name].cpu.push_back(cpu);
+    results[name].wall.push_back(wall);
+    if (!child)
+        results[name].riseKiB = std::max(results[name].riseKiB, statusKiB("VmHWM:") - before);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void runTool(const QString &folder, const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, args);
+    p.waitForFinished(-1);
+}
+
+int run(const QString &path, int rounds)
+{
+    QTemporaryDir temp;
+    const QString work = temp.filePath(QStringLiteral("w"));
+    // The raw side: the archive without the book's header, for unzip.
+    {
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        in.seek(BookFile::kHeaderSize);
+        QFile out(temp.filePath(QStringLiteral("cut.zip")));
+        out.open(QIODevice::WriteOnly);
+        out.write(in.readAll());
+    }
+    for (int r = 0; r < rounds; ++r) {
+        QDir(work).removeRecursively();
+        QDir().mkpath(work);
+        const QString db = work + QStringLiteral("/phonedata.mdb");
+        GroupTree tree;
+        step("Open: unpack (BookFile::Load)", [&] { BookFile::Load(path, tree, db); });
+        bool freePages = false;
+        step("Open: free-pages test", [&] { freePages = DatabaseHasFreePages(db); });
+        if (freePages)
+            step("Open: compaction", [&] { CompactDatabaseFile(db); });
+        Connection c;
+        step("Open: connect + quick_check", [&] {
+            c.openFile(db, QString());
+            c.checkIntegrity();
+        });
+        c.close();
+        const QString saved = temp.filePath(QStringLiteral("saved.book"));
+        step("Save (BookFile::Save: archive, flush, rename)", [&] { BookFile::Save(saved, tree, db); });
+
+        QFile::remove(temp.filePath(QStringLiteral("data")));
+        step("raw: unzip of the member", [&] { runTool(temp.path(), QStringLiteral("unzip"), {"-o", "-q", "cut.zip", "data"}); }, true);
+        QFile::remove(temp.filePath(QStringLiteral("raw.zip")));
+        step("raw: zip -1 of the member", [&] { runTool(temp.path(), QStringLiteral("zip"), {"-1", "-q", "raw.zip", "data"}); }, true);
+    }
+    std::printf("%-48s %10s %10s %12s\n", "median of runs", "cpu s", "wall s", "memory rise");
+    for (const std::string &name : order)
+        std::printf("%-48s %10.3f %10.3f %8.1f MiB\n", name.c_str(), median(results[name].cpu), median(results[name].wall),
+                    double(results[name].riseKiB) / 1024.0);
+    std::printf("database %.1f MiB, book %.1f MiB, %d runs\n", double(QFileInfo(work + "/phonedata.mdb").size()) / 1048576.0,
+                double(QFileInfo(path).size()) / 1048576.0, rounds);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("run"))
+        return run(args[2], args.size() > 3 ? args[3].toInt() : 3);
+    std::fprintf(stderr, "Usage: bench_book_file run BOOK [ROUNDS]\n");
+    return 2;
+}
