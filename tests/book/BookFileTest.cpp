@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -115,6 +116,17 @@ QByteArray twoMembersNamedData(const QByteArray &content)
     return header + archive;
 }
 
+// The member's checksum changed in the local header and the central directory alike: the
+// data inflate fine, only the checksum tells.
+QByteArray withWrongChecksum(QByteArray book)
+{
+    const qsizetype local = book.indexOf(QByteArray("PK\x03\x04", 4));
+    const qsizetype central = book.indexOf(QByteArray("PK\x01\x02", 4));
+    book[local + 14] = char(book[local + 14] ^ 0x5A);
+    book[central + 16] = char(book[central + 16] ^ 0x5A);
+    return book;
+}
+
 // Every failure to open names the book and says in plain words what is wrong; the
 // technical reason is the detail. The file is never changed and the next open works.
 TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageNamingTheBookAndLeftAlone)
@@ -139,6 +151,8 @@ TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageNamingTheBookAndLeftAlone)
     // 40 MB of zeros behind the tree, declared as 1,000 bytes more than the tree.
     const QByteArray bomb = withDeclaredSize(v5(member().left(treeSize()) + QByteArray(40 << 20, '\0')), quint32(treeSize() + 1000));
     const QByteArray tooLarge = withDeclaredSize(good, 0xF0000000u);
+    // A tree block that cannot be read and is larger than the first bytes looked at.
+    const QByteArray hugeBadTree = member().left(4) + QByteArray(3 << 20, char(0xEE)) + member().mid(treeSize());
 
     using K = BookError::Kind;
     struct Case
@@ -164,6 +178,8 @@ TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageNamingTheBookAndLeftAlone)
         {"no database bytes at all", v5(member().left(treeSize())), K::Damaged, "not a database"},
         {"member inflating beyond its declared size", bomb, K::Damaged, "more than the"},
         {"member claiming more than a book holds", tooLarge, K::Damaged, "more than a book can hold"},
+        {"checksum not matching the data", withWrongChecksum(good), K::Damaged, "member \"data\""},
+        {"damaged tree block of megabytes", v5(hugeBadTree), K::Damaged, "member \"data\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,6 +263,50 @@ TEST_F(BookFileTest, FailedWriteLeavesTheOldBookAndKeepsTheReason)
     EXPECT_TRUE(w.profile.Save(path));
     EXPECT_NE(TestDir::read(path), before);
     EXPECT_EQ(w.profile.State(), bsClean);
+}
+
+// A book far larger than the pieces it is read, inflated and deflated in, with a tree block
+// larger than the first bytes looked at: saved and opened again, nothing is lost or moved.
+TEST_F(BookFileTest, ALargeBookComesBackWhole)
+{
+    QList<Group> groups;
+    for (qint32 id = 1; id <= 20000; ++id)
+        groups.append({id, id > 10 ? (id - 1) / 10 : 0, QStringLiteral("Group %1 with a name long enough to fill the tree").arg(id)});
+    QList<Contact> contacts;
+    QRandomGenerator rng(7);
+    for (qint64 id = 0; id < 20000; ++id) {
+        QString name;
+        for (int i = 0; i < 40; ++i)
+            name.append(QChar(u'a' + rng.bounded(26)));
+        contacts.append({id, name, qint32(1 + id % 20000), {QString::number(rng.bounded(1000000000))}});
+    }
+    const QString scratch = w.dir.file(QStringLiteral("large.mdb"));
+    {
+        Connection db;
+        db.open(ConnectionString::forFile(scratch), Connection::OpenMode::Create);
+        Schema::create(db);
+        fillDatabase(db, groups, contacts);
+    }
+    GroupTree tree;
+    fillTree(tree, groups);
+    ASSERT_GT(tree.SaveGroupTree().size(), 1 << 20);
+    const QByteArray database = TestDir::read(scratch);
+    ASSERT_GT(database.size(), 3 << 20);
+
+    const QString path = w.dir.file(QStringLiteral("large.book"));
+    const FileStamp stamp = BookFile::Save(path, tree, scratch);
+    EXPECT_EQ(stamp, FileStamp::of(path));
+
+    GroupTree loaded;
+    const QString unpacked = w.dir.file(QStringLiteral("unpacked.mdb"));
+    EXPECT_EQ(BookFile::Load(path, loaded, unpacked), BookFile::kCurrentVersion);
+    EXPECT_EQ(loaded.SaveGroupTree(), tree.SaveGroupTree());
+    EXPECT_TRUE(TestDir::read(unpacked) == database) << "the database bytes come back unchanged";
+    // The same archive as the one built in memory, and one libzip reads with its
+    // consistency checks (the member's header written again once its checksum is known).
+    const QByteArray book = TestDir::read(path);
+    EXPECT_EQ(BookArchive::Extract(book, BookFile::kMember), tree.SaveGroupTree() + database);
+    EXPECT_EQ(book.size() - BookFile::kHeaderSize, BookFile::PackArchive(tree, scratch).size());
 }
 
 // What we write is a plain ZIP archive behind 40 bytes, readable by standard tools.
