@@ -3,6 +3,7 @@
 #include "book/BookFile.h"
 #include "book/Compact.h"
 #include "book/Connection.h"
+#include "book/DataStorage.h"
 #include "streams/GroupTree.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -89,6 +92,30 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The grid's query for a group with its sub-groups, stepped through.
+QString joinFor(const QList<qint32> &ids)
+{
+    QStringList list;
+    for (qint32 id : ids)
+        list.append(QString::number(id));
+    return QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) and ( group_id in (")
+           + list.join(u',') + QStringLiteral(")) ") + TDataStorage::FilterLine;
+}
+
+void walk(Connection &c, const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_prepare_v2(c.handle(), text.constData(), int(text.size()), &stmt, nullptr);
+    qint64 sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int i = 0, n = sqlite3_column_count(stmt); i < n; ++i)
+            sum += sqlite3_column_bytes(stmt, i);
+    sqlite3_finalize(stmt);
+    if (sum == 0)
+        std::printf("the join read nothing\n");
+}
+
 void runTool(const QString &folder, const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -121,12 +148,36 @@ int run(const QString &path, int rounds)
         step("Open: free-pages test", [&] { freePages = DatabaseHasFreePages(db); });
         if (freePages)
             step("Open: compaction", [&] { CompactDatabaseFile(db); });
+        // What compaction costs when a book has free pages (after deletions), on a copy.
+        const QString copy = work + QStringLiteral("/copy.mdb");
+        QFile::copy(db, copy);
+        step("Open: compaction, were it needed (a copy)", [&] { CompactDatabaseFile(copy); });
+        QFile::remove(copy);
         Connection c;
         step("Open: connect + quick_check", [&] {
             c.openFile(db, QString());
             c.checkIntegrity();
         });
         c.close();
+        // The check and the grid's join on one connection, as Open runs them: with
+        // SQLite's default page cache, with a cache that holds the whole database, and with
+        // the file mapped into memory. Does the check's pass warm what the join reads next?
+        tree.setSelectedGroup(tree.FindGroupNode(1));
+        const QString join = joinFor(tree.SelectedGroupIds(true));
+        for (const auto &[label, setup] : {std::pair{"default cache", ""}, std::pair{"cache of the database's size", "PRAGMA cache_size=-200000"},
+                                          std::pair{"memory map", "PRAGMA mmap_size=1000000000"}}) {
+            Connection k;
+            k.openFile(db, QString());
+            if (*setup)
+                k.execute(QString::fromLatin1(setup));
+            step(std::string("check + join: quick_check, ") + label, [&] { k.checkIntegrity(); });
+            step(std::string("check + join: the join after it, ") + label, [&] { walk(k, join); });
+        }
+        {
+            Connection k;
+            k.openFile(db, QString());
+            step("check + join: the join without a check", [&] { walk(k, join); });
+        }
         const QString saved = temp.filePath(QStringLiteral("saved.book"));
         step("Save (BookFile::Save: archive, flush, rename)", [&] { BookFile::Save(saved, tree, db); });
 

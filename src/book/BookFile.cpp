@@ -202,6 +202,7 @@ public:
 
     bool done() const { return m_done; }
     // Takes inflated bytes while the front is not done; returns what is wrong, or nothing.
+    // A tree that cannot be read throws.
     QString take(const char *data, qint64 size, bool last, WorkingFile &out)
     {
         m_bytes.append(data, qsizetype(size));
@@ -216,7 +217,7 @@ public:
                 // Cut short, or damaged: more bytes tell which. A tree read from the first
                 // bytes is the one the whole member holds, since reading stops at its end.
                 if (last || m_bytes.size() >= kMaxOldTreeSize)
-                    return e.message();
+                    damaged(e.message()); // the message names the book and the member
                 m_nextTry = std::min(kMaxOldTreeSize, qint64(m_bytes.size()) * 2);
                 return {};
             }
