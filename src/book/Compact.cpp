@@ -29,6 +29,10 @@ void CompactDatabase(const QString &sourceConnection, const QString &targetConne
     // The file comes straight out of a book: trust nothing its schema says.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // The copy takes this connection's sync setting. It is a working copy: a crash loses it
+    // whether or not it reached the disk, and the book itself is never touched, so waiting
+    // for the disk would buy nothing.
+    sqlite3_exec(raw, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
 
     sqlite3_stmt *stmt = nullptr;
     QString error;

@@ -4,7 +4,8 @@
 
 // Jet's CompactDatabase: writes a compacted copy of the source database to the target,
 // which must not exist. Both are connection strings ("Provider=...;Data Source=<path>").
-// Throws QvError with the engine's message; a failed copy is removed.
+// Throws QvError with the engine's message; a failed copy is removed. The copy is not
+// flushed to disk: it serves working copies, which a crash loses anyway.
 void CompactDatabase(const QString &sourceConnection, const QString &targetConnection);
 
 // Compacts a database file. With no target the copy goes to a new unique temporary file
