@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -55,6 +56,18 @@ QString followLinks(const QString &path)
         current = info.symLinkTarget();
     }
     return current; // a loop: the open below reports it
+}
+
+// Where the new file is made under a name: hidden, beside the target (mkostemp's pattern).
+QByteArray tempPattern(const QString &target)
+{
+    const QFileInfo info(target);
+    return QFile::encodeName(info.absolutePath() + u'/' + u'.' + info.fileName()) + ".XXXXXX";
+}
+
+QByteArray procPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
 mode_t currentUmask()
@@ -140,19 +153,30 @@ void ReplaceFile::open()
                                 QvNotWritable::What::Folder);
     }
 
-    QByteArray pattern = QFile::encodeName(folder + u'/' + u'.' + target.fileName()) + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == EACCES || error == EPERM || error == EROFS)
-            throw QvNotWritable(QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, systemError(error)), folder,
-                                QvNotWritable::What::Folder);
-        if (error == ENOENT || error == ENOTDIR)
-            throw QvError(QStringLiteral("Cannot write \"%1\": the folder \"%2\" does not exist.").arg(m_target, folder));
-        fail(QStringLiteral("Cannot create a file in"), folder, error);
+    // A file without a name while it is written, where the file system has them: a save
+    // that is killed leaves nothing behind. It gets its name once it is complete.
+    int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::access(procPath(fd).constData(), F_OK) != 0) { // no way to name it later
+        ::close(fd);
+        fd = -1;
+    }
+    m_temp.clear();
+    m_unnamed = fd >= 0;
+    if (!m_unnamed) {
+        QByteArray pattern = tempPattern(m_target);
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EACCES || error == EPERM || error == EROFS)
+                throw QvNotWritable(QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, systemError(error)), folder,
+                                    QvNotWritable::What::Folder);
+            if (error == ENOENT || error == ENOTDIR)
+                throw QvError(QStringLiteral("Cannot write \"%1\": the folder \"%2\" does not exist.").arg(m_target, folder));
+            fail(QStringLiteral("Cannot create a file in"), folder, error);
+        }
+        m_temp = QFile::decodeName(pattern);
     }
     m_fd = fd;
-    m_temp = QFile::decodeName(pattern);
 
     // The saved file looks like the one it replaces: mode, owner and group. Ownership
     // first, since changing it may clear the set-id bits of the mode.
@@ -204,6 +228,8 @@ void ReplaceFile::commit()
     if (::fsync(m_fd) != 0)
         fail(QStringLiteral("Cannot write"), m_target, errno);
     m_stamp = FileStamp::ofDescriptor(m_fd);
+    if (m_unnamed)
+        nameUnnamed();
     const int fd = m_fd;
     m_fd = -1;
     m_device.reset();
@@ -225,6 +251,25 @@ void ReplaceFile::commit()
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
+    }
+}
+
+// Links the complete unnamed file into its folder under a fresh hidden name, which the
+// rename then moves over the target.
+void ReplaceFile::nameUnnamed()
+{
+    const QByteArray from = procPath(m_fd);
+    for (int attempt = 0;; ++attempt) {
+        QByteArray name = tempPattern(m_target);
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (qsizetype i = name.size() - 6; i < name.size(); ++i)
+            name[i] = letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
+        if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temp = QFile::decodeName(name);
+            return;
+        }
+        if (errno != EEXIST || attempt == 100)
+            fail(QStringLiteral("Cannot write"), m_target, errno);
     }
 }
 

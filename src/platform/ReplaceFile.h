@@ -26,7 +26,8 @@ struct FileStamp
 // Writes a file by replacing it whole, as a save must: the bytes go to a new file beside
 // the target, are flushed to disk and the new file is then renamed over the target, so a
 // crash, a kill or a full disk at any moment leaves the old file or the new one, never a
-// mixture. A symbolic link is followed: the file it points to is replaced and the link
+// mixture. Where the file system allows, the new file has no name until it is complete,
+// so an interrupted save leaves nothing behind. A symbolic link is followed: the file it points to is replaced and the link
 // stays. The new file gets the replaced file's permissions, and its owner and group as
 // far as this user may set them; a new file gets the usual permissions (0666 less the
 // umask). Until commit() succeeds the target is untouched; the destructor removes an
@@ -67,10 +68,12 @@ public:
 
 private:
     class Device;
+    void nameUnnamed();
     QString m_path;
     QString m_target;
     QString m_temp;
     int m_fd = -1;
+    bool m_unnamed = false; // the new file has no name until commit()
     std::unique_ptr<Device> m_device;
     FileStamp m_stamp;
 };

@@ -14,6 +14,9 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace BookMaker;
@@ -307,6 +310,65 @@ TEST_F(BookFileTest, ALargeBookComesBackWhole)
     const QByteArray book = TestDir::read(path);
     EXPECT_EQ(BookArchive::Extract(book, BookFile::kMember), tree.SaveGroupTree() + database);
     EXPECT_EQ(book.size() - BookFile::kHeaderSize, BookFile::PackArchive(tree, scratch).size());
+}
+
+// A save killed half-way leaves the book as it was and nothing beside it: the new file has
+// no name until it is complete.
+TEST_F(BookFileTest, ASaveKilledHalfWayLeavesNothingBesideTheBook)
+{
+    const int probe = ::open(QFile::encodeName(w.dir.path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "the file system has no unnamed files";
+    ::close(probe);
+    const QString path = goodBook();
+    const QByteArray before = TestDir::read(path);
+    const QString scratch = w.dir.file(QStringLiteral("kill.mdb"));
+    GroupTree tree;
+    fillTree(tree, kGroups);
+    {
+        Connection db;
+        db.open(ConnectionString::forFile(scratch), Connection::OpenMode::Create);
+        Schema::create(db);
+        fillDatabase(db, kGroups, kContacts);
+    }
+    const QStringList files = QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    // The saver ends as a kill ends it: at once, with no clean-up of its own.
+    class Dying : public QIODevice
+    {
+    public:
+        explicit Dying(QIODevice &target) : m_target(target) { open(QIODevice::WriteOnly); }
+
+    protected:
+        qint64 readData(char *, qint64) override { return -1; }
+        qint64 writeData(const char *data, qint64 size) override
+        {
+            if (m_written > 100)
+                ::_exit(3);
+            m_written += size;
+            return m_target.write(data, size);
+        }
+
+    private:
+        QIODevice &m_target;
+        qint64 m_written = 0;
+    };
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        BookFile::Save(path, tree, scratch, [](QIODevice &file) { return std::make_unique<Dying>(file); });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "killed while writing";
+    EXPECT_EQ(TestDir::read(path), before);
+    EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+
+    BookFile::Save(path, tree, scratch);
+    EXPECT_EQ(BookArchive::Extract(TestDir::read(path), BookFile::kMember), tree.SaveGroupTree() + TestDir::read(scratch));
+    EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden), files) << "a finished save leaves nothing either";
 }
 
 // What we write is a plain ZIP archive behind 40 bytes, readable by standard tools.
