@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/ReplaceFile.h"
 #include "streams/GroupTree.h"
+#include "streams/StreamError.h"
 #include "streams/ResourceWrapper.h"
 
 #include <QFile>
@@ -213,13 +214,17 @@ public:
         if (m_treeSize < 0) {
             try {
                 m_treeSize = m_tree.LoadGroupTree(m_bytes, m_source);
-            } catch (const QvError &e) {
-                // Cut short, or damaged: more bytes tell which. A tree read from the first
-                // bytes is the one the whole member holds, since reading stops at its end.
-                if (last || m_bytes.size() >= kMaxOldTreeSize)
+            } catch (const StreamError &e) {
+                // A tree that ends beyond these bytes is read again from more of them; one
+                // that is not a tree is refused at once. A tree read from the first bytes is
+                // the one the whole member holds, since reading stops at its end.
+                if (e.kind() != StreamError::ReadError || last || m_bytes.size() >= kMaxOldTreeSize)
                     damaged(e.message()); // the message names the book and the member
                 m_nextTry = std::min(kMaxOldTreeSize, qint64(m_bytes.size()) * 2);
+                m_bytes.reserve(qsizetype(m_nextTry + kInflatePiece));
                 return {};
+            } catch (const QvError &e) {
+                damaged(e.message());
             }
         }
         if (m_bytes.size() - m_treeSize < kDatabaseHeader.size()) {
