@@ -62,5 +62,5 @@ void BookSession::save(const QString &path)
         m_storage.SaveGroupExpansion();
     } catch (const QvError &) { // as the program's save: the states are a convenience
     }
-    BookFile::Write(path, BookFile::PackArchive(m_tree, m_temp.filePath(QStringLiteral("phonedata.mdb"))));
+    BookFile::Save(path, m_tree, m_temp.filePath(QStringLiteral("phonedata.mdb")));
 }

@@ -116,7 +116,7 @@ int runNew(const QStringList &args)
     }
     GroupTree tree;
     tree.addGroup(nullptr, a.options.value(QStringLiteral("--group"), QStringLiteral("Contacts")), 1);
-    BookFile::Write(path, BookFile::PackArchive(tree, db));
+    BookFile::Save(path, tree, db);
     return 0;
 }
 
