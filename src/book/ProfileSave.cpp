@@ -68,7 +68,10 @@ TProfile::SaveResult TProfile::save(const QString &fileName, bool closing)
         contacts.checkBrowseMode();
     } catch (const QvSilentAbort &) {
     } catch (const QvError &e) {
-        m_prompt.error(e.message());
+        // The row being edited keeps the book from being saved: say which contact it is.
+        const Field *nameField = contacts.findField(QStringLiteral("name"));
+        m_prompt.error(lang.Format(QStringLiteral("ContactNotSaved"), {nameField ? nameField->asString() : QString()}),
+                       e.message());
     }
     if (contacts.isEditing())
         return SaveResult::Cancelled;

@@ -88,6 +88,16 @@ TEST_F(PlainMessagesTest, FailuresNameWhatFailedAndKeepTheReasonForTheDetail)
              storage->contacts().cancel();
          },
          QStringLiteral("\"Ann\""), QStringLiteral("readonly")},
+        {"saving the book while the row being edited cannot be written",
+         [&] {
+             selectContact(1, QStringLiteral("Ann"));
+             window->grid()->contactModel()->setData(cell(QStringLiteral("note")), QStringLiteral("kept"));
+             failWrites(true);
+             window->run(CommandId::FileSave);
+             failWrites(false);
+             storage->contacts().cancel();
+         },
+         QStringLiteral("\"Ann\""), QStringLiteral("readonly")},
         {"the contact form's save",
          [&] {
              selectContact(1, QStringLiteral("Ann"));
