@@ -27,19 +27,13 @@ inline qint64 peakKiB()
 }
 
 
-class QuietPrompt : public IPrompt
+class QuietPrompt : public DecliningPrompt
 {
 public:
     void message(const QString &t) override { std::fprintf(stderr, "%s\n", qPrintable(t)); }
     void error(const QString &t, const QString & = {}) override { std::fprintf(stderr, "%s\n", qPrintable(t)); }
-    int choose(const QString &, const QStringList &, int escapeIndex) override { return escapeIndex; }
-    Answer okCancel(const QString &) override { return Answer::Cancel; }
+    // A book left with changes is closed without them.
     Answer yesNoCancel(const QString &) override { return Answer::No; }
-    Answer yesNo(const QString &) override { return Answer::No; }
-    Answer yesNoAll(const QString &) override { return Answer::No; }
-    QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override { return {}; }
-    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 
 using HeadlessView = RecordingView;

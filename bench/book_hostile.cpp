@@ -21,17 +21,13 @@
 
 namespace {
 
-class PrintingPrompt : public IPrompt
+class PrintingPrompt : public DecliningPrompt
 {
 public:
     void message(const QString &t) override { std::printf("message: %s\n", qPrintable(t)); }
     void error(const QString &t, const QString &d = {}) override { std::printf("error: %s\ndetail: %s\n", qPrintable(t), qPrintable(d)); }
-    int choose(const QString &, const QStringList &, int escapeIndex) override { return escapeIndex; }
-    Answer okCancel(const QString &) override { return Answer::Cancel; }
     Answer yesNoCancel(const QString &) override { return Answer::No; }
-    Answer yesNo(const QString &) override { return Answer::No; }
-    Answer yesNoAll(const QString &) override { return Answer::No; }
-    QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
+}; }
     QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override { return {}; }
     std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };

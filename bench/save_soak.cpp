@@ -29,7 +29,7 @@
 
 namespace {
 
-class RecordingPrompt : public IPrompt
+class RecordingPrompt : public DecliningPrompt
 {
 public:
     QStringList errors;
@@ -40,13 +40,6 @@ public:
         errors.append(t);
         return escapeIndex;
     }
-    Answer okCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNoCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNo(const QString &) override { return Answer::No; }
-    Answer yesNoAll(const QString &) override { return Answer::No; }
-    QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override { return {}; }
-    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 
 using BenchFakes::HeadlessView;

@@ -9,19 +9,11 @@
 
 // Prints messages to standard error and answers every question with No or Cancel: a
 // script never waits for a user.
-class StderrPrompt : public IPrompt
+class StderrPrompt : public DecliningPrompt
 {
 public:
     void message(const QString &text) override;
     void error(const QString &text, const QString &detail = {}) override;
-    int choose(const QString &, const QStringList &, int escapeIndex) override { return escapeIndex; }
-    Answer okCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNoCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNo(const QString &) override { return Answer::No; }
-    Answer yesNoAll(const QString &) override { return Answer::No; }
-    QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override { return {}; }
-    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 
 // A book unpacked into a private temporary folder (an old book is upgraded there). The

@@ -40,3 +40,18 @@ public:
                                  const QString &defaultExtension, int *filterIndex) = 0;
     virtual std::optional<FontSpec> chooseFont(const FontSpec &initial) = 0;
 };
+
+// For callers without a user (scripts, batch runs): every question gets the cautious
+// answer (Cancel, No, the escape button, no file, no font); messages are theirs to show.
+class DecliningPrompt : public IPrompt
+{
+public:
+    Answer okCancel(const QString &) override { return Answer::Cancel; }
+    Answer yesNoCancel(const QString &) override { return Answer::Cancel; }
+    Answer yesNo(const QString &) override { return Answer::No; }
+    Answer yesNoAll(const QString &) override { return Answer::No; }
+    int choose(const QString &, const QStringList &, int escapeIndex) override { return escapeIndex; }
+    QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override { return {}; }
+    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
+};

@@ -40,7 +40,7 @@ const char kUsage[] = "usage: qvphonebook --print-pdf BOOK -o OUT.pdf [--group I
 
 // Nobody is there to answer: messages go to standard error, questions get the cautious
 // answer.
-class ConsolePrompt : public IPrompt
+class ConsolePrompt : public DecliningPrompt
 {
 public:
     void message(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
@@ -48,17 +48,6 @@ public:
     {
         message(detail.isEmpty() ? text : text + u'\n' + detail);
     }
-    Answer okCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNoCancel(const QString &) override { return Answer::Cancel; }
-    Answer yesNo(const QString &) override { return Answer::No; }
-    Answer yesNoAll(const QString &) override { return Answer::No; }
-    int choose(const QString &, const QStringList &, int escapeIndex) override { return escapeIndex; }
-    QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override
-    {
-        return {};
-    }
-    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 
 struct UsageError
