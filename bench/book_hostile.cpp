@@ -27,9 +27,6 @@ public:
     void message(const QString &t) override { std::printf("message: %s\n", qPrintable(t)); }
     void error(const QString &t, const QString &d = {}) override { std::printf("error: %s\ndetail: %s\n", qPrintable(t), qPrintable(d)); }
     Answer yesNoCancel(const QString &) override { return Answer::No; }
-}; }
-    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override { return {}; }
-    std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 
 using BenchFakes::HeadlessView;
