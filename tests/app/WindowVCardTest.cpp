@@ -58,7 +58,7 @@ TEST_F(VCardWindowTest, ImportGoesIntoTheSelectedGroupOrByCategoriesAndNamesBrok
     EXPECT_EQ(gridNames(), (QStringList{QStringLiteral("Dan"), QStringLiteral("Eve Example"), QStringLiteral("Fay Cat")}));
     EXPECT_EQ(window->profile().State(), bsModified);
     ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("2 of 3 cards imported from \"in.vcf\".")))
+    EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("2 of 3 contacts were imported from \"in.vcf\".")))
         << prompt.messages[0].toStdString();
     EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("\"Broken\""))) << prompt.messages[0].toStdString();
     EXPECT_TRUE(prompt.questions.last().contains(QStringLiteral("\"Work\"")));

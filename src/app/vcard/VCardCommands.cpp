@@ -23,6 +23,24 @@
 
 namespace {
 
+// What the import did, in the user's language; the cards left out follow with their line
+// numbers, so the user can find them in the file.
+QString importSummary(const TLanguage &language, const VCardImportResult &result, const QString &file)
+{
+    QStringList lines;
+    if (result.cards == 0)
+        lines.append(language.Format(QStringLiteral("VCardNoCards"), {file}));
+    else
+        lines.append(language.Format(QStringLiteral("VCardImported"), {qint64(result.imported()), qint64(result.cards), file}));
+    if (!result.problems.isEmpty()) {
+        lines.append(QString());
+        lines.append(language.Text(QStringLiteral("VCardSkipped")));
+        for (const VCardProblem &p : result.problems)
+            lines.append(p.text());
+    }
+    return lines.join(u'\n');
+}
+
 // The card stages as the window's progress window shows them: one bar for each stage,
 // shown only when the stage takes long.
 class ProgressOfCards : public IVCardProgress
@@ -166,6 +184,6 @@ void VCardCommands::importVCard()
                     break;
                 }
         }
-        w.prompt().message(result.summary(QFileInfo(path).fileName()));
+        w.prompt().message(importSummary(language, result, QFileInfo(path).fileName()));
     });
 }
