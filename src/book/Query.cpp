@@ -3,6 +3,7 @@
 #include "book/Connection.h"
 #include "book/JetSql.h"
 #include "book/QueryCells.h"
+#include "book/QueryOrder.h"
 #include "book/NaturalOrder.h"
 #include "platform/Error.h"
 
@@ -130,25 +131,86 @@ void Query::prepare()
     const JetSql::Statement s = JetSql::translate(sql());
     if (s.kind != JetSql::Statement::Plain)
         throw QvError(QStringLiteral("This statement cannot be prepared: %1").arg(sql()));
-    const QString numbered = JetSql::numberParameters(s.sql, m_paramNames);
+    // A closing ORDER BY of plain columns is done in memory when the columns allow it (see
+    // QueryOrder); otherwise, or when the rest does not compile alone, the whole text runs.
+    if (const auto split = QueryOrder::splitTrailingOrder(s.sql)) {
+        if (compile(c, split->statement, false) && !orderInMemory(c, split->terms))
+            unprepare();
+    }
+    if (!m_stmt)
+        compile(c, s.sql, true);
+}
+
+bool Query::compile(Connection &c, const QString &text, bool mustSucceed)
+{
+    const QString numbered = JetSql::numberParameters(text, m_paramNames);
     m_numbered = !numbered.isEmpty();
-    const QByteArray utf8 = (m_numbered ? numbered : s.sql).toUtf8();
+    const QByteArray utf8 = (m_numbered ? numbered : text).toUtf8();
     const char *tail = nullptr;
     if (sqlite3_prepare_v3(c.handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt, &tail)
-        != SQLITE_OK)
+        != SQLITE_OK) {
+        if (!mustSucceed) {
+            unprepare();
+            return false;
+        }
         c.fail();
-    if (!m_stmt)
+    }
+    if (!m_stmt) {
+        if (!mustSucceed)
+            return false;
         throw QvError(QStringLiteral("The query has no statement."));
+    }
     if (!JetSql::isBlank(QString::fromUtf8(tail))) {
         unprepare();
+        if (!mustSucceed)
+            return false;
         throw QvError(QStringLiteral("Only one statement can run at a time."));
     }
+    return true;
+}
+
+// The rows can be ordered in memory when the statement only reads, and each term names
+// exactly one result column that comes straight from a table column compared as the
+// database compares by default (BINARY): then ranks of the stored values give the order
+// SQLite would give.
+bool Query::orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms)
+{
+    m_memoryOrder.clear();
+    const int columns = sqlite3_column_count(m_stmt);
+    if (columns == 0 || !sqlite3_stmt_readonly(m_stmt))
+        return false;
+    std::vector<std::pair<int, bool>> order;
+    for (const QueryOrder::Term &term : terms) {
+        int found = -1;
+        for (int i = 0; i < columns; ++i) {
+            if (QString::fromUtf8(sqlite3_column_name(m_stmt, i)).compare(term.name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (found >= 0)
+                return false;
+            found = i;
+        }
+        if (found < 0)
+            return false;
+        const char *table = sqlite3_column_table_name(m_stmt, found);
+        const char *origin = sqlite3_column_origin_name(m_stmt, found);
+        const char *collation = nullptr;
+        if (!table || !origin
+            || sqlite3_table_column_metadata(c.handle(), sqlite3_column_database_name(m_stmt, found), table, origin,
+                                             nullptr, &collation, nullptr, nullptr, nullptr)
+                   != SQLITE_OK
+            || !collation || qstricmp(collation, "BINARY") != 0)
+            return false;
+        order.emplace_back(found, term.descending);
+    }
+    m_memoryOrder = std::move(order);
+    return true;
 }
 
 void Query::unprepare()
 {
     sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
+    m_memoryOrder.clear();
 }
 
 void Query::bindParameters()
@@ -199,20 +261,23 @@ void Query::load()
         }
     }
     // Rows are read aside first, so a failure part-way leaves the old result whole.
-    QList<QVariant> cells;
-    int rows = 0;
+    CellStore store(columns);
+    std::vector<FieldType> types(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i)
+        types[size_t(i)] = m_fields[size_t(i)]->m_type;
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+        const int row = store.addRow();
         for (int i = 0; i < columns; ++i)
-            cells.append(readCell(m_stmt, i, m_fields[size_t(i)]->m_type));
-        ++rows;
+            readCell(m_stmt, i, types[size_t(i)], store, row);
     }
     sqlite3_reset(m_stmt); // releases the read lock
     if (rc != SQLITE_DONE)
         c.fail();
-    m_cells.swap(cells);
-    m_storageRows = rows;
-    m_order.resize(size_t(m_storageRows));
+    if (!m_memoryOrder.empty())
+        orderRows(store);
+    m_store = std::move(store);
+    m_order.resize(size_t(m_store.rows()));
     std::iota(m_order.begin(), m_order.end(), 0);
     ++m_run;
     m_pos = -1;
@@ -231,9 +296,8 @@ void Query::open()
         load();
     } catch (...) {
         m_fields.clear();
-        m_cells.clear();
+        m_store.clear(0);
         m_order.clear();
-        m_storageRows = 0;
         throw;
     }
     m_state = DataSetState::Browse;
@@ -251,9 +315,8 @@ void Query::close()
         beforeClose(*this);
     m_state = DataSetState::Inactive;
     m_fields.clear();
-    m_cells.clear();
+    m_store.clear(0);
     m_order.clear();
-    m_storageRows = 0;
     m_pos = -1;
     m_bof = m_eof = true;
     m_modified = false;
@@ -322,7 +385,7 @@ int Query::currentRow() const
 QVariant Query::currentValue(int field) const
 {
     const int row = currentRow();
-    return row < 0 ? QVariant() : cell(row, field);
+    return row < 0 ? QVariant() : m_store.value(row, field);
 }
 
 void Query::setCurrentValue(int field, const QVariant &cellValue)
@@ -331,7 +394,7 @@ void Query::setCurrentValue(int field, const QVariant &cellValue)
         throw QvError(QStringLiteral("Dataset not in edit or insert mode"));
     if (m_fields[size_t(field)]->isReadOnly())
         throw QvError(QStringLiteral("Field '%1' cannot be modified").arg(m_fields[size_t(field)]->name()));
-    cell(currentRow(), field) = cellValue;
+    m_store.setValue(currentRow(), field, cellValue);
     m_assigned[size_t(field)] = true;
     m_modified = true;
     notify(DataEvent::RowChanged);
@@ -339,7 +402,7 @@ void Query::setCurrentValue(int field, const QVariant &cellValue)
 
 QVariant Query::value(int row, int field) const
 {
-    return m_fields.at(size_t(field))->fromCell(cell(m_order.at(size_t(row)), field));
+    return m_fields.at(size_t(field))->fromCell(m_store.value(m_order.at(size_t(row)), field));
 }
 
 QString Query::displayText(int row, int field) const
@@ -423,7 +486,7 @@ Bookmark Query::bookmarkAt(int row) const
 
 bool Query::bookmarkValid(const Bookmark &bookmark) const
 {
-    return isOpen() && bookmark.run == m_run && bookmark.row >= 0 && bookmark.row < m_storageRows;
+    return isOpen() && bookmark.run == m_run && bookmark.row >= 0 && bookmark.row < m_store.rows();
 }
 
 void Query::gotoBookmark(const Bookmark &bookmark)
@@ -449,8 +512,9 @@ bool Query::locate(const QString &fieldName, const QVariant &value)
         return false; // a value the field cannot hold matches no row
     }
     checkBrowseMode();
+    const CellView wanted = CellView::of(probe);
     for (size_t i = 0; i < m_order.size(); ++i) {
-        if (cellsEqual(cell(m_order[i], f.index()), probe)) {
+        if (cellsEqual(m_store.view(m_order[i], f.index()), wanted)) {
             goTo(int(i));
             return true;
         }
@@ -469,13 +533,34 @@ QVariant Query::lookup(const QString &keyField, const QVariant &keyValue, const 
     } catch (const QvError &) {
         return {};
     }
+    const CellView wanted = CellView::of(probe);
     for (int row : m_order)
-        if (cellsEqual(cell(row, key.index()), probe))
-            return result.fromCell(cell(row, result.index()));
+        if (cellsEqual(m_store.view(row, key.index()), wanted))
+            return result.fromCell(m_store.value(row, result.index()));
     return {};
 }
 
 // --- Sorting -------------------------------------------------------------------------------
+
+// The statement's own ORDER BY, done in memory: the rows are put in that order where they
+// are kept, so the query's order is the order of the stored rows, as when SQLite sorted.
+void Query::orderRows(CellStore &store) const
+{
+    std::vector<std::vector<int>> ranks;
+    for (const auto &[column, descending] : m_memoryOrder)
+        ranks.push_back(ranksOf(store, column, QueryCells::Ranking::Database));
+    std::vector<int> order(size_t(store.rows()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (size_t k = 0; k < ranks.size(); ++k) {
+            const int x = ranks[k][size_t(a)], y = ranks[k][size_t(b)];
+            if (x != y)
+                return m_memoryOrder[k].second ? x > y : x < y;
+        }
+        return false;
+    });
+    store.permute(order);
+}
 
 void Query::sort(const QString &spec)
 {
@@ -515,7 +600,7 @@ void Query::applySort()
         if (!f)
             continue;
         const bool collate = f->type() != FieldType::DateTime; // dates sort as their stored text
-        keys.push_back({ranksOf(m_cells, qsizetype(m_fields.size()), f->index(), m_storageRows, collate), descending});
+        keys.push_back({ranksOf(m_store, f->index(), collate ? QueryCells::Ranking::Locale : QueryCells::Ranking::Plain), descending});
     }
     if (!keys.empty()) {
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "book/Field.h"
+#include "book/QueryOrder.h"
+#include "book/QueryStore.h"
 
 #include <QHash>
 #include <QList>
@@ -116,8 +118,9 @@ public:
     // --- Any row without moving the cursor (for views); row from 0, in the current order.
     QVariant value(int row, int field) const;
     // The cell as it is kept, without a copy (a date-time is its stored text "yyyy-MM-dd
-    // HH:mm:ss", which value() parses): for long walks that compare values in place.
-    const QVariant &storedCell(int row, int field) const { return cell(m_order[size_t(row)], field); }
+    // HH:mm:ss", which value() parses): for long walks that compare values in place. Valid
+    // until the rows change.
+    CellView storedCell(int row, int field) const { return m_store.view(m_order[size_t(row)], field); }
     QString displayText(int row, int field) const;
     Bookmark bookmarkAt(int row) const;
 
@@ -181,6 +184,9 @@ private:
     int parameterIndex(const QString &name) const;
     void connectionClosing();
     Connection &requireConnection() const;
+    bool compile(Connection &c, const QString &text, bool mustSucceed);
+    bool orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms);
+    void orderRows(CellStore &store) const;
     void bindParameters();
     void load();
     void applySort();
@@ -193,8 +199,6 @@ private:
     void requireOpen() const;
     void notify(DataEvent event);
 
-    QVariant &cell(int storageRow, int field) { return m_cells[qsizetype(storageRow) * qsizetype(m_fields.size()) + field]; }
-    const QVariant &cell(int storageRow, int field) const { return m_cells[qsizetype(storageRow) * qsizetype(m_fields.size()) + field]; }
     int currentRow() const;
     QVariant currentValue(int field) const;
     void setCurrentValue(int field, const QVariant &cellValue);
@@ -206,11 +210,12 @@ private:
     QHash<QString, int> m_paramIndex; // case-folded name -> index into m_params
     sqlite3_stmt *m_stmt = nullptr;
     bool m_numbered = false; // prepared with "?n" for the names (see JetSql::numberParameters)
+    // The statement's ORDER BY when the dataset does it (result column, descending).
+    std::vector<std::pair<int, bool>> m_memoryOrder;
 
     DataSetState m_state = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;
-    QList<QVariant> m_cells;           // storage rows, field after field (QList: grows by realloc)
-    int m_storageRows = 0;
+    CellStore m_store;                   // the rows as read (storage rows), new rows after them
     std::vector<int> m_order;            // display order -> storage row
     quint64 m_run = 0;
     int m_pos = -1;
@@ -219,7 +224,7 @@ private:
 
     bool m_modified = false;
     std::vector<bool> m_assigned;        // fields set since edit or insert began
-    std::vector<QVariant> m_original;    // the row before edit
+    std::vector<CellStore::Slot> m_original; // the row before edit
     int m_rowBeforeInsert = -1;          // storage row current before insert/append
 
     QString m_sortSpec;

@@ -3,6 +3,7 @@
 // The cells of the dataset as SQLite gives and takes them, and how they compare: shared by
 // the reading, writing and sorting parts of Query.
 #include "book/Field.h"
+#include "book/QueryStore.h"
 
 #include <QList>
 #include <QVariant>
@@ -15,9 +16,20 @@ struct sqlite3_stmt;
 namespace QueryCells {
 
 QVariant readCell(sqlite3_stmt *stmt, int col, FieldType type);
+// The same value put straight into the store, without a QVariant.
+void readCell(sqlite3_stmt *stmt, int col, FieldType type, CellStore &store, int row);
 void bindValue(sqlite3_stmt *stmt, int i, const QVariant &v);
-int compareCells(const QVariant &a, const QVariant &b, const QCollator *collator);
-bool cellsEqual(const QVariant &a, const QVariant &b);
-std::vector<int> ranksOf(const QList<QVariant> &cells, qsizetype stride, qsizetype column, int rows, bool collate);
+void bindValue(sqlite3_stmt *stmt, int i, const CellView &v);
+// Text through the collator when one is given, else by code points (the order SQLite
+// gives texts by default).
+int compareCells(const CellView &a, const CellView &b, const QCollator *collator);
+bool cellsEqual(const CellView &a, const CellView &b);
+enum class Ranking {
+    Locale,  // text by the user's locale in natural order ("Contact 7" before "Contact 13")
+    Plain,   // text by code points
+    Database // as the database orders stored values: text by code points, flags by their number
+};
+// Dense ranks of one column's cells in ascending order (Null -1, then 0, 1, ...).
+std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking);
 
 } // namespace QueryCells

@@ -91,8 +91,7 @@ void Query::edit()
     if (!canModify())
         throw QvError(QStringLiteral("Cannot modify a read-only dataset"));
     const size_t n = m_fields.size();
-    const auto begin = m_cells.begin() + ptrdiff_t(size_t(currentRow()) * n);
-    m_original.assign(begin, begin + ptrdiff_t(n));
+    m_original = m_store.rowSlots(currentRow());
     m_assigned.assign(n, false);
     m_modified = false;
     m_state = DataSetState::Edit;
@@ -120,8 +119,7 @@ void Query::placeNewRow(int at)
     if (!canModify())
         throw QvError(QStringLiteral("Cannot modify a read-only dataset"));
     m_rowBeforeInsert = currentRow();
-    m_cells.resize(m_cells.size() + qsizetype(m_fields.size()));
-    const int row = m_storageRows++;
+    const int row = m_store.addRow();
     m_order.insert(m_order.begin() + at, row);
     m_pos = at;
     m_bof = m_eof = false;
@@ -143,17 +141,15 @@ void Query::cancel()
 {
     if (!isEditing())
         return;
-    const size_t n = m_fields.size();
     if (m_state == DataSetState::Insert) {
         // The new row is always the last stored one.
         m_order.erase(m_order.begin() + m_pos);
-        --m_storageRows;
-        m_cells.resize(qsizetype(m_storageRows) * qsizetype(n));
+        m_store.truncate(m_store.rows() - 1);
         const auto back = std::find(m_order.begin(), m_order.end(), m_rowBeforeInsert);
         m_pos = back != m_order.end() ? int(back - m_order.begin()) : std::min(m_pos, int(m_order.size()) - 1);
         m_bof = m_eof = m_order.empty();
     } else {
-        std::copy(m_original.begin(), m_original.end(), m_cells.begin() + ptrdiff_t(size_t(currentRow()) * n));
+        m_store.setRowSlots(currentRow(), m_original);
     }
     m_state = DataSetState::Browse;
     m_modified = false;
@@ -227,8 +223,10 @@ void Query::writeInsert()
     Connection &c = requireConnection();
     const size_t n = m_fields.size();
     const int row = currentRow();
-    std::vector<QVariant> values(m_cells.begin() + ptrdiff_t(size_t(row) * n),
-                                 m_cells.begin() + ptrdiff_t(size_t(row) * n + n));
+    std::vector<QVariant> values(n);
+    for (size_t i = 0; i < n; ++i)
+        values[i] = m_store.value(row, int(i));
+    std::vector<bool> readBack(n, false);
     const QStringList tables = tablesOf(m_fields);
     auto hasValue = [&](const QList<const Field *> &columns) {
         return std::any_of(columns.begin(), columns.end(),
@@ -269,11 +267,15 @@ void Query::writeInsert()
         if (back.step())
             for (qsizetype i = 0; i < all.size(); ++i)
                 for (const auto &f : m_fields) // every field showing that column
-                    if (f->tableName() == tables[t] && f->originName().compare(all[i]->originName(), Qt::CaseInsensitive) == 0)
+                    if (f->tableName() == tables[t] && f->originName().compare(all[i]->originName(), Qt::CaseInsensitive) == 0) {
                         values[size_t(f->index())] = readCell(back.get(), int(i), f->type());
+                        readBack[size_t(f->index())] = true;
+                    }
     }
     savepoint.release(c);
-    std::copy(values.begin(), values.end(), m_cells.begin() + ptrdiff_t(size_t(row) * n));
+    for (size_t i = 0; i < n; ++i)
+        if (readBack[i])
+            m_store.setValue(row, int(i), values[i]);
 }
 
 // Changed columns go to their tables by key; the key is taken from the row as it was read.
@@ -302,9 +304,9 @@ void Query::writeUpdate()
                                       where.join(QStringLiteral(" AND "))));
         int i = 1;
         for (const Field *f : columns)
-            bindValue(stmt.get(), i++, cell(row, f->index()));
+            bindValue(stmt.get(), i++, m_store.view(row, f->index()));
         for (const Field *f : keys)
-            bindValue(stmt.get(), i++, m_original[size_t(f->index())]);
+            bindValue(stmt.get(), i++, m_store.view(m_original[size_t(f->index())]));
         stmt.step();
         if (sqlite3_changes(c.handle()) == 0)
             throw QvError(QStringLiteral("Row cannot be located for updating. Some values may have been changed "
@@ -322,10 +324,10 @@ void Query::checkSizes() const
     for (const auto &f : m_fields) {
         if (f->size() <= 0 || !m_assigned[size_t(f->index())])
             continue;
-        const QVariant &v = cell(row, f->index());
-        if (v.metaType().id() != QMetaType::QString)
+        const CellView v = m_store.view(row, f->index());
+        if (v.kind != CellKind::Text)
             continue;
-        const QString text = v.toString();
+        const QStringView text = v.text;
         const qsizetype length = text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
         if (length > f->size())
             throw QvError(QStringLiteral("The text for the field \"%1\" is %2 characters long, but the field holds at "
@@ -366,7 +368,7 @@ void Query::remove()
                                  .arg(JetSql::quote(tables.first()), where.join(QStringLiteral(" AND "))));
         int i = 1;
         for (const Field *f : keys)
-            bindValue(stmt.get(), i++, cell(row, f->index()));
+            bindValue(stmt.get(), i++, m_store.view(row, f->index()));
         stmt.step();
         if (sqlite3_changes(c.handle()) == 0)
             throw QvError(QStringLiteral("Row cannot be located for deleting. Some values may have been changed "
@@ -374,9 +376,7 @@ void Query::remove()
     }
 
     // The row leaves the result; stored rows after it move up one place.
-    const qsizetype n = qsizetype(m_fields.size());
-    m_cells.remove(qsizetype(row) * n, n);
-    --m_storageRows;
+    m_store.removeRow(row);
     m_order.erase(m_order.begin() + m_pos);
     for (int &r : m_order)
         if (r > row)

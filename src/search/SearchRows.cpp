@@ -198,36 +198,45 @@ QStringView QuerySearchRows::cellText(int row, int slot, bool formatted)
     const Slot &s = m_slots[slot];
     if (!s.field)
         return {};
-    const QVariant &stored = m_query.storedCell(row, s.index);
-    if (!stored.isValid())
+    const CellView v = m_query.storedCell(row, s.index);
+    switch (v.kind) {
+    case CellKind::Null:
         return {};
-    const int type = stored.metaType().id();
-    if (s.date && type == QMetaType::QString) {
-        const QString &iso = *static_cast<const QString *>(stored.constData());
-        auto it = m_dates.constFind(iso);
-        if (it == m_dates.constEnd())
-            it = m_dates.insert(iso, s.field->displayText(s.field->fromCell(stored)));
-        return *it;
+    case CellKind::Text:
+        if (s.date) {
+            auto it = m_dates.find(v.text);
+            if (it == m_dates.end())
+                it = m_dates.emplace(v.text, s.field->displayText(s.field->fromCell(v.toVariant()))).first;
+            return it->second;
+        }
+        if (formatted && !s.field->editMask().isEmpty())
+            return m_buffer.keep(s.field->editMask().format(v.text.toString()));
+        return v.text;
+    case CellKind::Integer:
+        return m_buffer.integer(v.integer);
+    case CellKind::Boolean:
+        return v.integer ? QStringView(u"True") : QStringView(u"False");
+    case CellKind::Float:
+        return m_buffer.keep(formatted ? s.field->displayText(v.real) : QVariant(v.real).toString());
+    case CellKind::Other:
+        return m_buffer.inPlace(*v.other);
     }
-    if (formatted) {
-        if (type == QMetaType::QString && !s.field->editMask().isEmpty())
-            return m_buffer.keep(s.field->editMask().format(*static_cast<const QString *>(stored.constData())));
-        if (type == QMetaType::Double)
-            return m_buffer.keep(s.field->displayText(stored));
-    }
-    return m_buffer.inPlace(stored);
+    return {};
 }
 
 std::optional<qint64> QuerySearchRows::contactId(int row)
 {
     if (m_contactField < 0)
         return std::nullopt;
-    const QVariant &v = m_query.storedCell(row, m_contactField);
-    return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+    const CellView v = m_query.storedCell(row, m_contactField);
+    if (v.isNull())
+        return std::nullopt;
+    return v.kind == CellKind::Integer ? v.integer : v.toVariant().toLongLong();
 }
 
 void QuerySearchRows::beginWalk()
 {
+    m_dates.clear(); // its keys are views of the rows, which may have been read again
     m_query.disableControls();
 }
 

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <unordered_map>
 
 class Field;
 class Query;
@@ -30,9 +31,9 @@ public:
         m_string = std::move(text);
         return m_string;
     }
+    QStringView integer(qint64 value);
 
 private:
-    QStringView integer(qint64 value);
 
     QVariant m_hold;
     QString m_string;
@@ -127,7 +128,12 @@ private:
     QList<Slot> m_slots;
     int m_contactField = -1;
     // Display texts of the stored date texts met in this walk: a book repeats few dates
-    // many times, and each one shown is a parse and a format.
-    QHash<QString, QString> m_dates;
+    // many times, and each one shown is a parse and a format. The keys are views of the
+    // rows, so the table lasts one walk.
+    struct ViewHash
+    {
+        size_t operator()(QStringView v) const { return qHash(v); }
+    };
+    std::unordered_map<QStringView, QString, ViewHash> m_dates;
     CellTextBuffer m_buffer;
 };

@@ -1,0 +1,335 @@
+#include "book/QueryStore.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+
+// --- The text arena ---------------------------------------------------------------------------
+//
+// Texts are written one after another into large chunks, each with its length (32 bits,
+// two UTF-16 units) in front; a cell keeps the address of the first character. Chunks
+// never move, so the addresses stay valid until the store is cleared. Nothing is freed
+// one by one: a text replaced by an edit stays until the rows are read again.
+
+class CellStore::Arena
+{
+public:
+    Arena() : m_decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom) {}
+
+    // Room for a text of up to units characters; nothing is kept until commit.
+    char16_t *reserve(qsizetype units)
+    {
+        const qsizetype need = units + kPrefix;
+        if (m_open >= 0 && m_chunks[size_t(m_open)].size - m_chunks[size_t(m_open)].used >= need) {
+            m_reserved = m_open;
+        } else if (need > kChunk / 8) {
+            m_reserved = fresh(need); // a long text gets a chunk of its own
+        } else {
+            m_open = m_reserved = fresh(kChunk);
+        }
+        Chunk &c = m_chunks[size_t(m_reserved)];
+        return c.data.get() + c.used + kPrefix;
+    }
+
+    // Keeps the first units characters written at the place reserve gave.
+    const char16_t *commit(qsizetype units)
+    {
+        Chunk &c = m_chunks[size_t(m_reserved)];
+        char16_t *at = c.data.get() + c.used;
+        const quint32 length = quint32(units);
+        std::memcpy(at, &length, sizeof length);
+        c.used += units + kPrefix;
+        return at + kPrefix;
+    }
+
+    const char16_t *copy(QStringView text)
+    {
+        char16_t *to = reserve(text.size());
+        std::copy(text.utf16(), text.utf16() + text.size(), to);
+        return commit(text.size());
+    }
+
+    // Decodes into the reserved place; returns the number of characters.
+    qsizetype decode(const char *data, qsizetype size, char16_t *&to)
+    {
+        to = reserve(m_decoder.requiredSpace(size));
+        QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(to), QByteArrayView(data, size));
+        return reinterpret_cast<char16_t *>(end) - to;
+    }
+
+    static qsizetype lengthOf(const char16_t *text)
+    {
+        quint32 length;
+        std::memcpy(&length, text - kPrefix, sizeof length);
+        return qsizetype(length);
+    }
+
+private:
+    static constexpr qsizetype kPrefix = 2;
+    static constexpr qsizetype kChunk = qsizetype(1) << 18; // characters: 512 KiB
+
+    struct Chunk
+    {
+        explicit Chunk(qsizetype n) : data(std::make_unique_for_overwrite<char16_t[]>(size_t(n))), size(n) {}
+        std::unique_ptr<char16_t[]> data;
+        qsizetype size;
+        qsizetype used = 0;
+    };
+
+    // A chunk of at least size characters at the end of the list. A chunk that was
+    // reserved and not kept (a long text equal to the one above it) is used again.
+    qsizetype fresh(qsizetype size)
+    {
+        const qsizetype last = qsizetype(m_chunks.size()) - 1;
+        if (last >= 0 && last != m_open && m_chunks.back().used == 0) {
+            if (m_chunks.back().size < size)
+                m_chunks.back() = Chunk(size);
+        } else {
+            m_chunks.emplace_back(size);
+        }
+        return qsizetype(m_chunks.size()) - 1;
+    }
+
+    // Chunks are only added, and their data never moves when the list grows.
+    std::vector<Chunk> m_chunks;
+    qsizetype m_open = -1;     // where short texts go
+    qsizetype m_reserved = -1; // the chunk of the last reserve
+    QStringDecoder m_decoder;
+};
+
+// --- Cells -------------------------------------------------------------------------------------
+
+QVariant CellView::toVariant() const
+{
+    switch (kind) {
+    case CellKind::Null:
+        return {};
+    case CellKind::Integer:
+        return integer;
+    case CellKind::Boolean:
+        return integer != 0;
+    case CellKind::Float:
+        return real;
+    case CellKind::Text:
+        return QString(reinterpret_cast<const QChar *>(text.utf16()), text.size());
+    case CellKind::Other:
+        return *other;
+    }
+    return {};
+}
+
+CellView CellView::of(const QVariant &value)
+{
+    CellView v;
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        break;
+    case QMetaType::LongLong:
+        v.kind = CellKind::Integer;
+        v.integer = value.toLongLong();
+        break;
+    case QMetaType::Bool:
+        v.kind = CellKind::Boolean;
+        v.integer = value.toBool() ? 1 : 0;
+        break;
+    case QMetaType::Double:
+        v.kind = CellKind::Float;
+        v.real = value.toDouble();
+        break;
+    case QMetaType::QString:
+        v.kind = CellKind::Text;
+        v.text = *static_cast<const QString *>(value.constData());
+        break;
+    default:
+        v.kind = CellKind::Other;
+        v.other = &value;
+        break;
+    }
+    return v;
+}
+
+// --- The store ---------------------------------------------------------------------------------
+
+CellStore::CellStore(int columns) : m_columns(columns), m_arena(std::make_unique<Arena>()) {}
+
+CellStore::~CellStore() = default;
+CellStore::CellStore(CellStore &&) noexcept = default;
+CellStore &CellStore::operator=(CellStore &&) noexcept = default;
+
+void CellStore::clear(int columns)
+{
+    m_columns = columns;
+    m_rows = 0;
+    m_blocks.clear();
+    m_arena = std::make_unique<Arena>();
+    m_others.clear();
+}
+
+int CellStore::addRow()
+{
+    const int row = m_rows;
+    if (size_t(row >> kBlockShift) == m_blocks.size()) {
+        const size_t cells = size_t(kBlockRows) * size_t(std::max(m_columns, 1));
+        m_blocks.push_back(Block{std::make_unique_for_overwrite<quint64[]>(cells), std::make_unique_for_overwrite<CellKind[]>(cells)});
+    }
+    ++m_rows;
+    Block &b = block(row);
+    std::fill_n(b.kinds.get() + at(row, 0), m_columns, CellKind::Null);
+    std::fill_n(b.words.get() + at(row, 0), m_columns, quint64(0));
+    return row;
+}
+
+void CellStore::moveRow(int from, int to)
+{
+    const Block &f = block(from);
+    Block &t = block(to);
+    std::copy_n(f.words.get() + at(from, 0), m_columns, t.words.get() + at(to, 0));
+    std::copy_n(f.kinds.get() + at(from, 0), m_columns, t.kinds.get() + at(to, 0));
+}
+
+void CellStore::removeRow(int row)
+{
+    for (int r = row + 1; r < m_rows; ++r)
+        moveRow(r, r - 1);
+    truncate(m_rows - 1);
+}
+
+void CellStore::truncate(int rows)
+{
+    m_rows = std::clamp(rows, 0, m_rows);
+    m_blocks.resize(size_t((m_rows + kBlockRows - 1) >> kBlockShift));
+}
+
+void CellStore::permute(const std::vector<int> &order)
+{
+    // Follows each cycle of the permutation once, holding one row aside.
+    std::vector<bool> done(size_t(m_rows), false);
+    std::vector<Slot> held;
+    for (int start = 0; start < m_rows; ++start) {
+        if (done[size_t(start)] || order[size_t(start)] == start) {
+            done[size_t(start)] = true;
+            continue;
+        }
+        held = rowSlots(start);
+        int to = start;
+        for (;;) {
+            done[size_t(to)] = true;
+            const int from = order[size_t(to)];
+            if (from == start)
+                break;
+            moveRow(from, to);
+            to = from;
+        }
+        setRowSlots(to, held);
+    }
+}
+
+CellView CellStore::view(int row, int column) const
+{
+    const Block &b = block(row);
+    const size_t i = at(row, column);
+    return view(b.kinds[i], b.words[i]);
+}
+
+CellView CellStore::view(const Slot &slot) const
+{
+    return view(slot.kind, slot.word);
+}
+
+CellView CellStore::view(CellKind kind, quint64 word) const
+{
+    CellView v;
+    v.kind = kind;
+    switch (v.kind) {
+    case CellKind::Null:
+        break;
+    case CellKind::Integer:
+    case CellKind::Boolean:
+        v.integer = qint64(word);
+        break;
+    case CellKind::Float:
+        std::memcpy(&v.real, &word, sizeof word);
+        break;
+    case CellKind::Text: {
+        const char16_t *text = reinterpret_cast<const char16_t *>(quintptr(word));
+        v.text = QStringView(text, Arena::lengthOf(text));
+        break;
+    }
+    case CellKind::Other:
+        v.other = &m_others[size_t(word)];
+        break;
+    }
+    return v;
+}
+
+void CellStore::setInteger(int row, int column, qint64 value)
+{
+    put(row, column, CellKind::Integer, quint64(value));
+}
+
+void CellStore::setFloat(int row, int column, double value)
+{
+    quint64 word;
+    std::memcpy(&word, &value, sizeof word);
+    put(row, column, CellKind::Float, word);
+}
+
+void CellStore::setText(int row, int column, QStringView text)
+{
+    put(row, column, CellKind::Text, quint64(quintptr(m_arena->copy(text))));
+}
+
+void CellStore::setUtf8(int row, int column, const char *data, qsizetype size)
+{
+    char16_t *to = nullptr;
+    const qsizetype length = m_arena->decode(data, size, to);
+    if (row > 0 && kindAt(row - 1, column) == CellKind::Text) {
+        const char16_t *above = reinterpret_cast<const char16_t *>(quintptr(wordAt(row - 1, column)));
+        if (Arena::lengthOf(above) == length && std::equal(to, to + length, above)) {
+            put(row, column, CellKind::Text, quint64(quintptr(above))); // the reserved place is reused
+            return;
+        }
+    }
+    put(row, column, CellKind::Text, quint64(quintptr(m_arena->commit(length))));
+}
+
+void CellStore::setValue(int row, int column, const QVariant &value)
+{
+    const CellView v = CellView::of(value);
+    switch (v.kind) {
+    case CellKind::Null:
+        setNull(row, column);
+        break;
+    case CellKind::Integer:
+        setInteger(row, column, v.integer);
+        break;
+    case CellKind::Boolean:
+        setBoolean(row, column, v.integer != 0);
+        break;
+    case CellKind::Float:
+        setFloat(row, column, v.real);
+        break;
+    case CellKind::Text:
+        setText(row, column, v.text);
+        break;
+    case CellKind::Other:
+        m_others.push_back(value);
+        put(row, column, CellKind::Other, quint64(m_others.size() - 1));
+        break;
+    }
+}
+
+std::vector<CellStore::Slot> CellStore::rowSlots(int row) const
+{
+    std::vector<Slot> kept(static_cast<size_t>(m_columns));
+    for (int c = 0; c < m_columns; ++c)
+        kept[size_t(c)] = Slot{wordAt(row, c), kindAt(row, c)};
+    return kept;
+}
+
+void CellStore::setRowSlots(int row, const std::vector<Slot> &kept)
+{
+    for (int c = 0; c < m_columns && size_t(c) < kept.size(); ++c)
+        put(row, c, kept[size_t(c)].kind, kept[size_t(c)].word);
+}

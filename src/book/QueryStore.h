@@ -1,0 +1,119 @@
+#pragma once
+
+// The rows of a dataset as they are kept in memory. A book's contact query holds hundreds
+// of thousands of rows of twenty-odd cells; one QVariant per cell (and one QString with
+// its own allocation per text) made reading them cost more than SQLite producing them.
+// Here each cell is one 64-bit word and one kind byte: integers, flags and reals in place,
+// texts in a shared arena (UTF-16, so views of them are QStringViews), anything else in a
+// side list of QVariants.
+#include <QStringView>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+enum class CellKind : quint8 { Null, Integer, Boolean, Float, Text, Other };
+
+// A cell read where it is kept, without a copy. A text view lasts as long as the rows it
+// came from (until the dataset reads its rows again or closes).
+struct CellView
+{
+    CellKind kind = CellKind::Null;
+    qint64 integer = 0;              // Integer; Boolean as stored (not 0 is true)
+    double real = 0;                 // Float
+    QStringView text;                // Text
+    const QVariant *other = nullptr; // Other: a value of any other type (a blob)
+
+    bool isNull() const { return kind == CellKind::Null; }
+    // The value as the dataset gives it out: qint64, bool, double, QString or the other value.
+    QVariant toVariant() const;
+    // A view of a value (for comparing it with cells); it points into the value, which must
+    // outlive the view.
+    static CellView of(const QVariant &value);
+};
+
+class CellStore
+{
+public:
+    explicit CellStore(int columns = 0);
+    ~CellStore();
+    CellStore(CellStore &&) noexcept;
+    CellStore &operator=(CellStore &&) noexcept;
+    CellStore(const CellStore &) = delete;
+    CellStore &operator=(const CellStore &) = delete;
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    // No rows; the given number of columns.
+    void clear(int columns);
+
+    // A row of Nulls after the last one; returns its number.
+    int addRow();
+    // The rows after it move up one place.
+    void removeRow(int row);
+    // Drops the rows from the given one on.
+    void truncate(int rows);
+    // Puts the rows in a new order: row i becomes the row that was order[i] (a permutation
+    // of all rows). Done in place, so the rows are never held twice.
+    void permute(const std::vector<int> &order);
+
+    CellView view(int row, int column) const;
+    QVariant value(int row, int column) const { return view(row, column).toVariant(); }
+    bool isNull(int row, int column) const { return kindAt(row, column) == CellKind::Null; }
+
+    void setValue(int row, int column, const QVariant &value);
+    void setNull(int row, int column) { put(row, column, CellKind::Null, 0); }
+    void setInteger(int row, int column, qint64 value);
+    void setBoolean(int row, int column, bool value) { put(row, column, CellKind::Boolean, value ? 1 : 0); }
+    // A flag as the database keeps it: any integer, true when not 0. The number itself
+    // is kept, since the database orders flags by it.
+    void setFlag(int row, int column, qint64 stored) { put(row, column, CellKind::Boolean, quint64(stored)); }
+    void setFloat(int row, int column, double value);
+    void setText(int row, int column, QStringView text);
+    // A text as SQLite gives it (UTF-8; malformed bytes become replacement characters, as
+    // QString::fromUtf8 makes them). A text equal to the one in the row above in the same
+    // column is kept once: a joined query repeats a contact's columns on each of its rows.
+    void setUtf8(int row, int column, const char *data, qsizetype size);
+
+    // A row's cells as kept, to put back unchanged (an edit that is cancelled). Texts stay
+    // where they are until the rows are cleared, so the copy stays valid.
+    struct Slot
+    {
+        quint64 word = 0;
+        CellKind kind = CellKind::Null;
+    };
+    std::vector<Slot> rowSlots(int row) const;
+    CellView view(const Slot &slot) const;
+    void setRowSlots(int row, const std::vector<Slot> &kept);
+
+private:
+    static constexpr int kBlockShift = 11; // rows per block: 2048
+    static constexpr int kBlockRows = 1 << kBlockShift;
+
+    struct Block
+    {
+        std::unique_ptr<quint64[]> words;
+        std::unique_ptr<CellKind[]> kinds;
+    };
+    class Arena;
+
+    size_t at(int row, int column) const { return size_t(row & (kBlockRows - 1)) * size_t(m_columns) + size_t(column); }
+    const Block &block(int row) const { return m_blocks[size_t(row >> kBlockShift)]; }
+    Block &block(int row) { return m_blocks[size_t(row >> kBlockShift)]; }
+    CellKind kindAt(int row, int column) const { return block(row).kinds[at(row, column)]; }
+    quint64 wordAt(int row, int column) const { return block(row).words[at(row, column)]; }
+    void put(int row, int column, CellKind kind, quint64 word)
+    {
+        Block &b = block(row);
+        b.words[at(row, column)] = word;
+        b.kinds[at(row, column)] = kind;
+    }
+    void moveRow(int from, int to);
+    CellView view(CellKind kind, quint64 word) const;
+
+    int m_columns = 0;
+    int m_rows = 0;
+    std::vector<Block> m_blocks;
+    std::unique_ptr<Arena> m_arena;
+    std::vector<QVariant> m_others;
+};
