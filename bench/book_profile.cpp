@@ -23,6 +23,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -136,6 +139,23 @@ double seconds(QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// Processor time (user + system) of this process, and of its ended children: on a shared
+// machine the fair comparison of the two sides of a ratio.
+double processorSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double childrenProcessorSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto sec = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
 // The grid's query for a group with its sub-groups, as sqlite3 runs it.
 QString joinFor(const QList<qint32> &ids)
 {
@@ -160,18 +180,22 @@ int run(const QString &path)
 
     QElapsedTimer t;
     t.start();
+    double cpu = processorSeconds();
     if (!profile.Open(path))
         return 1;
     figure("Open (showing the largest group)", seconds(t), "s");
+    figure("  processor time", processorSeconds() - cpu, "s");
     const qint64 dbSize = QFileInfo(profile.WorkingDatabase()).size();
     figure("database size", double(dbSize) / 1048576.0, "MiB");
     figure("peak memory after Open", double(peakKiB()) / 1024.0, "MiB");
 
     t.restart();
+    cpu = processorSeconds();
     tree.setSelectedGroup(tree.FindGroupNode(1));
     const QList<qint32> ids = tree.SelectedGroupIds(true);
     storage.ShowGroups(ids);
     figure("ShowGroups on the largest group again", seconds(t), "s");
+    figure("  processor time", processorSeconds() - cpu, "s");
     figure("rows shown", storage.contacts().recordCount(), "");
 
     const QString saved = temp.filePath(QStringLiteral("saved.book"));
@@ -205,10 +229,12 @@ int run(const QString &path)
     const QString db = temp.filePath(QStringLiteral("raw.db"));
     QProcess p;
     t.restart();
+    double childCpu = childrenProcessorSeconds();
     p.setWorkingDirectory(temp.path());
     p.start(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-q"), zip, QStringLiteral("data")});
     p.waitForFinished(-1);
     const double unzipTime = seconds(t);
+    const double unzipCpu = childrenProcessorSeconds() - childCpu;
     {
         QFile m(member);
         m.open(QIODevice::ReadOnly);
@@ -220,13 +246,18 @@ int run(const QString &path)
         out.write(all.constData() + treeSize, all.size() - treeSize);
     }
     t.restart();
+    childCpu = childrenProcessorSeconds();
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start(QStringLiteral("sqlite3"), {db, joinFor(ids)});
     p.waitForFinished(-1);
     const double joinTime = seconds(t);
+    const double joinCpu = childrenProcessorSeconds() - childCpu;
     figure("raw: unzip of the member", unzipTime, "s");
+    figure("  processor time", unzipCpu, "s");
     figure("raw: sqlite3 join over the largest group", joinTime, "s");
+    figure("  processor time", joinCpu, "s");
     figure("raw: open cost (unzip + join)", unzipTime + joinTime, "s");
+    figure("  processor time", unzipCpu + joinCpu, "s");
     t.restart();
     QProcess z;
     z.setWorkingDirectory(temp.path());

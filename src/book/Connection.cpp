@@ -11,6 +11,9 @@
 
 namespace {
 
+// The most of a database file mapped (the engine caps it at its own limit).
+constexpr qint64 kMapSize = qint64(1) << 30;
+
 // Reads one value (quoted or plain) from position i; i ends after it.
 QString readValue(const QString &text, qsizetype &i)
 {
@@ -153,6 +156,13 @@ void Connection::openFile(const QString &path, const QString &password, OpenMode
         // Reading the journal mode also reads the file header: a file that is not a
         // database fails here, not at the first query.
         run(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        // Pages are read through a memory map rather than copied in by one read call
+        // each: the book's queries read most of the file, the integrity check all of it,
+        // and with the engine's small page cache every query read it again. The map is
+        // only read through (writes still go through the file), and every database the
+        // program opens is a working copy in a temporary folder of its own, which nothing
+        // else shrinks under the map.
+        run(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapSize));
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;

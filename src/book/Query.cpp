@@ -267,7 +267,7 @@ void Query::load()
         types[size_t(i)] = m_fields[size_t(i)]->m_type;
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
-        const int row = store.addRow();
+        const int row = store.addUnsetRow();
         for (int i = 0; i < columns; ++i)
             readCell(m_stmt, i, types[size_t(i)], store, row);
     }

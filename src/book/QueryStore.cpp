@@ -50,11 +50,21 @@ public:
         return commit(text.size());
     }
 
-    // Decodes into the reserved place; returns the number of characters.
+    // Decodes into the reserved place; returns the number of characters. Most of a book
+    // is ASCII, which is widened here; the decoder takes over at the first other byte (a
+    // character boundary, so it decodes the rest as it would the whole).
     qsizetype decode(const char *data, qsizetype size, char16_t *&to)
     {
         to = reserve(m_decoder.requiredSpace(size));
-        QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(to), QByteArrayView(data, size));
+        const uchar *bytes = reinterpret_cast<const uchar *>(data);
+        qsizetype i = 0;
+        while (i < size && bytes[i] < 0x80) {
+            to[i] = bytes[i];
+            ++i;
+        }
+        if (i == size)
+            return size;
+        QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(to + i), QByteArrayView(data + i, size - i));
         return reinterpret_cast<char16_t *>(end) - to;
     }
 
@@ -168,15 +178,21 @@ void CellStore::clear(int columns)
 
 int CellStore::addRow()
 {
+    const int row = addUnsetRow();
+    Block &b = block(row);
+    std::fill_n(b.kinds.get() + at(row, 0), m_columns, CellKind::Null);
+    std::fill_n(b.words.get() + at(row, 0), m_columns, quint64(0));
+    return row;
+}
+
+int CellStore::addUnsetRow()
+{
     const int row = m_rows;
     if (size_t(row >> kBlockShift) == m_blocks.size()) {
         const size_t cells = size_t(kBlockRows) * size_t(std::max(m_columns, 1));
         m_blocks.push_back(Block{std::make_unique_for_overwrite<quint64[]>(cells), std::make_unique_for_overwrite<CellKind[]>(cells)});
     }
     ++m_rows;
-    Block &b = block(row);
-    std::fill_n(b.kinds.get() + at(row, 0), m_columns, CellKind::Null);
-    std::fill_n(b.words.get() + at(row, 0), m_columns, quint64(0));
     return row;
 }
 

@@ -49,6 +49,8 @@ public:
 
     // A row of Nulls after the last one; returns its number.
     int addRow();
+    // The same with its cells unset, for a reader that sets every one of them next.
+    int addUnsetRow();
     // The rows after it move up one place.
     void removeRow(int row);
     // Drops the rows from the given one on.
