@@ -140,7 +140,9 @@ void Connection::openFile(const QString &path, const QString &password, OpenMode
     if (mode == OpenMode::Existing && !QFileInfo(parsed.dataSource).isFile())
         throw QvError(QStringLiteral("Could not find file '%1'.").arg(parsed.dataSource));
     sqlite3 *db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
+    // One thread uses a connection, so the engine need not lock it on every call (it
+    // would, twice per cell read).
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(QFile::encodeName(parsed.dataSource).constData(), &db, flags, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);

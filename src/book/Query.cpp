@@ -316,6 +316,7 @@ void Query::close()
     m_state = DataSetState::Inactive;
     m_fields.clear();
     m_store.clear(0);
+    ++m_run; // the rows' texts are gone
     m_order.clear();
     m_pos = -1;
     m_bof = m_eof = true;

@@ -123,6 +123,9 @@ public:
     CellView storedCell(int row, int field) const { return m_store.view(m_order[size_t(row)], field); }
     QString displayText(int row, int field) const;
     Bookmark bookmarkAt(int row) const;
+    // Changes whenever the rows are read anew; views of cells taken before are then no
+    // longer valid.
+    quint64 rowsRead() const { return m_run; }
 
     // --- Changes.
     DataSetState state() const { return m_state; }

@@ -79,14 +79,18 @@ double realOf(const CellView &v)
 // UTF-16 compared unit by unit puts characters above U+FFFF (surrogate pairs) before
 // U+E000..U+FFFF; this puts them after, which is the order of code points and of UTF-8
 // bytes, the order the database sorts texts in.
+char16_t inCodePointOrder(char16_t c)
+{
+    return c >= 0xD800 ? (c >= 0xE000 ? char16_t(c - 0x800) : char16_t(c + 0x2000)) : c;
+}
+
 int compareCodePoints(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     const auto [x, y] = std::mismatch(a.utf16(), a.utf16() + n, b.utf16());
     if (x == a.utf16() + n)
         return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-    auto fix = [](char16_t c) { return c >= 0xD800 ? (c >= 0xE000 ? char16_t(c - 0x800) : char16_t(c + 0x2000)) : c; };
-    return fix(*x) < fix(*y) ? -1 : 1;
+    return inCodePointOrder(*x) < inCodePointOrder(*y) ? -1 : 1;
 }
 
 bool sameText(QStringView a, QStringView b)
@@ -121,9 +125,13 @@ QVariant readCell(sqlite3_stmt *stmt, int col, FieldType type)
 
 void readCell(sqlite3_stmt *stmt, int col, FieldType type, CellStore &store, int row)
 {
-    switch (sqlite3_column_type(stmt, col)) {
+    // The cell's value is read through one handle: each sqlite3_column_* call looks the
+    // column up and checks the connection again, which for a whole book is millions of
+    // calls. The handle is only used here, on the connection's one thread.
+    sqlite3_value *value = sqlite3_column_value(stmt, col);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(stmt, col);
+        const qint64 v = sqlite3_value_int64(value);
         if (type == FieldType::Boolean)
             store.setFlag(row, col, v);
         else if (type == FieldType::Float)
@@ -133,12 +141,13 @@ void readCell(sqlite3_stmt *stmt, int col, FieldType type, CellStore &store, int
         break;
     }
     case SQLITE_FLOAT:
-        store.setFloat(row, col, sqlite3_column_double(stmt, col));
+        store.setFloat(row, col, sqlite3_value_double(value));
         break;
-    case SQLITE_TEXT:
-        store.setUtf8(row, col, reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)),
-                      sqlite3_column_bytes(stmt, col));
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        store.setUtf8(row, col, text, sqlite3_value_bytes(value));
         break;
+    }
     case SQLITE_BLOB:
         store.setValue(row, col, readCell(stmt, col, type));
         break;
@@ -254,40 +263,37 @@ bool cellsEqual(const CellView &a, const CellView &b)
 std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
 {
     const bool collate = ranking == Ranking::Locale;
-    auto viewAt = [&](int row) {
-        CellView v = store.view(row, column);
-        if (ranking == Ranking::Database && v.kind == CellKind::Boolean)
-            v.kind = CellKind::Integer;
-        return v;
-    };
     const int rows = store.rows();
     std::vector<int> rank(size_t(rows), -1);
-    // Runs of equal cells: the first row of each and the run each present row is in.
-    std::vector<int> runStart;
+    // Runs of equal cells: the first cell of each, and the run each present row is in.
+    std::vector<CellView> runs;
+    runs.reserve(size_t(rows)); // only the part used is ever touched
     std::vector<int> runOf(size_t(rows), -1);
     bool allText = true;
-    CellView previous;
     for (int r = 0; r < rows; ++r) {
-        const CellView v = viewAt(r);
+        CellView v = store.view(r, column);
         if (v.isNull())
             continue;
+        if (ranking == Ranking::Database && v.kind == CellKind::Boolean)
+            v.kind = CellKind::Integer;
         allText = allText && v.kind == CellKind::Text;
-        if (runStart.empty() || !(previous.kind == CellKind::Text && v.kind == CellKind::Text ? sameText(previous.text, v.text)
-                                                                                                : cellsEqual(previous, v)))
-            runStart.push_back(r);
-        runOf[size_t(r)] = int(runStart.size()) - 1;
-        previous = v;
+        const CellView *previous = runs.empty() ? nullptr : &runs.back();
+        if (!previous || !(previous->kind == CellKind::Text && v.kind == CellKind::Text ? sameText(previous->text, v.text)
+                                                                                         : cellsEqual(*previous, v)))
+            runs.push_back(v);
+        runOf[size_t(r)] = int(runs.size()) - 1;
     }
-    if (runStart.empty())
+    if (runs.empty())
         return rank;
 
-    std::vector<int> byRun(runStart.size());
+    std::vector<int> byRun(runs.size());
     std::iota(byRun.begin(), byRun.end(), 0);
-    std::vector<int> runRank(runStart.size());
-    auto assign = [&](auto differ) {
+    std::vector<int> runRank(runs.size());
+    auto rankRuns = [&](auto compare) {
+        std::sort(byRun.begin(), byRun.end(), [&](int a, int b) { return compare(a, b) < 0; });
         int r = 0;
         for (size_t i = 0; i < byRun.size(); ++i) {
-            if (i > 0 && differ(byRun[i - 1], byRun[i]))
+            if (i > 0 && compare(byRun[i - 1], byRun[i]) != 0)
                 ++r;
             runRank[size_t(byRun[i])] = r;
         }
@@ -295,18 +301,33 @@ std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
     QCollator collator;
     if (collate && allText) {
         std::vector<QCollatorSortKey> keys;
-        keys.reserve(runStart.size());
-        for (int start : runStart)
-            keys.push_back(collator.sortKey(naturalSortText(viewAt(start).text.toString())));
-        std::sort(byRun.begin(), byRun.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-        assign([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) != 0; });
+        keys.reserve(runs.size());
+        for (const CellView &v : runs)
+            keys.push_back(collator.sortKey(naturalSortText(v.text.toString())));
+        rankRuns([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]); });
+    } else if (allText) {
+        // The first eight characters as two numbers decide most comparisons without
+        // reaching the texts, which lie all over memory.
+        std::vector<std::pair<quint64, quint64>> heads(runs.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const QStringView t = runs[i].text;
+            auto part = [&](qsizetype from) {
+                quint64 head = 0;
+                for (qsizetype k = from; k < from + 4; ++k)
+                    head = head << 16 | (k < t.size() ? inCodePointOrder(t[k].unicode()) : 0);
+                return head;
+            };
+            heads[i] = {part(0), part(4)};
+        }
+        rankRuns([&](int a, int b) {
+            const auto &x = heads[size_t(a)], &y = heads[size_t(b)];
+            if (x != y)
+                return x < y ? -1 : 1;
+            return compareCodePoints(runs[size_t(a)].text, runs[size_t(b)].text);
+        });
     } else {
         const QCollator *c = collate ? &collator : nullptr;
-        auto cmp = [&](int a, int b) {
-            return compareCells(viewAt(runStart[size_t(a)]), viewAt(runStart[size_t(b)]), c);
-        };
-        std::sort(byRun.begin(), byRun.end(), [&](int a, int b) { return cmp(a, b) < 0; });
-        assign([&](int a, int b) { return cmp(a, b) != 0; });
+        rankRuns([&](int a, int b) { return compareCells(runs[size_t(a)], runs[size_t(b)], c); });
     }
     for (int r = 0; r < rows; ++r)
         if (runOf[size_t(r)] >= 0)

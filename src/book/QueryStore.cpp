@@ -51,32 +51,31 @@ public:
     }
 
     // Decodes into the reserved place; returns the number of characters. Most of a book
-    // is ASCII, which is widened here; the decoder takes over at the first other byte (a
-    // character boundary, so it decodes the rest as it would the whole).
+    // is ASCII, which is widened here; anything else goes through the decoder.
     qsizetype decode(const char *data, qsizetype size, char16_t *&to)
     {
         to = reserve(m_decoder.requiredSpace(size));
         const uchar *bytes = reinterpret_cast<const uchar *>(data);
+        quint64 high = 0;
         qsizetype i = 0;
-        while (i < size && bytes[i] < 0x80) {
-            to[i] = bytes[i];
-            ++i;
+        for (; i + 8 <= size; i += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            high |= word;
         }
-        if (i == size)
+        for (; i < size; ++i)
+            high |= bytes[i];
+        if (!(high & 0x8080808080808080ULL)) {
+            for (i = 0; i < size; ++i)
+                to[i] = bytes[i];
             return size;
-        QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(to + i), QByteArrayView(data + i, size - i));
+        }
+        QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(to), QByteArrayView(data, size));
         return reinterpret_cast<char16_t *>(end) - to;
     }
 
-    static qsizetype lengthOf(const char16_t *text)
-    {
-        quint32 length;
-        std::memcpy(&length, text - kPrefix, sizeof length);
-        return qsizetype(length);
-    }
-
 private:
-    static constexpr qsizetype kPrefix = 2;
+    static constexpr qsizetype kPrefix = CellStore::kTextPrefix;
     static constexpr qsizetype kChunk = qsizetype(1) << 18; // characters: 512 KiB
 
     struct Chunk
@@ -241,44 +240,6 @@ void CellStore::permute(const std::vector<int> &order)
     }
 }
 
-CellView CellStore::view(int row, int column) const
-{
-    const Block &b = block(row);
-    const size_t i = at(row, column);
-    return view(b.kinds[i], b.words[i]);
-}
-
-CellView CellStore::view(const Slot &slot) const
-{
-    return view(slot.kind, slot.word);
-}
-
-CellView CellStore::view(CellKind kind, quint64 word) const
-{
-    CellView v;
-    v.kind = kind;
-    switch (v.kind) {
-    case CellKind::Null:
-        break;
-    case CellKind::Integer:
-    case CellKind::Boolean:
-        v.integer = qint64(word);
-        break;
-    case CellKind::Float:
-        std::memcpy(&v.real, &word, sizeof word);
-        break;
-    case CellKind::Text: {
-        const char16_t *text = reinterpret_cast<const char16_t *>(quintptr(word));
-        v.text = QStringView(text, Arena::lengthOf(text));
-        break;
-    }
-    case CellKind::Other:
-        v.other = &m_others[size_t(word)];
-        break;
-    }
-    return v;
-}
-
 void CellStore::setInteger(int row, int column, qint64 value)
 {
     put(row, column, CellKind::Integer, quint64(value));
@@ -302,7 +263,7 @@ void CellStore::setUtf8(int row, int column, const char *data, qsizetype size)
     const qsizetype length = m_arena->decode(data, size, to);
     if (row > 0 && kindAt(row - 1, column) == CellKind::Text) {
         const char16_t *above = reinterpret_cast<const char16_t *>(quintptr(wordAt(row - 1, column)));
-        if (Arena::lengthOf(above) == length && std::equal(to, to + length, above)) {
+        if (textLength(above) == length && std::equal(to, to + length, above)) {
             put(row, column, CellKind::Text, quint64(quintptr(above))); // the reserved place is reused
             return;
         }

@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,10 +20,12 @@ enum class CellKind : quint8 { Null, Integer, Boolean, Float, Text, Other };
 struct CellView
 {
     CellKind kind = CellKind::Null;
-    qint64 integer = 0;              // Integer; Boolean as stored (not 0 is true)
-    double real = 0;                 // Float
-    QStringView text;                // Text
-    const QVariant *other = nullptr; // Other: a value of any other type (a blob)
+    union {
+        qint64 integer = 0;   // Integer; Boolean as stored (not 0 is true)
+        double real;          // Float
+        const QVariant *other; // Other: a value of any other type (a blob)
+    };
+    QStringView text; // Text
 
     bool isNull() const { return kind == CellKind::Null; }
     // The value as the dataset gives it out: qint64, bool, double, QString or the other value.
@@ -59,7 +62,12 @@ public:
     // of all rows). Done in place, so the rows are never held twice.
     void permute(const std::vector<int> &order);
 
-    CellView view(int row, int column) const;
+    CellView view(int row, int column) const
+    {
+        const Block &b = block(row);
+        const size_t i = at(row, column);
+        return view(b.kinds[i], b.words[i]);
+    }
     QVariant value(int row, int column) const { return view(row, column).toVariant(); }
     bool isNull(int row, int column) const { return kindAt(row, column) == CellKind::Null; }
 
@@ -85,7 +93,7 @@ public:
         CellKind kind = CellKind::Null;
     };
     std::vector<Slot> rowSlots(int row) const;
-    CellView view(const Slot &slot) const;
+    CellView view(const Slot &slot) const { return view(slot.kind, slot.word); }
     void setRowSlots(int row, const std::vector<Slot> &kept);
 
 private:
@@ -111,7 +119,39 @@ private:
         b.kinds[at(row, column)] = kind;
     }
     void moveRow(int from, int to);
-    CellView view(CellKind kind, quint64 word) const;
+    // A text's length is kept in front of it (32 bits, two UTF-16 units).
+    static constexpr qsizetype kTextPrefix = 2;
+    static qsizetype textLength(const char16_t *text)
+    {
+        quint32 length;
+        std::memcpy(&length, text - kTextPrefix, sizeof length);
+        return qsizetype(length);
+    }
+    CellView view(CellKind kind, quint64 word) const
+    {
+        CellView v;
+        v.kind = kind;
+        switch (kind) {
+        case CellKind::Null:
+            break;
+        case CellKind::Integer:
+        case CellKind::Boolean:
+            v.integer = qint64(word);
+            break;
+        case CellKind::Float:
+            std::memcpy(&v.real, &word, sizeof word);
+            break;
+        case CellKind::Text: {
+            const char16_t *text = reinterpret_cast<const char16_t *>(quintptr(word));
+            v.text = QStringView(text, textLength(text));
+            break;
+        }
+        case CellKind::Other:
+            v.other = &m_others[size_t(word)];
+            break;
+        }
+        return v;
+    }
 
     int m_columns = 0;
     int m_rows = 0;

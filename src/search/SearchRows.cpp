@@ -204,6 +204,10 @@ QStringView QuerySearchRows::cellText(int row, int slot, bool formatted)
         return {};
     case CellKind::Text:
         if (s.date) {
+            if (m_datesRead != m_query.rowsRead()) {
+                m_dates.clear();
+                m_datesRead = m_query.rowsRead();
+            }
             auto it = m_dates.find(v.text);
             if (it == m_dates.end())
                 it = m_dates.emplace(v.text, s.field->displayText(s.field->fromCell(v.toVariant()))).first;
@@ -236,7 +240,6 @@ std::optional<qint64> QuerySearchRows::contactId(int row)
 
 void QuerySearchRows::beginWalk()
 {
-    m_dates.clear(); // its keys are views of the rows, which may have been read again
     m_query.disableControls();
 }
 

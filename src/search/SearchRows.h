@@ -129,11 +129,12 @@ private:
     int m_contactField = -1;
     // Display texts of the stored date texts met in this walk: a book repeats few dates
     // many times, and each one shown is a parse and a format. The keys are views of the
-    // rows, so the table lasts one walk.
+    // rows, so the table lasts while the rows do.
     struct ViewHash
     {
         size_t operator()(QStringView v) const { return qHash(v); }
     };
     std::unordered_map<QStringView, QString, ViewHash> m_dates;
+    quint64 m_datesRead = ~quint64(0);
     CellTextBuffer m_buffer;
 };
