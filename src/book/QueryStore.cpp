@@ -15,7 +15,7 @@
 class CellStore::Arena
 {
 public:
-    Arena() : m_decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom) {}
+    Arena() : m_decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless) {}
 
     // Room for a text of up to units characters; nothing is kept until commit.
     char16_t *reserve(qsizetype units)

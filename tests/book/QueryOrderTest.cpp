@@ -1,0 +1,124 @@
+#include "BookDb.h"
+
+#include "book/Query.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// A statement's own ORDER BY, when the dataset does it in memory, gives the rows in the
+// order SQLite gives them.
+class QueryOrderTest : public BookDb
+{
+protected:
+    void SetUp() override
+    {
+        BookDb::SetUp();
+        // Names that UTF-16 order, letter case and accents would put elsewhere; equal names
+        // of several contacts; a flag stored as -1 (the old engine's True).
+        const char *names[] = {"bob", "Bob", "😀 smile", "\uFFFD mark", "émile", nullptr, "bob", "Adam 10", "Adam 9"};
+        int id = 0;
+        for (const char *name : names) {
+            Query q(&db);
+            q.setSql(QStringLiteral("insert into subscribers (subscriber_id, name, group_id) values (:id, :name, 1)"));
+            q.setParameter(QStringLiteral("id"), id);
+            q.setParameter(QStringLiteral("name"), name ? QVariant(QString::fromUtf8(name)) : QVariant());
+            q.execute();
+            q.setSql(QStringLiteral("insert into data (subscriber_id, phone, isMain) values (:id, :phone, :main)"));
+            for (int r = 0; r < 3; ++r) {
+                q.setParameter(QStringLiteral("id"), id);
+                q.setParameter(QStringLiteral("phone"), QString::number(id * 10 + r));
+                q.setParameter(QStringLiteral("main"), r == 1 ? QVariant(qint64(-1)) : QVariant(qint64(r == 2)));
+                q.execute();
+            }
+            ++id;
+        }
+    }
+
+    // name|isMain of each row, and the data rows' ids.
+    static QStringList keys(Query &q)
+    {
+        QStringList out;
+        const int name = q.fieldByName(QStringLiteral("name")).index();
+        const int main = q.fieldByName(QStringLiteral("isMain")).index();
+        for (int r = 0; r < q.recordCount(); ++r)
+            out.append(q.value(r, name).toString() + u'|' + QString::number(q.storedCell(r, main).integer));
+        return out;
+    }
+    static QStringList ids(Query &q)
+    {
+        QStringList out;
+        for (int r = 0; r < q.recordCount(); ++r)
+            out.append(q.displayText(r, q.fieldByName(QStringLiteral("datarec_id")).index()));
+        return out;
+    }
+    // The rows as SQLite itself gives them, cells joined by "|".
+    static QStringList sqliteRows(Connection &db, const QString &sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &stmt, nullptr), SQLITE_OK);
+        QStringList out;
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList cells;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                cells.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i))));
+            out.append(cells.join(u'|'));
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+};
+
+TEST_F(QueryOrderTest, OrderInMemoryMatchesTheDatabase)
+{
+    const QString join = QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id)");
+    for (const QString &order : {QStringLiteral(" ORDER BY name, isMain"), QStringLiteral(" ORDER BY name DESC, isMain"),
+                                 QStringLiteral(" order by [isMain] desc, name")}) {
+        Query q(&db);
+        q.setSql(join + order);
+        q.open();
+        EXPECT_EQ(q.sql(), join + order); // the text stays as written
+        EXPECT_EQ(keys(q), sqliteRows(db, QStringLiteral("SELECT name, isMain FROM subscribers s, data d WHERE "
+                                                         "(s.subscriber_id = d.subscriber_id)")
+                                              + order))
+            << qPrintable(order);
+
+        // Rows of equal keys keep the statement's own order.
+        Query plain(&db);
+        plain.setSql(join);
+        plain.open();
+        const QStringList scan = ids(plain);
+        const QStringList sortedKeys = keys(q), sortedIds = ids(q);
+        for (int r = 1; r < q.recordCount(); ++r)
+            if (sortedKeys[r] == sortedKeys[r - 1])
+                EXPECT_LT(scan.indexOf(sortedIds[r - 1]), scan.indexOf(sortedIds[r])) << qPrintable(order);
+
+        // A sort by the user and back; a requery keeps the statement's order.
+        const QStringList before = ids(q);
+        q.sort(QStringLiteral("phone DESC"));
+        q.sort(QString());
+        EXPECT_EQ(ids(q), before);
+        q.requery();
+        EXPECT_EQ(ids(q), before);
+    }
+}
+
+TEST_F(QueryOrderTest, ColumnsTheDatabaseComparesOtherwiseStayWithIt)
+{
+    db.execute(QStringLiteral("create table t (a varchar(10) collate nocase, b integer)"));
+    int i = 0;
+    for (const char *v : {"b", "A", "a", "B", "c", "C"})
+        db.execute(QStringLiteral("insert into t values ('%1', %2)").arg(QLatin1String(v)).arg(i++));
+    for (const QString &sql : {QStringLiteral("select a, b from t order by a"), QStringLiteral("select a as x, b from t order by x"),
+                               QStringLiteral("select upper(a) as a, b from t order by a")}) {
+        Query q(&db);
+        q.setSql(sql);
+        q.open();
+        QStringList got;
+        for (int r = 0; r < q.recordCount(); ++r)
+            got.append(q.displayText(r, 0) + q.displayText(r, 1));
+        EXPECT_EQ(got, sqliteRows(db, sql).replaceInStrings(QStringLiteral("|"), QString())) << qPrintable(sql);
+    }
+}
+
+} // namespace
