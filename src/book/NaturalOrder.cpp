@@ -1,16 +1,16 @@
 #include "book/NaturalOrder.h"
 
-QString naturalSortText(const QString &text)
+QString naturalSortText(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && !text[i].isDigit())
         ++i;
     if (i == n)
-        return text; // the common case: no number, no copy
+        return text.toString(); // the common case: no number
     QString out;
     out.reserve(n + 8);
-    out += QStringView(text).left(i);
+    out += text.left(i);
     while (i < n) {
         if (!text[i].isDigit()) {
             out += text[i++];

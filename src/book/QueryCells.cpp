@@ -241,7 +241,7 @@ int compareCells(const CellView &a, const CellView &b, const QCollator *collator
             return x < y ? -1 : x > y ? 1 : 0;
         }
     case 2:
-        return collator ? collator->compare(naturalSortText(a.text.toString()), naturalSortText(b.text.toString()))
+        return collator ? collator->compare(naturalSortText(a.text), naturalSortText(b.text))
                         : compareCodePoints(a.text, b.text);
     default: {
         const QByteArray x = a.other->toByteArray(), y = b.other->toByteArray();
@@ -303,7 +303,7 @@ std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
         std::vector<QCollatorSortKey> keys;
         keys.reserve(runs.size());
         for (const CellView &v : runs)
-            keys.push_back(collator.sortKey(naturalSortText(v.text.toString())));
+            keys.push_back(collator.sortKey(naturalSortText(v.text)));
         rankRuns([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]); });
     } else if (allText) {
         // The first eight characters as two numbers decide most comparisons without
