@@ -4,10 +4,8 @@
 #include "book/JetSql.h"
 #include "book/QueryCells.h"
 #include "book/QueryOrder.h"
-#include "book/NaturalOrder.h"
 #include "platform/Error.h"
 
-#include <QCollator>
 #include <QHash>
 
 #include <algorithm>
@@ -17,7 +15,6 @@
 
 using QueryCells::bindValue;
 using QueryCells::cellsEqual;
-using QueryCells::ranksOf;
 using QueryCells::readCell;
 
 Query::Query(Connection *connection)
@@ -166,43 +163,6 @@ bool Query::compile(Connection &c, const QString &text, bool mustSucceed)
             return false;
         throw QvError(QStringLiteral("Only one statement can run at a time."));
     }
-    return true;
-}
-
-// The rows can be ordered in memory when the statement only reads, and each term names
-// exactly one result column that comes straight from a table column compared as the
-// database compares by default (BINARY): then ranks of the stored values give the order
-// SQLite would give.
-bool Query::orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms)
-{
-    m_memoryOrder.clear();
-    const int columns = sqlite3_column_count(m_stmt);
-    if (columns == 0 || !sqlite3_stmt_readonly(m_stmt))
-        return false;
-    std::vector<std::pair<int, bool>> order;
-    for (const QueryOrder::Term &term : terms) {
-        int found = -1;
-        for (int i = 0; i < columns; ++i) {
-            if (QString::fromUtf8(sqlite3_column_name(m_stmt, i)).compare(term.name, Qt::CaseInsensitive) != 0)
-                continue;
-            if (found >= 0)
-                return false;
-            found = i;
-        }
-        if (found < 0)
-            return false;
-        const char *table = sqlite3_column_table_name(m_stmt, found);
-        const char *origin = sqlite3_column_origin_name(m_stmt, found);
-        const char *collation = nullptr;
-        if (!table || !origin
-            || sqlite3_table_column_metadata(c.handle(), sqlite3_column_database_name(m_stmt, found), table, origin,
-                                             nullptr, &collation, nullptr, nullptr, nullptr)
-                   != SQLITE_OK
-            || !collation || qstricmp(collation, "BINARY") != 0)
-            return false;
-        order.emplace_back(found, term.descending);
-    }
-    m_memoryOrder = std::move(order);
     return true;
 }
 
@@ -539,84 +499,6 @@ QVariant Query::lookup(const QString &keyField, const QVariant &keyValue, const 
         if (cellsEqual(m_store.view(row, key.index()), wanted))
             return result.fromCell(m_store.value(row, result.index()));
     return {};
-}
-
-// --- Sorting -------------------------------------------------------------------------------
-
-// The statement's own ORDER BY, done in memory: the rows are put in that order where they
-// are kept, so the query's order is the order of the stored rows, as when SQLite sorted.
-void Query::orderRows(CellStore &store) const
-{
-    std::vector<std::vector<int>> ranks;
-    for (const auto &[column, descending] : m_memoryOrder)
-        ranks.push_back(ranksOf(store, column, QueryCells::Ranking::Database));
-    std::vector<int> order(size_t(store.rows()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        for (size_t k = 0; k < ranks.size(); ++k) {
-            const int x = ranks[k][size_t(a)], y = ranks[k][size_t(b)];
-            if (x != y)
-                return m_memoryOrder[k].second ? x > y : x < y;
-        }
-        return false;
-    });
-    store.permute(order);
-}
-
-void Query::sort(const QString &spec)
-{
-    requireOpen();
-    for (const QString &part : spec.split(u',', Qt::SkipEmptyParts)) {
-        QString name = part.trimmed();
-        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) || name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive))
-            name = name.left(name.lastIndexOf(u' ')).trimmed();
-        if (!name.isEmpty())
-            fieldByName(name); // throws for an unknown field
-    }
-    m_sortSpec = spec.trimmed();
-    applySort();
-    notify(DataEvent::Reset);
-}
-
-void Query::applySort()
-{
-    const int current = currentRow();
-    std::iota(m_order.begin(), m_order.end(), 0);
-    struct Key
-    {
-        std::vector<int> rank;
-        bool descending;
-    };
-    std::vector<Key> keys;
-    for (const QString &part : m_sortSpec.split(u',', Qt::SkipEmptyParts)) {
-        QString name = part.trimmed();
-        bool descending = false;
-        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
-            descending = true;
-            name = name.left(name.size() - 5).trimmed();
-        } else if (name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
-            name = name.left(name.size() - 4).trimmed();
-        }
-        const Field *f = findField(name);
-        if (!f)
-            continue;
-        const bool collate = f->type() != FieldType::DateTime; // dates sort as their stored text
-        keys.push_back({ranksOf(m_store, f->index(), collate ? QueryCells::Ranking::Locale : QueryCells::Ranking::Plain), descending});
-    }
-    if (!keys.empty()) {
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-            for (const Key &k : keys) {
-                const int x = k.rank[size_t(a)], y = k.rank[size_t(b)];
-                if (x != y)
-                    return k.descending ? x > y : x < y;
-            }
-            return false;
-        });
-    }
-    if (current >= 0) {
-        const auto it = std::find(m_order.begin(), m_order.end(), current);
-        m_pos = int(it - m_order.begin());
-    }
 }
 
 // --- Observers -----------------------------------------------------------------------------

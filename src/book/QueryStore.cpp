@@ -1,9 +1,12 @@
 #include "book/QueryStore.h"
 
+#include "platform/Error.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 // --- The text arena ---------------------------------------------------------------------------
 //
@@ -20,6 +23,8 @@ public:
     // Room for a text of up to units characters; nothing is kept until commit.
     char16_t *reserve(qsizetype units)
     {
+        if (units > qsizetype(std::numeric_limits<quint32>::max()))
+            throw QvError(QStringLiteral("A text of %1 characters is too long to keep.").arg(units));
         const qsizetype need = units + kPrefix;
         if (m_open >= 0 && m_chunks[size_t(m_open)].size - m_chunks[size_t(m_open)].used >= need) {
             m_reserved = m_open;
