@@ -1,5 +1,6 @@
 // The book file's own share of Open and Save, step by step, in processor time and wall
 // time, beside unzip and zip -1 of the same member. See README.md (book_profile).
+#include "BenchFakes.h"
 #include "book/BookFile.h"
 #include "book/Compact.h"
 #include "book/Connection.h"
@@ -25,31 +26,10 @@
 
 namespace {
 
-double processSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+using BenchFakes::childrenProcessorSeconds;
+using BenchFakes::processorSeconds;
 
-double childSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_CHILDREN, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-// From /proc/self/status, in KiB.
-qint64 statusKiB(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
+using BenchFakes::statusKiB;
 
 // Starts the peak resident memory afresh at the present.
 void resetPeak()
@@ -73,11 +53,11 @@ void step(const std::string &name, F &&work, bool child = false)
     resetPeak();
     const qint64 before = statusKiB("VmRSS:");
     QElapsedTimer t;
-    const double c0 = child ? childSeconds() : processSeconds();
+    const double c0 = child ? childrenProcessorSeconds() : processorSeconds();
     t.start();
     work();
     const double wall = double(t.nsecsElapsed()) / 1e9;
-    const double cpu = (child ? childSeconds() : processSeconds()) - c0;
+    const double cpu = (child ? childrenProcessorSeconds() : processorSeconds()) - c0;
     if (!results.count(name))
         order.push_back(name);
     results[name].cpu.push_back(cpu);

@@ -139,22 +139,8 @@ double seconds(QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// Processor time (user + system) of this process, and of its ended children: on a shared
-// machine the fair comparison of the two sides of a ratio.
-double processorSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double childrenProcessorSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    auto sec = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return sec(u.ru_utime) + sec(u.ru_stime);
-}
+using BenchFakes::childrenProcessorSeconds;
+using BenchFakes::processorSeconds;
 
 // The grid's query for a group with its sub-groups, as sqlite3 runs it.
 QString joinFor(const QList<qint32> &ids)

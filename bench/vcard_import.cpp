@@ -58,12 +58,7 @@ public:
     double elapsed() const { return now() - m_start; }
 
 private:
-    static double now()
-    {
-        timespec ts;
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-    }
+    static double now() { return BenchFakes::processorSeconds(); }
     double m_start = 0;
 };
 
