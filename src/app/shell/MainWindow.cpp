@@ -421,59 +421,6 @@ void TfrmMainQVPhonebookWindow::reportFailure(const FailureText &failure, const 
     m_prompt.error(PlainText(m_settings.Language, failure, args), CurrentReason());
 }
 
-// --- IProfileView ----------------------------------------------------------------
-
-void TfrmMainQVPhonebookWindow::setWindowCaption(const QString &caption)
-{
-    // The unsaved mark goes in front of the caption while closing would ask.
-    m_statusInfo->setCaption(caption);
-    if (m_emptyState)
-        updateEmptyState();
-}
-
-void TfrmMainQVPhonebookWindow::setTreeCaption(const QString &caption)
-{
-    m_gbGroups->setTitle(caption);
-}
-
-void TfrmMainQVPhonebookWindow::setGridCaption(const QString &caption)
-{
-    m_gbGrid->setTitle(caption);
-}
-
-void TfrmMainQVPhonebookWindow::setTreeEnabled(bool enabled)
-{
-    m_treeWidget->setEnabled(enabled);
-    if (enabled)
-        m_treeWidget->applyExpandedFlags();
-}
-
-void TfrmMainQVPhonebookWindow::setGridEnabled(bool enabled)
-{
-    m_grid->setEnabled(enabled);
-    if (m_emptyState)
-        updateEmptyState();
-}
-
-void TfrmMainQVPhonebookWindow::selectGroup(GroupNode *group)
-{
-    m_treeWidget->applyExpandedFlags();
-    m_treeWidget->selectGroup(group);
-}
-
-void TfrmMainQVPhonebookWindow::applyGroupsSmallImages()
-{
-    TCommand *command = m_commands[CommandId::GroupsSmallImages];
-    command->setChecked(!m_settings.Appearance.GroupsSmallImages);
-    command->execute();
-}
-
-void TfrmMainQVPhonebookWindow::focusGrid()
-{
-    if (isVisible() && m_grid->isEnabled())
-        m_grid->setFocus();
-}
-
 // --- Window events ---------------------------------------------------------------
 
 void TfrmMainQVPhonebookWindow::showEvent(QShowEvent *event)
@@ -564,38 +511,4 @@ bool TfrmMainQVPhonebookWindow::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-// --- State ------------------------------------------------------------------------
-
-bool TfrmMainQVPhonebookWindow::bookOpen() const
-{
-    return m_profile && m_profile->IsOpen;
-}
-
-bool TfrmMainQVPhonebookWindow::hasRows() const
-{
-    return m_storage.hasContacts();
-}
-
-QString TfrmMainQVPhonebookWindow::currentContactName() const
-{
-    const Query &contacts = m_storage.contacts();
-    const Field *name = contacts.isOpen() && contacts.recNo() > 0 ? contacts.findField(QStringLiteral("name")) : nullptr;
-    return name ? name->asString().trimmed() : QString();
-}
-
-bool TfrmMainQVPhonebookWindow::browse() const
-{
-    return !m_storage.contacts().isEditing();
-}
-
-bool TfrmMainQVPhonebookWindow::inserting() const
-{
-    return m_storage.contacts().state() == DataSetState::Insert;
-}
-
-bool TfrmMainQVPhonebookWindow::cellEditor() const
-{
-    return m_grid->isEditorOpen();
 }
