@@ -3,6 +3,7 @@
 #include "book/ContactGrid.h"
 #include "book/DataStorage.h"
 #include "book/Profile.h"
+#include "book/Query.h"
 #include "book/ProfileView.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -147,4 +148,25 @@ struct BookWorld
         view.profile = &profile;
     }
     QString text(const QString &key) const { return settings.Language.Text(key); }
+
+    // Every contact name of the open book's database, sorted.
+    QStringList storedNames()
+    {
+        Query q(&storage.connection());
+        q.setSql(QStringLiteral("select name from subscribers order by name"));
+        q.open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next())
+            out.append(q.field(0).asString());
+        return out;
+    }
 };
+
+// The contact names of a book on disk, sorted.
+inline QStringList namesInBook(const QString &path)
+{
+    BookWorld w;
+    if (!w.profile.Open(path))
+        return {QStringLiteral("<cannot open>")};
+    return w.storedNames();
+}

@@ -38,27 +38,6 @@ QStringList namesOf(const QList<Contact> &list)
     return out;
 }
 
-// Every contact name of the book's database, sorted, read through the data module's
-// connection of a world that has the book open.
-QStringList storedNames(BookWorld &w)
-{
-    Query q(&w.storage.connection());
-    q.setSql(QStringLiteral("select name from subscribers order by name"));
-    q.open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next())
-        out.append(q.field(0).asString());
-    return out;
-}
-
-QStringList namesInBook(const QString &path)
-{
-    BookWorld w;
-    if (!w.profile.Open(path))
-        return {QStringLiteral("<cannot open>")};
-    return storedNames(w);
-}
-
 QString integrity(const QString &database)
 {
     sqlite3 *db = nullptr;
@@ -137,7 +116,7 @@ TEST_F(BookSafetyTest, AJournalLeftByACrashIsNeverRolledIntoTheNextBook)
 
     ASSERT_TRUE(w.profile.Open(bookB)) << w.prompt.shown().join(u'\n').toStdString();
     EXPECT_EQ(integrity(w.profile.WorkingDatabase()), QStringLiteral("ok"));
-    EXPECT_EQ(storedNames(w), namesOf(b));
+    EXPECT_EQ(w.storedNames(), namesOf(b));
     Query &q = w.storage.contacts();
     q.append();
     q.fieldByName(QStringLiteral("name")).setValue(QStringLiteral("B new"));
@@ -293,7 +272,7 @@ TEST_F(BookSafetyTest, RelativeBookNamesMeanTheCurrentFolder)
         EXPECT_TRUE(w.profile.Open(c.name)) << w.prompt.shown().join(u'\n').toStdString();
         EXPECT_EQ(w.profile.FileName, c.opens);
         EXPECT_EQ(w.settings.LastUsedProfile, c.opens);
-        EXPECT_EQ(storedNames(w), QStringList{QString::fromUtf8(c.shows)});
+        EXPECT_EQ(w.storedNames(), QStringList{QString::fromUtf8(c.shows)});
     }
     QDir::setCurrent(before);
 }

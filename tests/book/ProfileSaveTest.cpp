@@ -40,21 +40,6 @@ QString makeBook(BookWorld &w, const QString &name, const QStringList &names)
     return path;
 }
 
-// The contact names of a book on disk, sorted.
-QStringList namesInBook(const QString &path)
-{
-    BookWorld w;
-    if (!w.profile.Open(path))
-        return {QStringLiteral("<cannot open>")};
-    Query q(&w.storage.connection());
-    q.setSql(QStringLiteral("select name from subscribers order by name"));
-    q.open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next())
-        out.append(q.field(0).asString());
-    return out;
-}
-
 void addContact(BookWorld &w, const QString &name)
 {
     Query &q = w.storage.contacts();
