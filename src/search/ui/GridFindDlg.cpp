@@ -1,5 +1,6 @@
 #include "search/ui/GridFindDlg.h"
 
+#include "app/shell/Failure.h"
 #include "app/shell/Translate.h"
 #include "export/DataGrid.h"
 #include "platform/Error.h"
@@ -275,7 +276,7 @@ void TGridFindDlg::btnFindClick()
         m_find.engine().newSearch = true; // a pending row refused to post; already explained
     } catch (const QvError &e) {
         m_find.engine().newSearch = true;
-        m_host.prompt().error(e.message());
+        m_host.prompt().error(PlainText(m_host.language(), Failures::SearchFailed), e.message());
     }
     // Shown modally, the dialog closes after each search (F3 then goes on).
     if (m_shownModally)
