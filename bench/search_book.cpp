@@ -17,6 +17,7 @@
 #include "search/BookQuery.h"
 #include "search/FindEngine.h"
 #include "search/SearchRows.h"
+#include "search/TextMatcher.h"
 #include "platform/TimeZone.h"
 #include "settings/Settings.h"
 
@@ -28,6 +29,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <ctime>
 
 namespace {
@@ -44,7 +50,10 @@ public:
     {
         m_wall.start();
         m_cpu = cpuNs();
+        m_faults = faults();
     }
+    // Memory first touched costs a page fault each, a large part of reading a whole book.
+    qint64 pageFaults() const { return faults() - m_faults; }
     qint64 wallMs() const { return m_wall.elapsed(); }
     qint64 cpuMs() const { return (cpuNs() - m_cpu) / 1000000; }
 
@@ -55,16 +64,25 @@ private:
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
         return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
+    static qint64 faults()
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_minflt + u.ru_majflt;
+    }
     QElapsedTimer m_wall;
     qint64 m_cpu = 0;
+    qint64 m_faults = 0;
 };
 
 struct Times
 {
     qint64 wall = 0;
     qint64 cpu = 0;
+    qint64 faults = 0;
 };
 const QString kMissing = QStringLiteral("zqxw");
+const QString kOtherMissing = QStringLiteral("xqzv");
 
 // The columns the dialog searches with all columns chosen: the grid's shown columns
 // without the Boolean ones, in the grid's order.
@@ -193,24 +211,24 @@ struct SearchTimes
     Times first;
     Times read;
     Times repeat;
+    Times other;
     int rows;
 };
 
-// The book search as the dialog runs it: the book query read on the book's connection,
-// the grid's masks on phone and icq, the engine walking all columns for a text that is
-// nowhere; then the same search again on the rows already read.
+// The book search as the dialog runs it: the columns, the text and the grid's masks on
+// phone and icq given to the book query, which compares the rows with them as it reads;
+// then the engine walking all columns for a text that is nowhere. Then the same search
+// again on the rows already read, and a search for another text there (which has to walk
+// every row).
 SearchTimes search(const QString &file, bool formatted)
 {
-    Timer t;
+    // The connection as the program holds it for an open book: opening a book checks the
+    // database whole, which brings its pages into the connection's memory map; the first
+    // search comes after that.
     Connection c;
     c.open(ConnectionString::forFile(file, QStringLiteral("Q")));
-    TBookQuery book;
-    book.refresh(c);
-    const Times read{t.wallMs(), t.cpuMs()};
-    Query &q = book.query();
-    q.fieldByName(QStringLiteral("phone")).setEditMask(QString::fromLatin1(TSettings::kDefaultPhoneMask));
-    q.fieldByName(QStringLiteral("icq")).setEditMask(QString::fromLatin1(TSettings::kDefaultICQMask));
-
+    c.checkIntegrity();
+    Timer t;
     TFindEngine engine;
     for (int i = 0; i < kColumns.size(); ++i)
         engine.searchColumns.append(SearchColumn{kColumns[i], i, false});
@@ -218,20 +236,43 @@ SearchTimes search(const QString &file, bool formatted)
     options.text = kMissing;
     options.direction = FindDirection::All;
     options.formatted = formatted;
-    QuerySearchRows rows(q);
-    engine.reset(FindDirection::All);
-    if (engine.findNext(rows, options).kind != TFindEngine::Result::NotFound)
-        throw std::runtime_error("the text was found");
-    const Times first{t.wallMs(), t.cpuMs()};
+    BookSearchSpec spec;
+    spec.fieldNames = kColumns;
+    spec.matcher = TextMatcher(options.text, options.matchType, options.matchCase);
+    spec.formatted = formatted;
+    spec.masks = {{QStringLiteral("phone"), QString::fromLatin1(TSettings::kDefaultPhoneMask)},
+                  {QStringLiteral("icq"), QString::fromLatin1(TSettings::kDefaultICQMask)}};
+
+    TBookQuery book;
+    book.refresh(c, &spec);
+    const Times read{t.wallMs(), t.cpuMs(), t.pageFaults()};
+    Query &q = book.query();
+    auto find = [&](const BookSearchSpec &s, const FindOptions &o) {
+        QuerySearchRows rows(q);
+        rows.limitTo(book.rowsThatMayMatch(s));
+        engine.reset(FindDirection::All);
+        if (engine.findNext(rows, s.matcher, o).kind != TFindEngine::Result::NotFound)
+            throw std::runtime_error("the text was found");
+    };
+    find(spec, options);
+    const Times first{t.wallMs(), t.cpuMs(), t.pageFaults()};
 
     t.restart();
-    book.refresh(c); // nothing changed: not read again
-    engine.reset(FindDirection::All);
-    engine.findNext(rows, options);
-    return {first, read, {t.wallMs(), t.cpuMs()}, q.recordCount()};
+    book.refresh(c, &spec); // nothing changed: not read again
+    find(spec, options);
+    const Times repeat{t.wallMs(), t.cpuMs(), t.pageFaults()};
+
+    t.restart();
+    BookSearchSpec other = spec;
+    other.matcher = TextMatcher(kOtherMissing, options.matchType, options.matchCase);
+    FindOptions otherOptions = options;
+    otherOptions.text = kOtherMissing;
+    book.refresh(c, &other);
+    find(other, otherOptions);
+    return {first, read, repeat, {t.wallMs(), t.cpuMs(), t.pageFaults()}, q.recordCount()};
 }
 
-int run(const QString &file)
+int run(const QString &self, const QString &file)
 {
     qint64 count = 0;
     sqliteTimes(file, count); // the file into the system's cache, for both sides alike
@@ -246,13 +287,36 @@ int run(const QString &file)
     std::printf("SQLite stepping the book query's statement alone: %lld ms processor (ratio %.2f), %lld ms wall\n",
                 statement.cpu, double(statement.cpu) / double(std::max<qint64>(1, yard.cpu)), statement.wall);
     for (bool formatted : {true, false}) {
+        // Each kind in a process of its own, so each first search meets fresh memory as
+        // the program's first search does.
+        std::fflush(stdout);
+        const QByteArray exe = QFile::encodeName(self), path = QFile::encodeName(file),
+                         yardMs = QByteArray::number(yard.cpu);
+        const char *argv[] = {exe.constData(), "search", path.constData(), formatted ? "formatted" : "plain",
+                              yardMs.constData(), nullptr};
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawn(&child, exe.constData(), nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0
+            || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+int searchOnce(const QString &file, bool formatted, qint64 yardCpu)
+{
+    const Times yard{0, yardCpu};
+    {
         const SearchTimes s = search(file, formatted);
         std::printf("find, %s, %d rows:\n"
-                    "  first search %lld ms processor (reading the book query %lld ms), ratio %.2f; %lld ms wall\n"
-                    "  repeated search %lld ms processor, ratio %.2f; %lld ms wall\n",
+                    "  first search %lld ms processor (reading the book query %lld ms), ratio %.2f; %lld ms wall;"
+                    " %lld page faults\n"
+                    "  repeated search %lld ms processor, ratio %.2f; %lld ms wall\n"
+                    "  another text on the rows read %lld ms processor, ratio %.2f; %lld ms wall\n",
                     formatted ? "formatted" : "plain", s.rows, s.first.cpu, s.read.cpu,
-                    double(s.first.cpu) / double(std::max<qint64>(1, yard.cpu)), s.first.wall, s.repeat.cpu,
-                    double(s.repeat.cpu) / double(std::max<qint64>(1, yard.cpu)), s.repeat.wall);
+                    double(s.first.cpu) / double(std::max<qint64>(1, yard.cpu)), s.first.wall, s.first.faults,
+                    s.repeat.cpu, double(s.repeat.cpu) / double(std::max<qint64>(1, yard.cpu)), s.repeat.wall,
+                    s.other.cpu, double(s.other.cpu) / double(std::max<qint64>(1, yard.cpu)), s.other.wall);
     }
     return 0;
 }
@@ -267,7 +331,10 @@ int main(int argc, char **argv)
         if (mode == QLatin1String("create") && argc > 2)
             return create(QString::fromLocal8Bit(argv[2]));
         if (mode == QLatin1String("run") && argc > 2)
-            return run(QString::fromLocal8Bit(argv[2]));
+            return run(QString::fromLocal8Bit(argv[0]), QString::fromLocal8Bit(argv[2]));
+        if (mode == QLatin1String("search") && argc > 3)
+            return searchOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]) == QLatin1String("formatted"),
+                              argc > 4 ? QString::fromLocal8Bit(argv[4]).toLongLong() : 1);
         if (mode == QLatin1String("sql")) {
             std::printf("%s\n", qPrintable(likeStatement()));
             return 0;
@@ -276,6 +343,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: %s create FILE | run FILE | sql\n", argv[0]);
+    std::fprintf(stderr, "usage: %s create FILE | run FILE | search FILE formatted|plain [LIKE-MS] | sql\n", argv[0]);
     return 2;
 }

@@ -79,7 +79,7 @@ QList<EditMask::Position> EditMask::positions() const
     return out;
 }
 
-bool EditMask::fits(const QString &stored) const
+bool EditMask::fits(QStringView stored) const
 {
     if (isEmpty() || stored.isEmpty() || m_storesLiterals || stored.size() > m_inputs)
         return false;
@@ -99,15 +99,28 @@ QString EditMask::format(const QString &stored) const
 {
     if (!fits(stored))
         return stored;
-    const QList<Position> &pos = m_positions;
+    QString out(m_positions.size(), Qt::Uninitialized);
+    layOut(stored, reinterpret_cast<char16_t *>(out.data()));
+    return out;
+}
+
+QStringView EditMask::format(QStringView stored, std::vector<char16_t> &buffer) const
+{
+    if (!fits(stored))
+        return stored;
+    buffer.resize(size_t(m_positions.size()));
+    layOut(stored, buffer.data());
+    return QStringView(buffer.data(), qsizetype(buffer.size()));
+}
+
+void EditMask::layOut(QStringView stored, char16_t *out) const
+{
     // Which stored character lands on the n-th input position.
     const qsizetype offset = m_fromRight ? stored.size() - m_inputs : 0;
-    QString out;
-    out.reserve(pos.size());
     qsizetype n = 0;
-    for (const Position &p : pos) {
+    for (const Position &p : m_positions) {
         if (!p.input) {
-            out += p.ch;
+            *out++ = p.ch.unicode();
             continue;
         }
         const qsizetype at = offset + n++;
@@ -116,9 +129,8 @@ QString EditMask::format(const QString &stored) const
             c = c.toUpper();
         else if (p.caseMode == 2)
             c = c.toLower();
-        out += c;
+        *out++ = c.unicode();
     }
-    return out;
 }
 
 QString EditMask::storedText(const QString &shown) const

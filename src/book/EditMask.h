@@ -3,6 +3,9 @@
 #include <QChar>
 #include <QList>
 #include <QString>
+#include <QStringView>
+
+#include <vector>
 
 // An edit mask of three fields separated by ";": the pattern, "1" when the pattern's
 // literal characters are stored with the typed ones ("0": only the typed characters), and
@@ -34,9 +37,12 @@ public:
     // take, as in numbers kept in another form by old books or pasted text) is shown as
     // stored: laid through the mask it would come out garbled.
     QString format(const QString &stored) const;
+    // The same without a new string: laid out in the buffer, or the stored text itself.
+    // The view lasts while both do.
+    QStringView format(QStringView stored, std::vector<char16_t> &buffer) const;
 
     // Whether format() lays the stored value into the pattern.
-    bool fits(const QString &stored) const;
+    bool fits(QStringView stored) const;
 
     // What is stored for a text typed over the mask (as format() lays it out): the typed
     // characters alone, or the whole text when literals are stored. Blank positions drop.
@@ -55,6 +61,8 @@ private:
         int caseMode;  // 0 none, 1 upper, 2 lower
     };
     QList<Position> positions() const;
+    // Writes the formatted text of a value that fits (as many characters as positions).
+    void layOut(QStringView stored, char16_t *out) const;
 
     QString m_text;
     // The pattern's positions and how many take input, laid out once: format() runs for

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -225,17 +226,23 @@ void Query::load()
     std::vector<FieldType> types(static_cast<size_t>(columns));
     for (int i = 0; i < columns; ++i)
         types[size_t(i)] = m_fields[size_t(i)]->m_type;
+    IRowReader *reader = std::exchange(m_rowReader, nullptr);
+    if (reader)
+        reader->fieldsReady(*this);
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
         const int row = store.addUnsetRow();
         for (int i = 0; i < columns; ++i)
             readCell(m_stmt, i, types[size_t(i)], store, row);
+        if (reader)
+            reader->rowRead(store, row);
     }
     sqlite3_reset(m_stmt); // releases the read lock
     if (rc != SQLITE_DONE)
         c.fail();
+    std::vector<int> readOrder;
     if (!m_memoryOrder.empty())
-        orderRows(store);
+        readOrder = orderRows(store);
     m_store = std::move(store);
     m_order.resize(size_t(m_store.rows()));
     std::iota(m_order.begin(), m_order.end(), 0);
@@ -245,6 +252,12 @@ void Query::load()
     m_pos = m_order.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_order.empty();
+    if (reader) {
+        std::vector<int> placed(m_order.size());
+        for (size_t i = 0; i < m_order.size(); ++i)
+            placed[i] = readOrder.empty() ? m_order[i] : readOrder[size_t(m_order[i])];
+        reader->rowsPlaced(placed);
+    }
 }
 
 void Query::open()

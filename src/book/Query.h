@@ -161,6 +161,22 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disabled > 0; }
 
+    // --- Looking at every row as it is read: work that has to see each row of a large
+    // result does it while the row is fresh in memory, rather than in a second walk over
+    // rows spread across memory. The reader serves the next open or requery only.
+    class IRowReader
+    {
+    public:
+        virtual ~IRowReader() = default;
+        // Before the first row, the fields laid out (a reader may set their display rules).
+        virtual void fieldsReady(Query &query) = 0;
+        // The row-th row read (from 0), before the statement's order is applied.
+        virtual void rowRead(const CellStore &store, int row) = 0;
+        // Every row read and placed: the row at place i was read as readOrder[i].
+        virtual void rowsPlaced(const std::vector<int> &readOrder) = 0;
+    };
+    void readNextRowsWith(IRowReader *reader) { m_rowReader = reader; }
+
     int addObserver(std::function<void(DataEvent)> observer);
     void removeObserver(int id);
 
@@ -189,7 +205,8 @@ private:
     Connection &requireConnection() const;
     bool compile(Connection &c, const QString &text, bool mustSucceed);
     bool orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms);
-    void orderRows(CellStore &store) const;
+    // Puts the rows in the statement's order; returns where each row came from.
+    std::vector<int> orderRows(CellStore &store) const;
     void bindParameters();
     void load();
     void applySort();
@@ -215,6 +232,7 @@ private:
     bool m_numbered = false; // prepared with "?n" for the names (see JetSql::numberParameters)
     // The statement's ORDER BY when the dataset does it (result column, descending).
     std::vector<std::pair<int, bool>> m_memoryOrder;
+    IRowReader *m_rowReader = nullptr;
 
     DataSetState m_state = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;

@@ -5,6 +5,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 #include <sqlite3.h>
@@ -257,6 +258,24 @@ bool cellsEqual(const CellView &a, const CellView &b)
     return kindOf(a) == kindOf(b) && compareCells(a, b, nullptr) == 0;
 }
 
+// Whether the integer cells at the rows hold at most a handful of distinct values.
+template<typename ViewAt>
+bool fewValues(const std::vector<int> &rows, ViewAt viewAt)
+{
+    constexpr size_t kFew = 8;
+    qint64 seen[kFew];
+    size_t count = 0;
+    for (int r : rows) {
+        const qint64 v = integerOf(viewAt(r));
+        if (std::find(seen, seen + count, v) != seen + count)
+            continue;
+        if (count == kFew)
+            return false;
+        seen[count++] = v;
+    }
+    return true;
+}
+
 // Dense ranks, so the multi-column sort compares integers. Equal cells in a row of rows
 // (a contact's rows repeat its name) are ranked once, and the collator makes one sort key
 // per distinct text rather than comparing texts pair by pair.
@@ -265,31 +284,126 @@ std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
     const bool collate = ranking == Ranking::Locale;
     const int rows = store.rows();
     std::vector<int> rank(size_t(rows), -1);
-    // Runs of equal cells: the first cell of each, and the run each present row is in.
-    std::vector<CellView> runs;
-    runs.reserve(size_t(rows)); // only the part used is ever touched
+    // Runs of equal cells: the first row of each, and the run each present row is in.
+    std::vector<int> runs;
     std::vector<int> runOf(size_t(rows), -1);
-    bool allText = true;
-    for (int r = 0; r < rows; ++r) {
-        CellView v = store.view(r, column);
-        if (v.isNull())
-            continue;
+    bool allText = true, allInteger = true;
+    auto viewAt = [&](int row) {
+        CellView v = store.view(row, column);
         if (ranking == Ranking::Database && v.kind == CellKind::Boolean)
             v.kind = CellKind::Integer;
+        return v;
+    };
+    CellView previous;
+    for (int r = 0; r < rows; ++r) {
+        const CellView v = viewAt(r);
+        if (v.isNull())
+            continue;
         allText = allText && v.kind == CellKind::Text;
-        const CellView *previous = runs.empty() ? nullptr : &runs.back();
-        if (!previous || !(previous->kind == CellKind::Text && v.kind == CellKind::Text ? sameText(previous->text, v.text)
-                                                                                         : cellsEqual(*previous, v)))
-            runs.push_back(v);
+        allInteger = allInteger && (v.kind == CellKind::Integer || v.kind == CellKind::Boolean);
+        bool same;
+        if (runs.empty())
+            same = false;
+        else if (previous.kind == CellKind::Text && v.kind == CellKind::Text)
+            same = sameText(previous.text, v.text);
+        else if (previous.kind == CellKind::Integer && v.kind == CellKind::Integer)
+            same = previous.integer == v.integer;
+        else
+            same = cellsEqual(previous, v);
+        if (!same) {
+            runs.push_back(r);
+            previous = v;
+        }
         runOf[size_t(r)] = int(runs.size()) - 1;
     }
     if (runs.empty())
         return rank;
 
-    std::vector<int> byRun(runs.size());
-    std::iota(byRun.begin(), byRun.end(), 0);
     std::vector<int> runRank(runs.size());
-    auto rankRuns = [&](auto compare) {
+    QCollator collator;
+    if (collate && allText) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(runs.size());
+        for (int r : runs)
+            keys.push_back(collator.sortKey(naturalSortText(store.view(r, column).text)));
+        std::vector<int> byRun(runs.size());
+        std::iota(byRun.begin(), byRun.end(), 0);
+        std::sort(byRun.begin(), byRun.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+        int r = 0;
+        for (size_t i = 0; i < byRun.size(); ++i) {
+            if (i > 0 && keys[size_t(byRun[i - 1])].compare(keys[size_t(byRun[i])]) != 0)
+                ++r;
+            runRank[size_t(byRun[i])] = r;
+        }
+    } else if (allText) {
+        // Sorted by the first twelve characters as three numbers in code point order, which
+        // decides most comparisons without reaching the texts (they lie all over memory);
+        // only texts with equal heads are compared further.
+        struct Head
+        {
+            quint64 first, second, third;
+            int run;
+            bool operator<(const Head &o) const
+            {
+                return first != o.first ? first < o.first : second != o.second ? second < o.second : third < o.third;
+            }
+            bool sameHead(const Head &o) const { return first == o.first && second == o.second && third == o.third; }
+        };
+        std::vector<Head> heads(runs.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const QStringView t = store.view(runs[i], column).text;
+            auto part = [&](qsizetype from) {
+                quint64 head = 0;
+                for (qsizetype k = from; k < from + 4; ++k)
+                    head = head << 16 | (k < t.size() ? inCodePointOrder(t[k].unicode()) : 0);
+                return head;
+            };
+            heads[i] = {part(0), part(4), part(8), int(i)};
+        }
+        std::sort(heads.begin(), heads.end());
+        auto textOf = [&](const Head &h) { return store.view(runs[size_t(h.run)], column).text; };
+        for (size_t i = 0; i < heads.size();) {
+            size_t j = i + 1;
+            while (j < heads.size() && heads[j].sameHead(heads[i]))
+                ++j;
+            if (j - i > 1)
+                std::sort(heads.begin() + qsizetype(i), heads.begin() + qsizetype(j),
+                          [&](const Head &a, const Head &b) { return compareCodePoints(textOf(a), textOf(b)) < 0; });
+            i = j;
+        }
+        int r = 0;
+        for (size_t i = 0; i < heads.size(); ++i) {
+            if (i > 0 && (!heads[i].sameHead(heads[i - 1]) || !sameText(textOf(heads[i]), textOf(heads[i - 1]))))
+                ++r;
+            runRank[size_t(heads[i].run)] = r;
+        }
+    } else if (allInteger && fewValues(runs, viewAt)) {
+        // A flag or a small set of codes: the distinct values are few, ranked by a lookup.
+        std::vector<qint64> values;
+        for (int r : runs) {
+            const qint64 v = integerOf(viewAt(r));
+            if (std::find(values.begin(), values.end(), v) == values.end())
+                values.push_back(v);
+        }
+        std::sort(values.begin(), values.end());
+        for (size_t i = 0; i < runs.size(); ++i)
+            runRank[i] = int(std::find(values.begin(), values.end(), integerOf(viewAt(runs[i]))) - values.begin());
+    } else if (allInteger) {
+        std::vector<std::pair<qint64, int>> keys(runs.size());
+        for (size_t i = 0; i < runs.size(); ++i)
+            keys[i] = {integerOf(viewAt(runs[i])), int(i)};
+        std::sort(keys.begin(), keys.end());
+        int r = 0;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0 && keys[i].first != keys[i - 1].first)
+                ++r;
+            runRank[size_t(keys[i].second)] = r;
+        }
+    } else {
+        const QCollator *c = collate ? &collator : nullptr;
+        auto compare = [&](int a, int b) { return compareCells(viewAt(runs[size_t(a)]), viewAt(runs[size_t(b)]), c); };
+        std::vector<int> byRun(runs.size());
+        std::iota(byRun.begin(), byRun.end(), 0);
         std::sort(byRun.begin(), byRun.end(), [&](int a, int b) { return compare(a, b) < 0; });
         int r = 0;
         for (size_t i = 0; i < byRun.size(); ++i) {
@@ -297,42 +411,55 @@ std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
                 ++r;
             runRank[size_t(byRun[i])] = r;
         }
-    };
-    QCollator collator;
-    if (collate && allText) {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(runs.size());
-        for (const CellView &v : runs)
-            keys.push_back(collator.sortKey(naturalSortText(v.text)));
-        rankRuns([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]); });
-    } else if (allText) {
-        // The first eight characters as two numbers decide most comparisons without
-        // reaching the texts, which lie all over memory.
-        std::vector<std::pair<quint64, quint64>> heads(runs.size());
-        for (size_t i = 0; i < runs.size(); ++i) {
-            const QStringView t = runs[i].text;
-            auto part = [&](qsizetype from) {
-                quint64 head = 0;
-                for (qsizetype k = from; k < from + 4; ++k)
-                    head = head << 16 | (k < t.size() ? inCodePointOrder(t[k].unicode()) : 0);
-                return head;
-            };
-            heads[i] = {part(0), part(4)};
-        }
-        rankRuns([&](int a, int b) {
-            const auto &x = heads[size_t(a)], &y = heads[size_t(b)];
-            if (x != y)
-                return x < y ? -1 : 1;
-            return compareCodePoints(runs[size_t(a)].text, runs[size_t(b)].text);
-        });
-    } else {
-        const QCollator *c = collate ? &collator : nullptr;
-        rankRuns([&](int a, int b) { return compareCells(runs[size_t(a)], runs[size_t(b)], c); });
     }
     for (int r = 0; r < rows; ++r)
         if (runOf[size_t(r)] >= 0)
             rank[size_t(r)] = runRank[size_t(runOf[size_t(r)])];
     return rank;
+}
+
+std::vector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows)
+{
+    std::vector<int> order(static_cast<size_t>(rows));
+    std::iota(order.begin(), order.end(), 0);
+    if (columns.empty())
+        return order;
+    // When the ranks of all columns fit in 32 bits together, each row becomes one number,
+    // its ranks above its place: sorting those numbers compares two integers per step
+    // and keeps equal rows in their places.
+    int bits = 0;
+    std::vector<int> spans;
+    for (const RankedColumn &c : columns) {
+        const int largest = c.rank.empty() ? 0 : *std::max_element(c.rank.begin(), c.rank.end());
+        const quint64 span = quint64(largest) + 2; // Null ranks -1
+        spans.push_back(int(span));
+        bits += std::bit_width(span - 1);
+    }
+    if (bits <= 32) {
+        std::vector<quint64> keys(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            quint64 key = 0;
+            for (size_t k = 0; k < columns.size(); ++k) {
+                const quint64 value = quint64(columns[k].rank[size_t(r)] + 1);
+                key = (key << std::bit_width(quint64(spans[k]) - 1))
+                      | (columns[k].descending ? quint64(spans[k]) - 1 - value : value);
+            }
+            keys[size_t(r)] = key << 32 | quint32(r);
+        }
+        std::sort(keys.begin(), keys.end());
+        for (int r = 0; r < rows; ++r)
+            order[size_t(r)] = int(quint32(keys[size_t(r)]));
+        return order;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (const RankedColumn &c : columns) {
+            const int x = c.rank[size_t(a)], y = c.rank[size_t(b)];
+            if (x != y)
+                return c.descending ? x > y : x < y;
+        }
+        return false;
+    });
+    return order;
 }
 
 } // namespace QueryCells

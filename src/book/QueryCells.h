@@ -31,5 +31,13 @@ enum class Ranking {
 };
 // Dense ranks of one column's cells in ascending order (Null -1, then 0, 1, ...).
 std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking);
+struct RankedColumn
+{
+    std::vector<int> rank;
+    bool descending = false;
+};
+// The rows in the order of the columns' ranks (the first column first), equal rows in
+// their present order: entry i is the row that comes i-th.
+std::vector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows);
 
 } // namespace QueryCells

@@ -55,22 +55,14 @@ bool Query::orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms)
 
 // The statement's own ORDER BY, done in memory: the rows are put in that order where they
 // are kept, so the query's order is the order of the stored rows, as when SQLite sorted.
-void Query::orderRows(CellStore &store) const
+std::vector<int> Query::orderRows(CellStore &store) const
 {
-    std::vector<std::vector<int>> ranks;
+    std::vector<QueryCells::RankedColumn> columns;
     for (const auto &[column, descending] : m_memoryOrder)
-        ranks.push_back(ranksOf(store, column, QueryCells::Ranking::Database));
-    std::vector<int> order(size_t(store.rows()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        for (size_t k = 0; k < ranks.size(); ++k) {
-            const int x = ranks[k][size_t(a)], y = ranks[k][size_t(b)];
-            if (x != y)
-                return m_memoryOrder[k].second ? x > y : x < y;
-        }
-        return false;
-    });
+        columns.push_back({ranksOf(store, column, QueryCells::Ranking::Database), descending});
+    std::vector<int> order = QueryCells::orderByRanks(columns, store.rows());
     store.permute(order);
+    return order;
 }
 
 void Query::sort(const QString &spec)
@@ -92,12 +84,7 @@ void Query::applySort()
 {
     const int current = currentRow();
     std::iota(m_order.begin(), m_order.end(), 0);
-    struct Key
-    {
-        std::vector<int> rank;
-        bool descending;
-    };
-    std::vector<Key> keys;
+    std::vector<QueryCells::RankedColumn> keys;
     for (const QString &part : m_sortSpec.split(u',', Qt::SkipEmptyParts)) {
         QString name = part.trimmed();
         bool descending = false;
@@ -113,16 +100,8 @@ void Query::applySort()
         const bool collate = f->type() != FieldType::DateTime; // dates sort as their stored text
         keys.push_back({ranksOf(m_store, f->index(), collate ? QueryCells::Ranking::Locale : QueryCells::Ranking::Plain), descending});
     }
-    if (!keys.empty()) {
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-            for (const Key &k : keys) {
-                const int x = k.rank[size_t(a)], y = k.rank[size_t(b)];
-                if (x != y)
-                    return k.descending ? x > y : x < y;
-            }
-            return false;
-        });
-    }
+    if (!keys.empty())
+        m_order = QueryCells::orderByRanks(keys, m_store.rows());
     if (current >= 0) {
         const auto it = std::find(m_order.begin(), m_order.end(), current);
         m_pos = int(it - m_order.begin());

@@ -7,6 +7,94 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+
+#include <sys/mman.h>
+
+// --- Memory regions ---------------------------------------------------------------------------
+//
+// The rows of a whole book take tens of megabytes, and touching fresh memory costs a page
+// fault per 4 KiB page: on some machines reading a book spent more time in those faults
+// than in copying the cells. Memory is therefore taken in regions that grow as the rows
+// do; a region of a few megabytes is mapped on its own and offered to the system for huge
+// pages (one fault per 2 MiB where the system has them), smaller ones come from the heap,
+// whose memory is already in use. Nothing is freed before the store is cleared.
+
+class CellStore::Regions
+{
+public:
+    Regions() = default;
+    Regions(const Regions &) = delete;
+    Regions &operator=(const Regions &) = delete;
+    ~Regions()
+    {
+        for (const Region &r : m_regions)
+            release(r);
+    }
+
+    // Room for bytes, aligned for any cell.
+    void *take(size_t bytes)
+    {
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        if (m_regions.empty() || m_regions.back().size - m_regions.back().used < bytes) {
+            const size_t size = std::max(bytes, m_next);
+            m_next = std::min(m_next * 2, kLargest);
+            m_regions.push_back(acquire(size));
+        }
+        Region &r = m_regions.back();
+        void *at = r.base + r.used;
+        r.used += bytes;
+        return at;
+    }
+
+private:
+    static constexpr size_t kAlign = 16;
+    static constexpr size_t kHuge = size_t(2) << 20;
+    static constexpr size_t kLargest = size_t(32) << 20;
+
+    struct Region
+    {
+        char *base = nullptr;
+        size_t size = 0;
+        size_t used = 0;
+        size_t mapped = 0; // bytes mapped at mapping (0: from the heap)
+        char *mapping = nullptr;
+    };
+
+    static Region acquire(size_t size)
+    {
+        Region r;
+        r.size = size;
+        if (size >= kHuge) {
+            // A whole number of huge pages, on a huge page's boundary.
+            const size_t rounded = (size + kHuge - 1) & ~(kHuge - 1);
+            void *m = mmap(nullptr, rounded + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m != MAP_FAILED) {
+                r.mapping = static_cast<char *>(m);
+                r.mapped = rounded + kHuge;
+                r.base = reinterpret_cast<char *>((quintptr(m) + kHuge - 1) & ~quintptr(kHuge - 1));
+                r.size = rounded;
+#ifdef MADV_HUGEPAGE
+                madvise(r.base, rounded, MADV_HUGEPAGE);
+#endif
+                return r;
+            }
+        }
+        r.base = static_cast<char *>(::operator new(size, std::align_val_t(kAlign)));
+        return r;
+    }
+
+    static void release(const Region &r)
+    {
+        if (r.mapping)
+            munmap(r.mapping, r.mapped);
+        else
+            ::operator delete(r.base, std::align_val_t(kAlign));
+    }
+
+    std::vector<Region> m_regions;
+    size_t m_next = size_t(64) << 10;
+};
 
 // --- The text arena ---------------------------------------------------------------------------
 //
@@ -34,14 +122,14 @@ public:
             m_open = m_reserved = fresh(kChunk);
         }
         Chunk &c = m_chunks[size_t(m_reserved)];
-        return c.data.get() + c.used + kPrefix;
+        return c.data + c.used + kPrefix;
     }
 
     // Keeps the first units characters written at the place reserve gave.
     const char16_t *commit(qsizetype units)
     {
         Chunk &c = m_chunks[size_t(m_reserved)];
-        char16_t *at = c.data.get() + c.used;
+        char16_t *at = c.data + c.used;
         const quint32 length = quint32(units);
         std::memcpy(at, &length, sizeof length);
         c.used += units + kPrefix;
@@ -60,21 +148,15 @@ public:
     qsizetype decode(const char *data, qsizetype size, char16_t *&to)
     {
         to = reserve(m_decoder.requiredSpace(size));
+        // Widened as if ASCII while checking that it is: one pass for the usual case.
         const uchar *bytes = reinterpret_cast<const uchar *>(data);
-        quint64 high = 0;
-        qsizetype i = 0;
-        for (; i + 8 <= size; i += 8) {
-            quint64 word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            high |= word;
-        }
-        for (; i < size; ++i)
+        uchar high = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            to[i] = bytes[i];
             high |= bytes[i];
-        if (!(high & 0x8080808080808080ULL)) {
-            for (i = 0; i < size; ++i)
-                to[i] = bytes[i];
-            return size;
         }
+        if (!(high & 0x80))
+            return size;
         QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(to), QByteArrayView(data, size));
         return reinterpret_cast<char16_t *>(end) - to;
     }
@@ -85,8 +167,7 @@ private:
 
     struct Chunk
     {
-        explicit Chunk(qsizetype n) : data(std::make_unique_for_overwrite<char16_t[]>(size_t(n))), size(n) {}
-        std::unique_ptr<char16_t[]> data;
+        char16_t *data;
         qsizetype size;
         qsizetype used = 0;
     };
@@ -98,13 +179,24 @@ private:
         const qsizetype last = qsizetype(m_chunks.size()) - 1;
         if (last >= 0 && last != m_open && m_chunks.back().used == 0) {
             if (m_chunks.back().size < size)
-                m_chunks.back() = Chunk(size);
+                m_chunks.back() = Chunk{allocate(size), size};
         } else {
-            m_chunks.emplace_back(size);
+            m_chunks.push_back(Chunk{allocate(size), size});
         }
         return qsizetype(m_chunks.size()) - 1;
     }
 
+    char16_t *allocate(qsizetype characters)
+    {
+        return static_cast<char16_t *>(m_regions.take(size_t(characters) * sizeof(char16_t)));
+    }
+
+public:
+    // Memory for the cells of the store's blocks too, so they share its regions.
+    Regions &regions() { return m_regions; }
+
+private:
+    Regions m_regions;
     // Chunks are only added, and their data never moves when the list grows.
     std::vector<Chunk> m_chunks;
     qsizetype m_open = -1;     // where short texts go
@@ -184,8 +276,8 @@ int CellStore::addRow()
 {
     const int row = addUnsetRow();
     Block &b = block(row);
-    std::fill_n(b.kinds.get() + at(row, 0), m_columns, CellKind::Null);
-    std::fill_n(b.words.get() + at(row, 0), m_columns, quint64(0));
+    std::fill_n(b.kinds + at(row, 0), m_columns, CellKind::Null);
+    std::fill_n(b.words + at(row, 0), m_columns, quint64(0));
     return row;
 }
 
@@ -194,7 +286,9 @@ int CellStore::addUnsetRow()
     const int row = m_rows;
     if (size_t(row >> kBlockShift) == m_blocks.size()) {
         const size_t cells = size_t(kBlockRows) * size_t(std::max(m_columns, 1));
-        m_blocks.push_back(Block{std::make_unique_for_overwrite<quint64[]>(cells), std::make_unique_for_overwrite<CellKind[]>(cells)});
+        Regions &memory = m_arena->regions();
+        m_blocks.push_back(Block{static_cast<quint64 *>(memory.take(cells * sizeof(quint64))),
+                                 static_cast<CellKind *>(memory.take(cells * sizeof(CellKind)))});
     }
     ++m_rows;
     return row;
@@ -204,8 +298,8 @@ void CellStore::moveRow(int from, int to)
 {
     const Block &f = block(from);
     Block &t = block(to);
-    std::copy_n(f.words.get() + at(from, 0), m_columns, t.words.get() + at(to, 0));
-    std::copy_n(f.kinds.get() + at(from, 0), m_columns, t.kinds.get() + at(to, 0));
+    std::copy_n(f.words + at(from, 0), m_columns, t.words + at(to, 0));
+    std::copy_n(f.kinds + at(from, 0), m_columns, t.kinds + at(to, 0));
 }
 
 void CellStore::removeRow(int row)

@@ -100,11 +100,13 @@ private:
     static constexpr int kBlockShift = 11; // rows per block: 2048
     static constexpr int kBlockRows = 1 << kBlockShift;
 
+    // A block's cells live in the arena's memory, which outlives the block.
     struct Block
     {
-        std::unique_ptr<quint64[]> words;
-        std::unique_ptr<CellKind[]> kinds;
+        quint64 *words = nullptr;
+        CellKind *kinds = nullptr;
     };
+    class Regions;
     class Arena;
 
     size_t at(int row, int column) const { return size_t(row & (kBlockRows - 1)) * size_t(m_columns) + size_t(column); }

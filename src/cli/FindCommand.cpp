@@ -97,17 +97,22 @@ int findInBook(const FindArguments &a, QTextStream &out)
     TDataSetGrid grid(contacts);
     grid.setColumns(columns);
 
-    TBookQuery book;
-    book.refresh(storage.connection());
-    book.copyMasks(grid);
-
     TFindEngine engine;
     QStringList titles;
+    BookSearchSpec search;
     for (const FindInEntry &e : FindInEntries(grid, true)) {
         engine.searchColumns.append(SearchColumn{columns[e.gridColumn].fieldName, e.gridColumn, false});
         titles.append(e.caption);
+        search.fieldNames.append(columns[e.gridColumn].fieldName);
     }
     engine.reset(FindDirection::All);
+    search.matcher = TextMatcher(a.text, a.matchType, a.matchCase);
+    search.formatted = a.formatted;
+    search.masks = TBookQuery::masksOf(grid);
+
+    TBookQuery book;
+    book.refresh(storage.connection(), &search);
+    book.copyMasks(grid);
 
     FindOptions options;
     options.text = a.text;
@@ -115,8 +120,9 @@ int findInBook(const FindArguments &a, QTextStream &out)
     options.matchType = a.matchType;
     options.matchCase = a.matchCase;
     options.formatted = a.formatted;
-    const TextMatcher matcher(a.text, a.matchType, a.matchCase);
+    const TextMatcher &matcher = search.matcher;
     QuerySearchRows rows(book.query());
+    rows.limitTo(book.rowsThatMayMatch(search));
     int found = 0;
     for (;;) {
         const TFindEngine::Result r = engine.findNext(rows, matcher, options);

@@ -2,6 +2,9 @@
 
 #include "book/Connection.h"
 #include "export/DataGrid.h"
+#include "search/SearchRows.h"
+
+#include <optional>
 
 const QString TBookQuery::Text =
     QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain");
@@ -11,36 +14,124 @@ TBookQuery::TBookQuery()
     qBook.setSql(Text);
 }
 
-void TBookQuery::refresh(Connection &connection)
+namespace {
+
+const QStringList kMaskedFields = {QStringLiteral("phone"), QStringLiteral("icq")};
+
+// Compares each row with a search as the book query reads it: which rows hold a cell that
+// matches, by the same texts the search's walk compares.
+class RowComparer : public Query::IRowReader
+{
+public:
+    explicit RowComparer(const BookSearchSpec &search) : m_search(search) {}
+
+    void fieldsReady(Query &query) override
+    {
+        for (auto it = m_search.masks.cbegin(); it != m_search.masks.cend(); ++it)
+            if (Field *f = query.findField(it.key()))
+                f->setEditMask(it.value());
+        m_texts.bind(query, m_search.fieldNames);
+    }
+
+    void rowRead(const CellStore &store, int row) override
+    {
+        bool found = false;
+        for (int slot = 0; slot < m_texts.slotCount() && !found; ++slot) {
+            const int index = m_texts.fieldIndex(slot);
+            found = index >= 0 && m_search.matcher.matches(m_texts.text(store.view(row, index), slot, m_search.formatted));
+        }
+        m_read.push_back(found);
+    }
+
+    void rowsPlaced(const std::vector<int> &readOrder) override
+    {
+        m_placed.assign(readOrder.size(), false);
+        for (size_t i = 0; i < readOrder.size(); ++i)
+            m_placed[i] = m_read[size_t(readOrder[i])];
+        m_done = true;
+        m_texts.forgetDates();
+    }
+
+    bool done() const { return m_done; }
+    std::vector<bool> take() { return std::move(m_placed); }
+
+private:
+    const BookSearchSpec &m_search;
+    StoredCellTexts m_texts;
+    std::vector<bool> m_read, m_placed;
+    bool m_done = false;
+};
+
+} // namespace
+
+bool BookSearchSpec::sameAs(const BookSearchSpec &other) const
+{
+    return fieldNames == other.fieldNames && matcher.text() == other.matcher.text()
+           && matcher.type() == other.matcher.type() && matcher.matchCase() == other.matcher.matchCase()
+           && formatted == other.formatted && masks == other.masks;
+}
+
+void TBookQuery::refresh(Connection &connection, const BookSearchSpec *search)
 {
     qBook.setConnection(&connection);
-    if (!qBook.isOpen()) {
-        qBook.open();
-        m_readAt = connection.changeCount();
-        return;
-    }
+    const bool open = qBook.isOpen();
     const qint64 now = connection.changeCount();
-    if (now == m_readAt)
+    if (open && now == m_readAt)
         return;
-    const int recNo = qBook.recNo();
-    const Field *rowId = qBook.findField(QStringLiteral("datarec_id"));
+    const int recNo = open ? qBook.recNo() : 0;
+    const Field *rowId = open ? qBook.findField(QStringLiteral("datarec_id")) : nullptr;
     const QVariant row = rowId && recNo > 0 ? rowId->value() : QVariant();
-    qBook.requery();
+
+    m_compared = false;
+    m_mayMatch.clear();
+    std::optional<RowComparer> comparer;
+    if (search && !search->matcher.isEmpty())
+        qBook.readNextRowsWith(&comparer.emplace(*search));
+    // The reader serves this read only, also when the read fails before it starts.
+    struct Forget
+    {
+        Query &q;
+        ~Forget() { q.readNextRowsWith(nullptr); }
+    } forget{qBook};
+    if (open)
+        qBook.requery();
+    else
+        qBook.open();
     m_readAt = now;
-    if (!row.isValid() || !qBook.locate(QStringLiteral("datarec_id"), row))
+    if (comparer && comparer->done()) {
+        m_comparedFor = *search;
+        m_mayMatch = comparer->take();
+        m_comparedRun = qBook.rowsRead();
+        m_compared = true;
+    }
+    if (open && (!row.isValid() || !qBook.locate(QStringLiteral("datarec_id"), row)))
         qBook.setRecNo(recNo);
+}
+
+const std::vector<bool> *TBookQuery::rowsThatMayMatch(const BookSearchSpec &search) const
+{
+    if (!m_compared || !qBook.isOpen() || qBook.rowsRead() != m_comparedRun || !m_comparedFor.sameAs(search))
+        return nullptr;
+    return &m_mayMatch;
+}
+
+QHash<QString, QString> TBookQuery::masksOf(IDataGrid &grid)
+{
+    QHash<QString, QString> masks;
+    for (const QString &name : kMaskedFields)
+        if (IGridField *source = grid.fieldByName(name))
+            masks.insert(name, source->editMask());
+    return masks;
 }
 
 void TBookQuery::copyMasks(IDataGrid &grid)
 {
     if (!qBook.isOpen())
         return;
-    for (const QString &name : {QStringLiteral("phone"), QStringLiteral("icq")}) {
-        Field *target = qBook.findField(name);
-        IGridField *source = grid.fieldByName(name);
-        if (target && source)
-            target->setEditMask(source->editMask());
-    }
+    const QHash<QString, QString> masks = masksOf(grid);
+    for (auto it = masks.cbegin(); it != masks.cend(); ++it)
+        if (Field *target = qBook.findField(it.key()))
+            target->setEditMask(it.value());
 }
 
 TBookQuery::Row TBookQuery::currentRow() const

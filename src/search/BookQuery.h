@@ -4,8 +4,29 @@
 
 #include <QString>
 
+#include "search/TextMatcher.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <vector>
+
 class Connection;
 class IDataGrid;
+
+// What a book search compares: which fields, with what text, formatted or plain, and the
+// edit masks the formatted texts go through (by field name). When the book query has to
+// be read for a search, the rows are compared while they are read, and the walk that
+// follows visits only the rows that hold a match.
+struct BookSearchSpec
+{
+    QStringList fieldNames;
+    TextMatcher matcher;
+    bool formatted = true;
+    QHash<QString, QString> masks;
+
+    bool sameAs(const BookSearchSpec &other) const;
+};
 
 // The book query of the find dialog: every data row of every contact of the open book,
 // the contact's columns repeated on each, under the same column names as the grid's
@@ -28,11 +49,17 @@ public:
     // Runs on the connection: opens the query when it is closed, reads it again when the
     // data changed since it was read, keeping the cursor on the same data row (or on the
     // same row number when that row is gone).
-    void refresh(Connection &connection);
+    // With a search, rows read now are compared for it as they come.
+    void refresh(Connection &connection, const BookSearchSpec *search = nullptr);
+
+    // The rows that may match the search, one flag per row in the query's order, when the
+    // rows held now were compared for this same search as they were read; null otherwise.
+    const std::vector<bool> *rowsThatMayMatch(const BookSearchSpec &search) const;
 
     // The edit masks of the grid's phone and icq fields, so the formatted text of a cell
     // is what the grid shows.
     void copyMasks(IDataGrid &grid);
+    static QHash<QString, QString> masksOf(IDataGrid &grid);
 
     // The row the cursor stands on, as a book match needs it.
     struct Row
@@ -49,4 +76,9 @@ public:
 private:
     Query qBook;
     qint64 m_readAt = -1; // the connection's change count when the rows were read
+    // The search the rows were compared for as they were read, and which may match it.
+    BookSearchSpec m_comparedFor;
+    std::vector<bool> m_mayMatch;
+    quint64 m_comparedRun = 0; // the query's rowsRead() then
+    bool m_compared = false;
 };

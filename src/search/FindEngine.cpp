@@ -79,6 +79,17 @@ TFindEngine::Result TFindEngine::findNext(ISearchRows &rows, const TextMatcher &
     Result result;
     result.kind = Result::NotFound;
     while (row >= 0 && row < rowCount) {
+        if (!rows.rowMayMatch(row)) {
+            // On to the next row's first cell in the walk's direction.
+            if (backward) {
+                --row;
+                column = last;
+            } else {
+                ++row;
+                column = 0;
+            }
+            continue;
+        }
         const SearchColumn &c = searchColumns[column];
         if (c.hideDuplicates && lastMatchContact != kNoContact) {
             const std::optional<qint64> contact = rows.contactId(row);

@@ -66,6 +66,17 @@ void TGridFind::followColumns()
     }
 }
 
+BookSearchSpec TGridFind::bookSearch(const TextMatcher &matcher, const FindOptions &options) const
+{
+    BookSearchSpec search;
+    for (const SearchColumn &c : m_engine.searchColumns)
+        search.fieldNames.append(c.fieldName);
+    search.matcher = matcher;
+    search.formatted = options.formatted;
+    search.masks = TBookQuery::masksOf(*m_grid);
+    return search;
+}
+
 TGridFind::Outcome TGridFind::findNext(const FindOptions &options, bool searchHidden)
 {
     if (!m_grid || m_engine.searchColumns.isEmpty())
@@ -77,9 +88,11 @@ TGridFind::Outcome TGridFind::findNext(const FindOptions &options, bool searchHi
         Connection *connection = m_host.bookConnection();
         if (!connection || !connection->isOpen())
             return Outcome::NothingToSearch;
-        m_book.refresh(*connection);
+        const BookSearchSpec search = bookSearch(matcher, options);
+        m_book.refresh(*connection, &search);
         m_book.copyMasks(*m_grid);
         QuerySearchRows rows(m_book.query());
+        rows.limitTo(m_book.rowsThatMayMatch(search));
         result = m_engine.findNext(rows, matcher, options);
     } else {
         GridSearchRows rows(*m_grid);

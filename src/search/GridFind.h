@@ -55,6 +55,7 @@ public:
 
 private:
     void followColumns();
+    BookSearchSpec bookSearch(const TextMatcher &matcher, const FindOptions &options) const;
     bool bringGridTo(const TBookQuery::Row &row);
     bool locateRow(const TBookQuery::Row &row);
     bool offerOrphan(const TBookQuery::Row &row);

@@ -160,6 +160,53 @@ bool GridSearchRows::locate(IDataGrid &grid, const QString &fieldName, qint64 va
     return false;
 }
 
+// --- StoredCellTexts -------------------------------------------------------------------------------
+
+void StoredCellTexts::bind(const Query &query, const QStringList &fieldNames)
+{
+    m_slots.clear();
+    m_dates.clear();
+    for (const QString &name : fieldNames) {
+        Slot slot;
+        slot.field = name.isEmpty() ? nullptr : query.findField(name);
+        if (slot.field) {
+            slot.index = slot.field->index();
+            slot.date = slot.field->type() == FieldType::DateTime;
+        }
+        m_slots.append(slot);
+    }
+}
+
+QStringView StoredCellTexts::text(const CellView &v, int slot, bool formatted)
+{
+    const Slot &s = m_slots[slot];
+    if (!s.field)
+        return {};
+    switch (v.kind) {
+    case CellKind::Null:
+        return {};
+    case CellKind::Text:
+        if (s.date) {
+            auto it = m_dates.find(v.text);
+            if (it == m_dates.end())
+                it = m_dates.emplace(v.text, s.field->displayText(s.field->fromCell(v.toVariant()))).first;
+            return it->second;
+        }
+        if (formatted && !s.field->editMask().isEmpty())
+            return s.field->editMask().format(v.text, m_masked);
+        return v.text;
+    case CellKind::Integer:
+        return m_buffer.integer(v.integer);
+    case CellKind::Boolean:
+        return v.integer ? QStringView(u"True") : QStringView(u"False");
+    case CellKind::Float:
+        return m_buffer.keep(formatted ? s.field->displayText(v.real) : QVariant(v.real).toString());
+    case CellKind::Other:
+        return m_buffer.inPlace(*v.other);
+    }
+    return {};
+}
+
 // --- QuerySearchRows -------------------------------------------------------------------------------
 
 bool QuerySearchRows::isOpen() const
@@ -179,53 +226,21 @@ int QuerySearchRows::currentRow() const
 
 void QuerySearchRows::bindFields(const QStringList &fieldNames)
 {
-    m_slots.clear();
-    for (const QString &name : fieldNames) {
-        Slot slot;
-        slot.field = name.isEmpty() ? nullptr : m_query.findField(name);
-        if (slot.field) {
-            slot.index = slot.field->index();
-            slot.date = slot.field->type() == FieldType::DateTime;
-        }
-        m_slots.append(slot);
-    }
+    m_texts.bind(m_query, fieldNames);
     const Field *contact = m_query.findField(kContactField);
     m_contactField = contact ? contact->index() : -1;
 }
 
 QStringView QuerySearchRows::cellText(int row, int slot, bool formatted)
 {
-    const Slot &s = m_slots[slot];
-    if (!s.field)
+    const int index = m_texts.fieldIndex(slot);
+    if (index < 0)
         return {};
-    const CellView v = m_query.storedCell(row, s.index);
-    switch (v.kind) {
-    case CellKind::Null:
-        return {};
-    case CellKind::Text:
-        if (s.date) {
-            if (m_datesRead != m_query.rowsRead()) {
-                m_dates.clear();
-                m_datesRead = m_query.rowsRead();
-            }
-            auto it = m_dates.find(v.text);
-            if (it == m_dates.end())
-                it = m_dates.emplace(v.text, s.field->displayText(s.field->fromCell(v.toVariant()))).first;
-            return it->second;
-        }
-        if (formatted && !s.field->editMask().isEmpty())
-            return m_buffer.keep(s.field->editMask().format(v.text.toString()));
-        return v.text;
-    case CellKind::Integer:
-        return m_buffer.integer(v.integer);
-    case CellKind::Boolean:
-        return v.integer ? QStringView(u"True") : QStringView(u"False");
-    case CellKind::Float:
-        return m_buffer.keep(formatted ? s.field->displayText(v.real) : QVariant(v.real).toString());
-    case CellKind::Other:
-        return m_buffer.inPlace(*v.other);
+    if (m_datesRead != m_query.rowsRead()) {
+        m_texts.forgetDates();
+        m_datesRead = m_query.rowsRead();
     }
-    return {};
+    return m_texts.text(m_query.storedCell(row, index), slot, formatted);
 }
 
 std::optional<qint64> QuerySearchRows::contactId(int row)

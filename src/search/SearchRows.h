@@ -1,5 +1,6 @@
 #pragma once
 
+#include "book/QueryStore.h"
 #include "export/DataGrid.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class Field;
 class Query;
@@ -40,6 +42,41 @@ private:
     char16_t m_digits[24] = {};
 };
 
+// The texts the cells of one query's fields are compared by (see ISearchRows::cellText),
+// taken from cells as the query keeps them.
+class StoredCellTexts
+{
+public:
+    // One slot per name in order; a name the query lacks gives empty texts.
+    void bind(const Query &query, const QStringList &fieldNames);
+    // The cell's place among the query's fields for a slot; -1 when there is none.
+    int fieldIndex(int slot) const { return m_slots[slot].index; }
+    int slotCount() const { return int(m_slots.size()); }
+    // A cell of the slot's field: its display text when formatted, else its plain value as
+    // text. Valid until the next call, and while the cell's rows are kept.
+    QStringView text(const CellView &cell, int slot, bool formatted);
+    // Display texts of dates are remembered by their stored text, which is a view of the
+    // rows: forget them before the rows go.
+    void forgetDates() { m_dates.clear(); }
+
+private:
+    struct Slot
+    {
+        const Field *field = nullptr;
+        int index = -1;
+        bool date = false;
+    };
+    QList<Slot> m_slots;
+    // A book repeats few dates many times, and each one shown is a parse and a format.
+    struct ViewHash
+    {
+        size_t operator()(QStringView v) const { return qHash(v); }
+    };
+    std::unordered_map<QStringView, QString, ViewHash> m_dates;
+    CellTextBuffer m_buffer;
+    std::vector<char16_t> m_masked;
+};
+
 // The rows a search walks: the grid's own rows (the selected group) or the book query.
 // Rows count from 0 in the data set's current order.
 class ISearchRows
@@ -60,6 +97,9 @@ public:
     virtual QStringView cellText(int row, int slot, bool formatted) = 0;
     // The contact (s.subscriber_id) of a row; none when the rows do not carry it.
     virtual std::optional<qint64> contactId(int row) = 0;
+    // False when no cell of the row can match the search running (known beforehand for
+    // some rows): the walk passes over the row without reading it.
+    virtual bool rowMayMatch(int) const { return true; }
 
     // Around one walk: screen updates are suspended and the starting place noted; at the
     // end the matching row becomes current, or (matchRow -1) the rows go back to where
@@ -116,25 +156,15 @@ public:
     void beginWalk() override;
     void endWalk(int matchRow, int lastRow) override;
 
-private:
-    struct Slot
-    {
-        const Field *field = nullptr;
-        int index = -1;
-        bool date = false;
-    };
+    // The rows that can match this search, one flag per row in the query's order, where
+    // they are known (they were found while the rows were read); null: any row may.
+    void limitTo(const std::vector<bool> *mayMatch) { m_mayMatch = mayMatch; }
+    bool rowMayMatch(int row) const override { return !m_mayMatch || (*m_mayMatch)[size_t(row)]; }
 
+private:
     Query &m_query;
-    QList<Slot> m_slots;
+    StoredCellTexts m_texts;
     int m_contactField = -1;
-    // Display texts of the stored date texts met in this walk: a book repeats few dates
-    // many times, and each one shown is a parse and a format. The keys are views of the
-    // rows, so the table lasts while the rows do.
-    struct ViewHash
-    {
-        size_t operator()(QStringView v) const { return qHash(v); }
-    };
-    std::unordered_map<QStringView, QString, ViewHash> m_dates;
     quint64 m_datesRead = ~quint64(0);
-    CellTextBuffer m_buffer;
+    const std::vector<bool> *m_mayMatch = nullptr;
 };
