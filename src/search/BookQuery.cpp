@@ -18,50 +18,6 @@ namespace {
 
 const QStringList kMaskedFields = {QStringLiteral("phone"), QStringLiteral("icq")};
 
-// Compares each row with a search as the book query reads it: which rows hold a cell that
-// matches, by the same texts the search's walk compares.
-class RowComparer : public Query::IRowReader
-{
-public:
-    explicit RowComparer(const BookSearchSpec &search) : m_search(search) {}
-
-    void fieldsReady(Query &query) override
-    {
-        for (auto it = m_search.masks.cbegin(); it != m_search.masks.cend(); ++it)
-            if (Field *f = query.findField(it.key()))
-                f->setEditMask(it.value());
-        m_texts.bind(query, m_search.fieldNames);
-    }
-
-    void rowRead(const CellStore &store, int row) override
-    {
-        bool found = false;
-        for (int slot = 0; slot < m_texts.slotCount() && !found; ++slot) {
-            const int index = m_texts.fieldIndex(slot);
-            found = index >= 0 && m_search.matcher.matches(m_texts.text(store.view(row, index), slot, m_search.formatted));
-        }
-        m_read.push_back(found);
-    }
-
-    void rowsPlaced(const std::vector<int> &readOrder) override
-    {
-        m_placed.assign(readOrder.size(), false);
-        for (size_t i = 0; i < readOrder.size(); ++i)
-            m_placed[i] = m_read[size_t(readOrder[i])];
-        m_done = true;
-        m_texts.forgetDates();
-    }
-
-    bool done() const { return m_done; }
-    std::vector<bool> take() { return std::move(m_placed); }
-
-private:
-    const BookSearchSpec &m_search;
-    StoredCellTexts m_texts;
-    std::vector<bool> m_read, m_placed;
-    bool m_done = false;
-};
-
 } // namespace
 
 bool BookSearchSpec::sameAs(const BookSearchSpec &other) const
@@ -84,9 +40,9 @@ void TBookQuery::refresh(Connection &connection, const BookSearchSpec *search)
 
     m_compared = false;
     m_mayMatch.clear();
-    std::optional<RowComparer> comparer;
+    std::optional<MatchingRowsReader> comparer;
     if (search && !search->matcher.isEmpty())
-        qBook.readNextRowsWith(&comparer.emplace(*search));
+        qBook.readNextRowsWith(&comparer.emplace(search->fieldNames, search->matcher, search->formatted, search->masks));
     // The reader serves this read only, also when the read fails before it starts.
     struct Forget
     {

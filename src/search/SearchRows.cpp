@@ -207,6 +207,35 @@ QStringView StoredCellTexts::text(const CellView &v, int slot, bool formatted)
     return {};
 }
 
+// --- MatchingRowsReader ----------------------------------------------------------------------------
+
+void MatchingRowsReader::fieldsReady(Query &query)
+{
+    for (auto it = m_masks.cbegin(); it != m_masks.cend(); ++it)
+        if (Field *f = query.findField(it.key()))
+            f->setEditMask(it.value());
+    m_texts.bind(query, m_fieldNames);
+}
+
+void MatchingRowsReader::rowRead(const CellStore &store, int row)
+{
+    bool found = false;
+    for (int slot = 0; slot < m_texts.slotCount() && !found; ++slot) {
+        const int index = m_texts.fieldIndex(slot);
+        found = index >= 0 && m_matcher.matches(m_texts.text(store.view(row, index), slot, m_formatted));
+    }
+    m_read.push_back(found);
+}
+
+void MatchingRowsReader::rowsPlaced(const std::vector<int> &readOrder)
+{
+    m_placed.assign(readOrder.size(), false);
+    for (size_t i = 0; i < readOrder.size(); ++i)
+        m_placed[i] = m_read[size_t(readOrder[i])];
+    m_done = true;
+    m_texts.forgetDates(); // keyed by views of rows this reader is done with
+}
+
 // --- QuerySearchRows -------------------------------------------------------------------------------
 
 bool QuerySearchRows::isOpen() const

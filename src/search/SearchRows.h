@@ -1,6 +1,8 @@
 #pragma once
 
+#include "book/Query.h"
 #include "book/QueryStore.h"
+#include "search/TextMatcher.h"
 #include "export/DataGrid.h"
 
 #include <QHash>
@@ -75,6 +77,37 @@ private:
     std::unordered_map<QStringView, QString, ViewHash> m_dates;
     CellTextBuffer m_buffer;
     std::vector<char16_t> m_masked;
+};
+
+// Compares each row of a query with a search as the query reads it (see
+// Query::readNextRowsWith): which rows hold a cell that matches, by the texts the
+// search's walk compares. The fields' edit masks are set first.
+class MatchingRowsReader : public Query::IRowReader
+{
+public:
+    MatchingRowsReader(QStringList fieldNames, TextMatcher matcher, bool formatted, QHash<QString, QString> masks)
+        : m_fieldNames(std::move(fieldNames)), m_matcher(std::move(matcher)), m_formatted(formatted),
+          m_masks(std::move(masks))
+    {
+    }
+
+    void fieldsReady(Query &query) override;
+    void rowRead(const CellStore &store, int row) override;
+    void rowsPlaced(const std::vector<int> &readOrder) override;
+
+    // Whether the query's rows were all read and placed.
+    bool done() const { return m_done; }
+    // One flag per row in the query's order: whether a cell of the row matches.
+    std::vector<bool> take() { return std::move(m_placed); }
+
+private:
+    QStringList m_fieldNames;
+    TextMatcher m_matcher;
+    bool m_formatted;
+    QHash<QString, QString> m_masks;
+    StoredCellTexts m_texts;
+    std::vector<bool> m_read, m_placed;
+    bool m_done = false;
 };
 
 // The rows a search walks: the grid's own rows (the selected group) or the book query.

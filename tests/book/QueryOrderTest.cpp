@@ -1,6 +1,7 @@
 #include "BookDb.h"
 
 #include "book/Query.h"
+#include "book/QueryCells.h"
 
 #include <sqlite3.h>
 
@@ -118,6 +119,85 @@ TEST_F(QueryOrderTest, ColumnsTheDatabaseComparesOtherwiseStayWithIt)
         for (int r = 0; r < q.recordCount(); ++r)
             got.append(q.displayText(r, 0) + q.displayText(r, 1));
         EXPECT_EQ(got, sqliteRows(db, sql).replaceInStrings(QStringLiteral("|"), QString())) << qPrintable(sql);
+    }
+}
+
+// A reader that looks at the rows as they are read learns where each one was placed,
+// through the statement's order done in memory and the user's sort alike.
+TEST_F(QueryOrderTest, ARowReaderLearnsWhereEachRowReadWasPlaced)
+{
+    struct Reader : Query::IRowReader
+    {
+        int idColumn = -1;
+        std::vector<qint64> readIds;
+        std::vector<int> placedFrom;
+        int fieldsReadyCalls = 0;
+        void fieldsReady(Query &q) override
+        {
+            ++fieldsReadyCalls;
+            idColumn = q.fieldByName(QStringLiteral("datarec_id")).index();
+        }
+        void rowRead(const CellStore &store, int row) override
+        {
+            EXPECT_EQ(row, int(readIds.size()));
+            readIds.push_back(store.view(row, idColumn).integer);
+        }
+        void rowsPlaced(const std::vector<int> &readOrder) override { placedFrom = readOrder; }
+    };
+    Query q(&db);
+    q.setSql(QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain"));
+    for (const QString &userSort : {QString(), QStringLiteral("phone DESC")}) {
+        Reader reader;
+        q.readNextRowsWith(&reader);
+        if (q.isOpen())
+            q.requery();
+        else
+            q.open();
+        if (!userSort.isEmpty()) { // kept across the next read
+            q.sort(userSort);
+            reader = Reader();
+            q.readNextRowsWith(&reader);
+            q.requery();
+        }
+        EXPECT_EQ(reader.fieldsReadyCalls, 1);
+        ASSERT_EQ(reader.placedFrom.size(), size_t(q.recordCount()));
+        const int id = q.fieldByName(QStringLiteral("datarec_id")).index();
+        for (int r = 0; r < q.recordCount(); ++r)
+            EXPECT_EQ(reader.readIds[size_t(reader.placedFrom[size_t(r)])], q.storedCell(r, id).integer) << r;
+
+        // The reader served that read only.
+        const size_t seen = reader.readIds.size();
+        q.requery();
+        EXPECT_EQ(reader.readIds.size(), seen);
+    }
+}
+
+// Ranks of several columns give one order whether they fit in one number per row or not.
+TEST(OrderByRanks, LargeRanksOrderAsSmallOnes)
+{
+    struct Case
+    {
+        std::vector<int> first, second;
+        bool firstDescending;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {{2, 0, 1, -1, 0}, {0, 1, 0, 0, 0}, false, {3, 4, 1, 2, 0}}, // Null first; ties keep their places
+        {{2, 0, 1, -1, 0}, {0, 1, 0, 0, 0}, true, {0, 2, 4, 1, 3}},  // Null last when descending
+        {{1, 1, 1}, {2, -1, 0}, false, {1, 2, 0}},
+    };
+    for (const Case &c : cases) {
+        for (int scale : {1, 100000}) { // 100000: two columns need more than 32 bits together
+            auto scaled = [&](std::vector<int> v) {
+                for (int &x : v)
+                    if (x >= 0)
+                        x *= scale;
+                return v;
+            };
+            const std::vector<QueryCells::RankedColumn> columns = {{scaled(c.first), c.firstDescending},
+                                                                   {scaled(c.second), false}};
+            EXPECT_EQ(QueryCells::orderByRanks(columns, int(c.first.size())), c.expected) << "scale " << scale;
+        }
     }
 }
 

@@ -33,7 +33,9 @@ std::ostream &operator<<(std::ostream &os, const WalkCase &c)
     return os << c.name;
 }
 
-enum class Rows { Grid, Query };
+// Compared: the book query's rows, compared with the search as they were read, so the walk
+// passes over the rows without a match.
+enum class Rows { Grid, Query, Compared };
 
 // Three rows of two columns: a = "x1".."x3", b = "y1".."y3".
 class WalkTest : public ::testing::TestWithParam<std::tuple<WalkCase, Rows>>
@@ -57,11 +59,24 @@ protected:
         c.titleCaption = field;
         return c;
     }
-    std::unique_ptr<ISearchRows> rows(Rows kind)
+    std::unique_ptr<ISearchRows> rows(Rows kind, const QString &text = QString())
     {
         if (kind == Rows::Grid)
             return std::make_unique<GridSearchRows>(grid);
-        return std::make_unique<QuerySearchRows>(query);
+        auto rows = std::make_unique<QuerySearchRows>(query);
+        if (kind == Rows::Compared) {
+            MatchingRowsReader reader({QStringLiteral("a"), QStringLiteral("b")}, TextMatcher(text, MatchType::AnyPart, false),
+                                      true, {});
+            const int recNo = query.recNo();
+            query.readNextRowsWith(&reader);
+            query.requery();
+            query.setRecNo(recNo);
+            EXPECT_TRUE(reader.done());
+            mayMatch = reader.take();
+            EXPECT_EQ(mayMatch.size(), size_t(query.recordCount()));
+            rows->limitTo(&mayMatch);
+        }
+        return rows;
     }
 
     TestDir dir;
@@ -69,6 +84,7 @@ protected:
     Query query{&db};
     TDataSetGrid grid{query};
     TFindEngine engine;
+    std::vector<bool> mayMatch;
 };
 
 TEST_P(WalkTest, FindsTheCellsInTurn)
@@ -76,7 +92,7 @@ TEST_P(WalkTest, FindsTheCellsInTurn)
     const auto &[c, kind] = GetParam();
     query.setRecNo(c.startRow + 1);
     engine.reset(c.direction);
-    const std::unique_ptr<ISearchRows> walk = rows(kind);
+    const std::unique_ptr<ISearchRows> walk = rows(kind, QString::fromUtf8(c.text));
     std::vector<Cell> found;
     for (size_t i = 0; i < c.expected.size(); ++i) {
         FindOptions options;
@@ -112,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
             WalkCase{"CtrlTurnsAFreshUpIntoDown", FindDirection::Up, 1, "x", {true, true}, {{1, 0}, {2, 0}}},
             WalkCase{"CtrlOnAFreshAllSearchRunsBackFromTheFirstRow", FindDirection::All, 2, "x", {true, true},
                      {{0, 0}, kMiss}}),
-        ::testing::Values(Rows::Grid, Rows::Query)));
+        ::testing::Values(Rows::Grid, Rows::Query, Rows::Compared)));
 
 // A miss puts the grid back where the search began; the book query stays where the walk
 // ran off, and a continued book search goes on from its cursor.
