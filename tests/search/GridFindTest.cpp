@@ -255,3 +255,57 @@ TEST_F(GridFindTest, AContactNoGroupShowsIsNamedAndCanBeMovedIntoTheSelectedGrou
 }
 
 } // namespace
+
+namespace {
+
+// The rows compared while the book query was read serve later searches only while they
+// are the same search on the same rows.
+TEST_F(GridFindTest, RowsComparedWhileReadingServeOnlyTheSameSearchOnTheSameRows)
+{
+    open();
+    BookSearchSpec stone;
+    stone.fieldNames = {QStringLiteral("name"), QStringLiteral("note"), QStringLiteral("phone"), QStringLiteral("pNote")};
+    stone.matcher = TextMatcher(QStringLiteral("stone"), MatchType::AnyPart, false);
+    stone.masks = {{QStringLiteral("phone"), QStringLiteral("!\\(999\\)000-0000;0;")}};
+    TBookQuery book;
+    book.refresh(w.storage.connection(), &stone);
+    const std::vector<bool> *rows = book.rowsThatMayMatch(stone);
+    ASSERT_NE(rows, nullptr);
+    QStringList matched;
+    for (int r = 0; r < book.query().recordCount(); ++r)
+        if ((*rows)[size_t(r)])
+            matched.append(book.query().value(r, book.query().fieldByName(QStringLiteral("phone")).index()).toString());
+    // Bob's rows (by name, his main row last) and Eve Stoner's.
+    EXPECT_EQ(matched, (QStringList{QStringLiteral("222"), QStringLiteral("8881234567"), QStringLiteral("111"),
+                                    QStringLiteral("555")}));
+
+    // A formatted phone: "(888)123" stands only in the masked text.
+    BookSearchSpec masked = stone;
+    masked.matcher = TextMatcher(QStringLiteral("(888)123"), MatchType::AnyPart, false);
+    book.refresh(w.storage.connection(), &masked);
+    EXPECT_EQ(book.rowsThatMayMatch(masked), nullptr) << "nothing changed: the rows were not read again";
+
+    for (auto change : std::initializer_list<void (*)(BookSearchSpec &)>{
+             [](BookSearchSpec &s) { s.matcher = TextMatcher(QStringLiteral("stone"), MatchType::AnyPart, true); },
+             [](BookSearchSpec &s) { s.formatted = false; },
+             [](BookSearchSpec &s) { s.masks.clear(); },
+             [](BookSearchSpec &s) { s.fieldNames.removeLast(); }}) {
+        BookSearchSpec other = stone;
+        change(other);
+        EXPECT_EQ(book.rowsThatMayMatch(other), nullptr);
+    }
+
+    // The book changed: the next read compares for the search it serves.
+    Query add(&w.storage.connection());
+    add.setSql(QStringLiteral("insert into subscribers (subscriber_id, name, group_id) values (9, 'Zoe', 1)"));
+    add.execute();
+    add.setSql(QStringLiteral("insert into data (subscriber_id, phone, isMain) values (9, '8881239999', 1)"));
+    add.execute();
+    book.refresh(w.storage.connection(), &masked);
+    EXPECT_EQ(book.rowsThatMayMatch(stone), nullptr);
+    rows = book.rowsThatMayMatch(masked);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(std::count(rows->begin(), rows->end(), true), 2) << "Bob's masked phone and Zoe's";
+}
+
+} // namespace
