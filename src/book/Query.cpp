@@ -240,7 +240,7 @@ void Query::load()
     sqlite3_reset(m_stmt); // releases the read lock
     if (rc != SQLITE_DONE)
         c.fail();
-    std::vector<int> readOrder;
+    LargeVector<int> readOrder;
     if (!m_memoryOrder.empty())
         readOrder = orderRows(store);
     m_store = std::move(store);
@@ -253,7 +253,7 @@ void Query::load()
     m_bof = true;
     m_eof = m_order.empty();
     if (reader) {
-        std::vector<int> placed(m_order.size());
+        LargeVector<int> placed(m_order.size());
         for (size_t i = 0; i < m_order.size(); ++i)
             placed[i] = readOrder.empty() ? m_order[i] : readOrder[size_t(m_order[i])];
         reader->rowsPlaced(placed);

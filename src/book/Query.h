@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/Field.h"
+#include "book/LargeMemory.h"
 #include "book/QueryOrder.h"
 #include "book/QueryStore.h"
 
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class Connection;
@@ -173,7 +175,7 @@ public:
         // The row-th row read (from 0), before the statement's order is applied.
         virtual void rowRead(const CellStore &store, int row) = 0;
         // Every row read and placed: the row at place i was read as readOrder[i].
-        virtual void rowsPlaced(const std::vector<int> &readOrder) = 0;
+        virtual void rowsPlaced(std::span<const int> readOrder) = 0;
     };
     void readNextRowsWith(IRowReader *reader) { m_rowReader = reader; }
 
@@ -206,7 +208,7 @@ private:
     bool compile(Connection &c, const QString &text, bool mustSucceed);
     bool orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms);
     // Puts the rows in the statement's order; returns where each row came from.
-    std::vector<int> orderRows(CellStore &store) const;
+    LargeVector<int> orderRows(CellStore &store) const;
     void bindParameters();
     void load();
     void applySort();
@@ -237,7 +239,7 @@ private:
     DataSetState m_state = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;
     CellStore m_store;                   // the rows as read (storage rows), new rows after them
-    std::vector<int> m_order;            // display order -> storage row
+    LargeVector<int> m_order;            // display order -> storage row
     quint64 m_run = 0;
     int m_pos = -1;
     bool m_bof = true;

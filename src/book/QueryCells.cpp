@@ -260,7 +260,7 @@ bool cellsEqual(const CellView &a, const CellView &b)
 
 // Whether the integer cells at the rows hold at most a handful of distinct values.
 template<typename ViewAt>
-bool fewValues(const std::vector<int> &rows, ViewAt viewAt)
+bool fewValues(const LargeVector<int> &rows, ViewAt viewAt)
 {
     constexpr size_t kFew = 8;
     qint64 seen[kFew];
@@ -279,14 +279,15 @@ bool fewValues(const std::vector<int> &rows, ViewAt viewAt)
 // Dense ranks, so the multi-column sort compares integers. Equal cells in a row of rows
 // (a contact's rows repeat its name) are ranked once, and the collator makes one sort key
 // per distinct text rather than comparing texts pair by pair.
-std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
+LargeVector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
 {
     const bool collate = ranking == Ranking::Locale;
     const int rows = store.rows();
-    std::vector<int> rank(size_t(rows), -1);
+    LargeVector<int> rank(size_t(rows), -1);
     // Runs of equal cells: the first row of each, and the run each present row is in.
-    std::vector<int> runs;
-    std::vector<int> runOf(size_t(rows), -1);
+    LargeVector<int> runs;
+    runs.reserve(size_t(rows));
+    LargeVector<int> runOf(size_t(rows), -1);
     bool allText = true, allInteger = true;
     auto viewAt = [&](int row) {
         CellView v = store.view(row, column);
@@ -319,7 +320,7 @@ std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
     if (runs.empty())
         return rank;
 
-    std::vector<int> runRank(runs.size());
+    LargeVector<int> runRank(runs.size());
     QCollator collator;
     if (collate && allText) {
         std::vector<QCollatorSortKey> keys;
@@ -349,7 +350,7 @@ std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
             }
             bool sameHead(const Head &o) const { return first == o.first && second == o.second && third == o.third; }
         };
-        std::vector<Head> heads(runs.size());
+        LargeVector<Head> heads(runs.size());
         for (size_t i = 0; i < runs.size(); ++i) {
             const QStringView t = store.view(runs[i], column).text;
             auto part = [&](qsizetype from) {
@@ -389,7 +390,7 @@ std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
         for (size_t i = 0; i < runs.size(); ++i)
             runRank[i] = int(std::find(values.begin(), values.end(), integerOf(viewAt(runs[i]))) - values.begin());
     } else if (allInteger) {
-        std::vector<std::pair<qint64, int>> keys(runs.size());
+        LargeVector<std::pair<qint64, int>> keys(runs.size());
         for (size_t i = 0; i < runs.size(); ++i)
             keys[i] = {integerOf(viewAt(runs[i])), int(i)};
         std::sort(keys.begin(), keys.end());
@@ -418,9 +419,9 @@ std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
     return rank;
 }
 
-std::vector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows)
+LargeVector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows)
 {
-    std::vector<int> order(static_cast<size_t>(rows));
+    LargeVector<int> order(static_cast<size_t>(rows));
     std::iota(order.begin(), order.end(), 0);
     if (columns.empty())
         return order;
@@ -436,7 +437,7 @@ std::vector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows
         bits += std::bit_width(span - 1);
     }
     if (bits <= 32) {
-        std::vector<quint64> keys(static_cast<size_t>(rows));
+        LargeVector<quint64> keys(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r) {
             quint64 key = 0;
             for (size_t k = 0; k < columns.size(); ++k) {

@@ -3,6 +3,7 @@
 // The cells of the dataset as SQLite gives and takes them, and how they compare: shared by
 // the reading, writing and sorting parts of Query.
 #include "book/Field.h"
+#include "book/LargeMemory.h"
 #include "book/QueryStore.h"
 
 #include <QList>
@@ -30,14 +31,14 @@ enum class Ranking {
     Database // as the database orders stored values: text by code points, flags by their number
 };
 // Dense ranks of one column's cells in ascending order (Null -1, then 0, 1, ...).
-std::vector<int> ranksOf(const CellStore &store, int column, Ranking ranking);
+LargeVector<int> ranksOf(const CellStore &store, int column, Ranking ranking);
 struct RankedColumn
 {
-    std::vector<int> rank;
+    LargeVector<int> rank;
     bool descending = false;
 };
 // The rows in the order of the columns' ranks (the first column first), equal rows in
 // their present order: entry i is the row that comes i-th.
-std::vector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows);
+LargeVector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows);
 
 } // namespace QueryCells

@@ -55,12 +55,12 @@ bool Query::orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms)
 
 // The statement's own ORDER BY, done in memory: the rows are put in that order where they
 // are kept, so the query's order is the order of the stored rows, as when SQLite sorted.
-std::vector<int> Query::orderRows(CellStore &store) const
+LargeVector<int> Query::orderRows(CellStore &store) const
 {
     std::vector<QueryCells::RankedColumn> columns;
     for (const auto &[column, descending] : m_memoryOrder)
         columns.push_back({ranksOf(store, column, QueryCells::Ranking::Database), descending});
-    std::vector<int> order = QueryCells::orderByRanks(columns, store.rows());
+    LargeVector<int> order = QueryCells::orderByRanks(columns, store.rows());
     store.permute(order);
     return order;
 }

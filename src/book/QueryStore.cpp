@@ -1,5 +1,7 @@
 #include "book/QueryStore.h"
 
+#include "book/LargeMemory.h"
+
 #include "platform/Error.h"
 
 #include <QStringDecoder>
@@ -7,18 +9,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <new>
-
-#include <sys/mman.h>
 
 // --- Memory regions ---------------------------------------------------------------------------
 //
-// The rows of a whole book take tens of megabytes, and touching fresh memory costs a page
-// fault per 4 KiB page: on some machines reading a book spent more time in those faults
-// than in copying the cells. Memory is therefore taken in regions that grow as the rows
-// do; a region of a few megabytes is mapped on its own and offered to the system for huge
-// pages (one fault per 2 MiB where the system has them), smaller ones come from the heap,
-// whose memory is already in use. Nothing is freed before the store is cleared.
+// The rows take memory in regions that grow as the rows do (see LargeMemory for why the
+// large ones are mapped on their own). Nothing is freed before the store is cleared.
 
 class CellStore::Regions
 {
@@ -29,7 +24,7 @@ public:
     ~Regions()
     {
         for (const Region &r : m_regions)
-            release(r);
+            LargeMemory::give(r.base, r.size);
     }
 
     // Room for bytes, aligned for any cell.
@@ -39,7 +34,7 @@ public:
         if (m_regions.empty() || m_regions.back().size - m_regions.back().used < bytes) {
             const size_t size = std::max(bytes, m_next);
             m_next = std::min(m_next * 2, kLargest);
-            m_regions.push_back(acquire(size));
+            m_regions.push_back(Region{static_cast<char *>(LargeMemory::take(size)), size});
         }
         Region &r = m_regions.back();
         void *at = r.base + r.used;
@@ -49,7 +44,7 @@ public:
 
 private:
     static constexpr size_t kAlign = 16;
-    static constexpr size_t kHuge = size_t(2) << 20;
+    // Whole huge pages once the regions are large.
     static constexpr size_t kLargest = size_t(32) << 20;
 
     struct Region
@@ -57,40 +52,7 @@ private:
         char *base = nullptr;
         size_t size = 0;
         size_t used = 0;
-        size_t mapped = 0; // bytes mapped at mapping (0: from the heap)
-        char *mapping = nullptr;
     };
-
-    static Region acquire(size_t size)
-    {
-        Region r;
-        r.size = size;
-        if (size >= kHuge) {
-            // A whole number of huge pages, on a huge page's boundary.
-            const size_t rounded = (size + kHuge - 1) & ~(kHuge - 1);
-            void *m = mmap(nullptr, rounded + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (m != MAP_FAILED) {
-                r.mapping = static_cast<char *>(m);
-                r.mapped = rounded + kHuge;
-                r.base = reinterpret_cast<char *>((quintptr(m) + kHuge - 1) & ~quintptr(kHuge - 1));
-                r.size = rounded;
-#ifdef MADV_HUGEPAGE
-                madvise(r.base, rounded, MADV_HUGEPAGE);
-#endif
-                return r;
-            }
-        }
-        r.base = static_cast<char *>(::operator new(size, std::align_val_t(kAlign)));
-        return r;
-    }
-
-    static void release(const Region &r)
-    {
-        if (r.mapping)
-            munmap(r.mapping, r.mapped);
-        else
-            ::operator delete(r.base, std::align_val_t(kAlign));
-    }
 
     std::vector<Region> m_regions;
     size_t m_next = size_t(64) << 10;
@@ -315,7 +277,7 @@ void CellStore::truncate(int rows)
     m_blocks.resize(size_t((m_rows + kBlockRows - 1) >> kBlockShift));
 }
 
-void CellStore::permute(const std::vector<int> &order)
+void CellStore::permute(std::span<const int> order)
 {
     // Follows each cycle of the permutation once, holding one row aside.
     std::vector<bool> done(size_t(m_rows), false);

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 enum class CellKind : quint8 { Null, Integer, Boolean, Float, Text, Other };
@@ -60,7 +61,7 @@ public:
     void truncate(int rows);
     // Puts the rows in a new order: row i becomes the row that was order[i] (a permutation
     // of all rows). Done in place, so the rows are never held twice.
-    void permute(const std::vector<int> &order);
+    void permute(std::span<const int> order);
 
     CellView view(int row, int column) const
     {

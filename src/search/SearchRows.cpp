@@ -227,7 +227,7 @@ void MatchingRowsReader::rowRead(const CellStore &store, int row)
     m_read.push_back(found);
 }
 
-void MatchingRowsReader::rowsPlaced(const std::vector<int> &readOrder)
+void MatchingRowsReader::rowsPlaced(std::span<const int> readOrder)
 {
     m_placed.assign(readOrder.size(), false);
     for (size_t i = 0; i < readOrder.size(); ++i)

@@ -93,7 +93,7 @@ public:
 
     void fieldsReady(Query &query) override;
     void rowRead(const CellStore &store, int row) override;
-    void rowsPlaced(const std::vector<int> &readOrder) override;
+    void rowsPlaced(std::span<const int> readOrder) override;
 
     // Whether the query's rows were all read and placed.
     bool done() const { return m_done; }

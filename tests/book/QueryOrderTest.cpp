@@ -142,7 +142,7 @@ TEST_F(QueryOrderTest, ARowReaderLearnsWhereEachRowReadWasPlaced)
             EXPECT_EQ(row, int(readIds.size()));
             readIds.push_back(store.view(row, idColumn).integer);
         }
-        void rowsPlaced(const std::vector<int> &readOrder) override { placedFrom = readOrder; }
+        void rowsPlaced(std::span<const int> readOrder) override { placedFrom.assign(readOrder.begin(), readOrder.end()); }
     };
     Query q(&db);
     q.setSql(QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain"));
@@ -188,15 +188,17 @@ TEST(OrderByRanks, LargeRanksOrderAsSmallOnes)
     };
     for (const Case &c : cases) {
         for (int scale : {1, 100000}) { // 100000: two columns need more than 32 bits together
-            auto scaled = [&](std::vector<int> v) {
-                for (int &x : v)
+            auto scaled = [&](const std::vector<int> &v) {
+                LargeVector<int> out(v.begin(), v.end());
+                for (int &x : out)
                     if (x >= 0)
                         x *= scale;
-                return v;
+                return out;
             };
             const std::vector<QueryCells::RankedColumn> columns = {{scaled(c.first), c.firstDescending},
                                                                    {scaled(c.second), false}};
-            EXPECT_EQ(QueryCells::orderByRanks(columns, int(c.first.size())), c.expected) << "scale " << scale;
+            const LargeVector<int> order = QueryCells::orderByRanks(columns, int(c.first.size()));
+            EXPECT_EQ(std::vector<int>(order.begin(), order.end()), c.expected) << "scale " << scale;
         }
     }
 }

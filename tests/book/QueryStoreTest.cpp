@@ -12,6 +12,13 @@
 
 namespace {
 
+std::vector<int> ranks(const CellStore &store, int column, QueryCells::Ranking ranking)
+{
+    const LargeVector<int> r = QueryCells::ranksOf(store, column, ranking);
+    return {r.begin(), r.end()};
+}
+
+
 // Every kind of value a cell can hold comes back as it went in, with its type.
 TEST(CellStore, ValuesComeBackWithTheirTypes)
 {
@@ -143,10 +150,10 @@ TEST(CellStore, DatabaseRankingFollowsStoredValues)
             store.setText(row, 0, texts[i]);
         store.setFlag(row, 1, flags[i]);
     }
-    EXPECT_EQ(QueryCells::ranksOf(store, 0, QueryCells::Ranking::Database), (std::vector<int>{1, 4, -1, 3, 0, 2, 1}));
-    EXPECT_EQ(QueryCells::ranksOf(store, 1, QueryCells::Ranking::Database), (std::vector<int>{2, 1, 0, 2, 1, 0, 2}));
+    EXPECT_EQ(ranks(store, 0, QueryCells::Ranking::Database), (std::vector<int>{1, 4, -1, 3, 0, 2, 1}));
+    EXPECT_EQ(ranks(store, 1, QueryCells::Ranking::Database), (std::vector<int>{2, 1, 0, 2, 1, 0, 2}));
     // As values, a flag is only true or false.
-    EXPECT_EQ(QueryCells::ranksOf(store, 1, QueryCells::Ranking::Plain), (std::vector<int>{1, 0, 1, 1, 0, 1, 1}));
+    EXPECT_EQ(ranks(store, 1, QueryCells::Ranking::Plain), (std::vector<int>{1, 0, 1, 1, 0, 1, 1}));
     EXPECT_EQ(store.value(2, 1), QVariant(true));
 }
 

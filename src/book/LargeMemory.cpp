@@ -1,0 +1,56 @@
+#include "book/LargeMemory.h"
+
+#include <cstdint>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr std::size_t kLarge = std::size_t(256) << 10;
+constexpr std::size_t kHuge = std::size_t(2) << 20;
+constexpr std::align_val_t kAlign{16};
+
+std::size_t mappedSize(std::size_t bytes)
+{
+    return (bytes + kHuge - 1) & ~(kHuge - 1);
+}
+
+} // namespace
+
+namespace LargeMemory {
+
+void *take(std::size_t bytes)
+{
+    if (bytes >= kLarge) {
+        const std::size_t size = mappedSize(bytes);
+        // Mapped one huge page larger, then cut to the boundary at both ends.
+        void *m = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) {
+            const auto start = reinterpret_cast<std::uintptr_t>(m);
+            const std::uintptr_t aligned = (start + kHuge - 1) & ~std::uintptr_t(kHuge - 1);
+            if (aligned > start)
+                munmap(m, aligned - start);
+            if (const std::size_t tail = start + size + kHuge - (aligned + size))
+                munmap(reinterpret_cast<void *>(aligned + size), tail);
+#ifdef MADV_HUGEPAGE
+            madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
+#endif
+            return reinterpret_cast<void *>(aligned);
+        }
+        throw std::bad_alloc();
+    }
+    return ::operator new(bytes, kAlign);
+}
+
+void give(void *memory, std::size_t bytes) noexcept
+{
+    if (!memory)
+        return;
+    if (bytes >= kLarge)
+        munmap(memory, mappedSize(bytes));
+    else
+        ::operator delete(memory, kAlign);
+}
+
+} // namespace LargeMemory
