@@ -229,11 +229,18 @@ void Query::load()
     IRowReader *reader = std::exchange(m_rowReader, nullptr);
     if (reader)
         reader->fieldsReady(*this);
+    // The statement's order done here is ranked from what is gathered of each row as it
+    // is read.
+    std::vector<QueryCells::RankGatherer> ranks;
+    for (const auto &[column, descending] : m_memoryOrder)
+        ranks.emplace_back(column, QueryCells::Ranking::Database);
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
         const int row = store.addUnsetRow();
         for (int i = 0; i < columns; ++i)
             readCell(m_stmt, i, types[size_t(i)], store, row);
+        for (QueryCells::RankGatherer &g : ranks)
+            g.add(store, row);
         if (reader)
             reader->rowRead(store, row);
     }
@@ -242,7 +249,7 @@ void Query::load()
         c.fail();
     LargeVector<int> readOrder;
     if (!m_memoryOrder.empty())
-        readOrder = orderRows(store);
+        readOrder = orderRows(store, ranks);
     m_store = std::move(store);
     m_order.resize(size_t(m_store.rows()));
     std::iota(m_order.begin(), m_order.end(), 0);

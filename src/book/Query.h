@@ -18,6 +18,9 @@
 
 class Connection;
 struct sqlite3_stmt;
+namespace QueryCells {
+class RankGatherer;
+}
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -208,7 +211,7 @@ private:
     bool compile(Connection &c, const QString &text, bool mustSucceed);
     bool orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms);
     // Puts the rows in the statement's order; returns where each row came from.
-    LargeVector<int> orderRows(CellStore &store) const;
+    LargeVector<int> orderRows(CellStore &store, std::vector<QueryCells::RankGatherer> &ranks) const;
     void bindParameters();
     void load();
     void applySort();

@@ -258,75 +258,76 @@ bool cellsEqual(const CellView &a, const CellView &b)
     return kindOf(a) == kindOf(b) && compareCells(a, b, nullptr) == 0;
 }
 
-// Whether the integer cells at the rows hold at most a handful of distinct values.
-template<typename ViewAt>
-bool fewValues(const LargeVector<int> &rows, ViewAt viewAt)
-{
-    constexpr size_t kFew = 8;
-    qint64 seen[kFew];
-    size_t count = 0;
-    for (int r : rows) {
-        const qint64 v = integerOf(viewAt(r));
-        if (std::find(seen, seen + count, v) != seen + count)
-            continue;
-        if (count == kFew)
-            return false;
-        seen[count++] = v;
-    }
-    return true;
-}
-
+// --- Ranks -------------------------------------------------------------------------------------
+//
 // Dense ranks, so the multi-column sort compares integers. Equal cells in a row of rows
 // (a contact's rows repeat its name) are ranked once, and the collator makes one sort key
 // per distinct text rather than comparing texts pair by pair.
-LargeVector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
+
+RankGatherer::RankGatherer(int column, Ranking ranking) : m_column(column), m_ranking(ranking) {}
+
+CellView RankGatherer::viewAt(const CellStore &store, int row) const
 {
-    const bool collate = ranking == Ranking::Locale;
-    const int rows = store.rows();
-    LargeVector<int> rank(size_t(rows), -1);
-    // Runs of equal cells: the first row of each, and the run each present row is in.
-    LargeVector<int> runs;
-    runs.reserve(size_t(rows));
-    LargeVector<int> runOf(size_t(rows), -1);
-    bool allText = true, allInteger = true;
-    auto viewAt = [&](int row) {
-        CellView v = store.view(row, column);
-        if (ranking == Ranking::Database && v.kind == CellKind::Boolean)
-            v.kind = CellKind::Integer;
-        return v;
-    };
-    CellView previous;
-    for (int r = 0; r < rows; ++r) {
-        const CellView v = viewAt(r);
-        if (v.isNull())
-            continue;
-        allText = allText && v.kind == CellKind::Text;
-        allInteger = allInteger && (v.kind == CellKind::Integer || v.kind == CellKind::Boolean);
-        bool same;
-        if (runs.empty())
-            same = false;
-        else if (previous.kind == CellKind::Text && v.kind == CellKind::Text)
-            same = sameText(previous.text, v.text);
-        else if (previous.kind == CellKind::Integer && v.kind == CellKind::Integer)
-            same = previous.integer == v.integer;
-        else
-            same = cellsEqual(previous, v);
-        if (!same) {
-            runs.push_back(r);
-            previous = v;
-        }
-        runOf[size_t(r)] = int(runs.size()) - 1;
+    CellView v = store.view(row, m_column);
+    if (m_ranking == Ranking::Database && v.kind == CellKind::Boolean)
+        v.kind = CellKind::Integer;
+    return v;
+}
+
+void RankGatherer::add(const CellStore &store, int row)
+{
+    const CellView v = viewAt(store, row);
+    if (v.isNull()) {
+        m_runOf.push_back(-1);
+        return;
     }
-    if (runs.empty())
+    m_allText = m_allText && v.kind == CellKind::Text;
+    m_allInteger = m_allInteger && (v.kind == CellKind::Integer || v.kind == CellKind::Boolean);
+    bool same;
+    if (m_runs.empty())
+        same = false;
+    else if (m_previous.kind == CellKind::Text && v.kind == CellKind::Text)
+        same = sameText(m_previous.text, v.text);
+    else if (m_previous.kind == CellKind::Integer && v.kind == CellKind::Integer)
+        same = m_previous.integer == v.integer;
+    else
+        same = cellsEqual(m_previous, v);
+    if (!same) {
+        m_runs.push_back(row);
+        m_previous = v;
+        if (m_allText && m_ranking != Ranking::Locale) {
+            // The first twelve characters as three numbers in code point order decide most
+            // comparisons without reaching the texts, which lie all over memory by the time
+            // they are compared; taken now, while the text is at hand.
+            const QStringView t = v.text;
+            auto part = [&](qsizetype from) {
+                quint64 head = 0;
+                for (qsizetype k = from; k < from + 4; ++k)
+                    head = head << 16 | (k < t.size() ? inCodePointOrder(t[k].unicode()) : 0);
+                return head;
+            };
+            m_heads.push_back({part(0), part(4), part(8), int(m_runs.size()) - 1});
+        }
+    }
+    m_runOf.push_back(int(m_runs.size()) - 1);
+}
+
+LargeVector<int> RankGatherer::ranks(const CellStore &store)
+{
+    const int rows = int(m_runOf.size());
+    LargeVector<int> rank(size_t(rows), -1);
+    if (m_runs.empty())
         return rank;
+    const auto &runs = m_runs;
+    auto viewOf = [&](int row) { return viewAt(store, row); };
 
     LargeVector<int> runRank(runs.size());
     QCollator collator;
-    if (collate && allText) {
+    if (m_ranking == Ranking::Locale && m_allText) {
         std::vector<QCollatorSortKey> keys;
         keys.reserve(runs.size());
         for (int r : runs)
-            keys.push_back(collator.sortKey(naturalSortText(store.view(r, column).text)));
+            keys.push_back(collator.sortKey(naturalSortText(store.view(r, m_column).text)));
         std::vector<int> byRun(runs.size());
         std::iota(byRun.begin(), byRun.end(), 0);
         std::sort(byRun.begin(), byRun.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
@@ -336,33 +337,11 @@ LargeVector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
                 ++r;
             runRank[size_t(byRun[i])] = r;
         }
-    } else if (allText) {
-        // Sorted by the first twelve characters as three numbers in code point order, which
-        // decides most comparisons without reaching the texts (they lie all over memory);
-        // only texts with equal heads are compared further.
-        struct Head
-        {
-            quint64 first, second, third;
-            int run;
-            bool operator<(const Head &o) const
-            {
-                return first != o.first ? first < o.first : second != o.second ? second < o.second : third < o.third;
-            }
-            bool sameHead(const Head &o) const { return first == o.first && second == o.second && third == o.third; }
-        };
-        LargeVector<Head> heads(runs.size());
-        for (size_t i = 0; i < runs.size(); ++i) {
-            const QStringView t = store.view(runs[i], column).text;
-            auto part = [&](qsizetype from) {
-                quint64 head = 0;
-                for (qsizetype k = from; k < from + 4; ++k)
-                    head = head << 16 | (k < t.size() ? inCodePointOrder(t[k].unicode()) : 0);
-                return head;
-            };
-            heads[i] = {part(0), part(4), part(8), int(i)};
-        }
+    } else if (m_allText) {
+        // Sorted by the heads; only texts with equal heads are compared further.
+        LargeVector<Head> &heads = m_heads;
         std::sort(heads.begin(), heads.end());
-        auto textOf = [&](const Head &h) { return store.view(runs[size_t(h.run)], column).text; };
+        auto textOf = [&](const Head &h) { return store.view(runs[size_t(h.run)], m_column).text; };
         for (size_t i = 0; i < heads.size();) {
             size_t j = i + 1;
             while (j < heads.size() && heads[j].sameHead(heads[i]))
@@ -378,31 +357,37 @@ LargeVector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
                 ++r;
             runRank[size_t(heads[i].run)] = r;
         }
-    } else if (allInteger && fewValues(runs, viewAt)) {
-        // A flag or a small set of codes: the distinct values are few, ranked by a lookup.
+    } else if (m_allInteger) {
+        // A flag or a small set of codes: a handful of distinct values, ranked by a lookup.
+        constexpr size_t kFew = 8;
         std::vector<qint64> values;
-        for (int r : runs) {
-            const qint64 v = integerOf(viewAt(r));
-            if (std::find(values.begin(), values.end(), v) == values.end())
+        for (int run : runs) {
+            const qint64 v = integerOf(viewOf(run));
+            if (std::find(values.begin(), values.end(), v) == values.end()) {
                 values.push_back(v);
+                if (values.size() > kFew)
+                    break;
+            }
         }
-        std::sort(values.begin(), values.end());
-        for (size_t i = 0; i < runs.size(); ++i)
-            runRank[i] = int(std::find(values.begin(), values.end(), integerOf(viewAt(runs[i]))) - values.begin());
-    } else if (allInteger) {
-        LargeVector<std::pair<qint64, int>> keys(runs.size());
-        for (size_t i = 0; i < runs.size(); ++i)
-            keys[i] = {integerOf(viewAt(runs[i])), int(i)};
-        std::sort(keys.begin(), keys.end());
-        int r = 0;
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (i > 0 && keys[i].first != keys[i - 1].first)
-                ++r;
-            runRank[size_t(keys[i].second)] = r;
+        if (values.size() <= kFew) {
+            std::sort(values.begin(), values.end());
+            for (size_t i = 0; i < runs.size(); ++i)
+                runRank[i] = int(std::find(values.begin(), values.end(), integerOf(viewOf(runs[i]))) - values.begin());
+        } else {
+            LargeVector<std::pair<qint64, int>> keys(runs.size());
+            for (size_t i = 0; i < runs.size(); ++i)
+                keys[i] = {integerOf(viewOf(runs[i])), int(i)};
+            std::sort(keys.begin(), keys.end());
+            int r = 0;
+            for (size_t i = 0; i < keys.size(); ++i) {
+                if (i > 0 && keys[i].first != keys[i - 1].first)
+                    ++r;
+                runRank[size_t(keys[i].second)] = r;
+            }
         }
     } else {
-        const QCollator *c = collate ? &collator : nullptr;
-        auto compare = [&](int a, int b) { return compareCells(viewAt(runs[size_t(a)]), viewAt(runs[size_t(b)]), c); };
+        const QCollator *c = m_ranking == Ranking::Locale ? &collator : nullptr;
+        auto compare = [&](int a, int b) { return compareCells(viewOf(runs[size_t(a)]), viewOf(runs[size_t(b)]), c); };
         std::vector<int> byRun(runs.size());
         std::iota(byRun.begin(), byRun.end(), 0);
         std::sort(byRun.begin(), byRun.end(), [&](int a, int b) { return compare(a, b) < 0; });
@@ -414,9 +399,17 @@ LargeVector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
         }
     }
     for (int r = 0; r < rows; ++r)
-        if (runOf[size_t(r)] >= 0)
-            rank[size_t(r)] = runRank[size_t(runOf[size_t(r)])];
+        if (m_runOf[size_t(r)] >= 0)
+            rank[size_t(r)] = runRank[size_t(m_runOf[size_t(r)])];
     return rank;
+}
+
+LargeVector<int> ranksOf(const CellStore &store, int column, Ranking ranking)
+{
+    RankGatherer gatherer(column, ranking);
+    for (int r = 0; r < store.rows(); ++r)
+        gatherer.add(store, r);
+    return gatherer.ranks(store);
 }
 
 LargeVector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows)

@@ -32,6 +32,41 @@ enum class Ranking {
 };
 // Dense ranks of one column's cells in ascending order (Null -1, then 0, 1, ...).
 LargeVector<int> ranksOf(const CellStore &store, int column, Ranking ranking);
+
+// The same gathered row by row, so that a reader can hand each row over while it is still
+// in the processor's cache; the texts must stay where they are until ranks() is done.
+class RankGatherer
+{
+public:
+    RankGatherer(int column, Ranking ranking);
+    int column() const { return m_column; }
+    // The next row, from row 0 on.
+    void add(const CellStore &store, int row);
+    // The ranks of the rows added, in the order added.
+    LargeVector<int> ranks(const CellStore &store);
+
+private:
+    struct Head
+    {
+        quint64 first, second, third;
+        int run;
+        bool operator<(const Head &o) const
+        {
+            return first != o.first ? first < o.first : second != o.second ? second < o.second : third < o.third;
+        }
+        bool sameHead(const Head &o) const { return first == o.first && second == o.second && third == o.third; }
+    };
+    CellView viewAt(const CellStore &store, int row) const;
+
+    int m_column;
+    Ranking m_ranking;
+    LargeVector<int> m_runs;  // the first row of each run of equal cells
+    LargeVector<int> m_runOf; // the run of each row, -1 for Null
+    LargeVector<Head> m_heads; // of each run, while all cells are texts
+    CellView m_previous;
+    bool m_allText = true;
+    bool m_allInteger = true;
+};
 struct RankedColumn
 {
     LargeVector<int> rank;

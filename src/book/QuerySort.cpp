@@ -55,11 +55,11 @@ bool Query::orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms)
 
 // The statement's own ORDER BY, done in memory: the rows are put in that order where they
 // are kept, so the query's order is the order of the stored rows, as when SQLite sorted.
-LargeVector<int> Query::orderRows(CellStore &store) const
+LargeVector<int> Query::orderRows(CellStore &store, std::vector<QueryCells::RankGatherer> &ranks) const
 {
     std::vector<QueryCells::RankedColumn> columns;
-    for (const auto &[column, descending] : m_memoryOrder)
-        columns.push_back({ranksOf(store, column, QueryCells::Ranking::Database), descending});
+    for (size_t k = 0; k < m_memoryOrder.size(); ++k)
+        columns.push_back({ranks[k].ranks(store), m_memoryOrder[k].second});
     LargeVector<int> order = QueryCells::orderByRanks(columns, store.rows());
     store.permute(order);
     return order;

@@ -91,6 +91,9 @@ TextMatcher::TextMatcher(const QString &text, MatchType type, bool matchCase, co
     qsizetype len = 1;
     for (qsizetype i = 0; i < m_text.size(); i += len)
         m_upper.push_back(m_case->upper(codePointAt(m_text, i, len)));
+    if (!m_upper.empty())
+        for (char16_t c = 0; c < 0x80; ++c)
+            m_firstAscii[c] = m_case->upper(c) == m_upper.front();
 }
 
 // Whether the upper-cased search text stands in the cell from position at on.
@@ -110,11 +113,23 @@ bool TextMatcher::equalAt(QStringView cell, qsizetype at) const
 bool TextMatcher::containsFolded(QStringView cell) const
 {
     const char32_t first = m_upper.front();
+    const char16_t *text = cell.utf16();
     const qsizetype last = cell.size() - m_text.size(); // upper-casing keeps lengths
     qsizetype len = 1;
-    for (qsizetype i = 0; i <= last; i += len)
-        if (m_case->upper(codePointAt(cell, i, len)) == first && equalAt(cell, i))
+    for (qsizetype i = 0; i <= last; i += len) {
+        // Most characters of a book are ASCII: whether one can start the text is a table
+        // read.
+        const char16_t c = text[i];
+        bool starts;
+        if (c < 0x80) {
+            len = 1;
+            starts = m_firstAscii[c];
+        } else {
+            starts = m_case->upper(codePointAt(cell, i, len)) == first;
+        }
+        if (starts && equalAt(cell, i))
             return true;
+    }
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <vector>
 
 // How a cell's text has to agree with the search text.
@@ -77,5 +78,6 @@ private:
     MatchType m_type = MatchType::AnyPart;
     bool m_matchCase = false;
     std::vector<char32_t> m_upper; // the search text upper-cased, code point by code point
+    std::array<bool, 0x80> m_firstAscii{}; // the ASCII characters whose upper case starts it
     const CharUpperCase *m_case = nullptr;
 };
