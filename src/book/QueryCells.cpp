@@ -430,7 +430,7 @@ LargeVector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows
         bits += std::bit_width(span - 1);
     }
     if (bits <= 32) {
-        LargeVector<quint64> keys(static_cast<size_t>(rows));
+        LargeVector<quint64> keys(static_cast<size_t>(rows)), sorted(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r) {
             quint64 key = 0;
             for (size_t k = 0; k < columns.size(); ++k) {
@@ -440,7 +440,20 @@ LargeVector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows
             }
             keys[size_t(r)] = key << 32 | quint32(r);
         }
-        std::sort(keys.begin(), keys.end());
+        // A radix sort by the ranks, eleven bits a pass from the lowest: each pass keeps
+        // the order of equal digits, so equal rows stay in their places.
+        constexpr int kDigit = 11;
+        for (int shift = 32; shift < 32 + bits; shift += kDigit) {
+            std::vector<int> start((size_t(1) << kDigit) + 1, 0);
+            const quint64 mask = (quint64(1) << kDigit) - 1;
+            for (const quint64 key : keys)
+                ++start[size_t((key >> shift) & mask) + 1];
+            for (size_t d = 1; d < start.size(); ++d)
+                start[d] += start[d - 1];
+            for (const quint64 key : keys)
+                sorted[size_t(start[size_t((key >> shift) & mask)]++)] = key;
+            keys.swap(sorted);
+        }
         for (int r = 0; r < rows; ++r)
             order[size_t(r)] = int(quint32(keys[size_t(r)]));
         return order;

@@ -219,10 +219,26 @@ void MatchingRowsReader::fieldsReady(Query &query)
 
 void MatchingRowsReader::rowRead(const CellStore &store, int row)
 {
+    if (m_above.size() != size_t(m_texts.slotCount()))
+        m_above.assign(size_t(m_texts.slotCount()), Above{});
     bool found = false;
     for (int slot = 0; slot < m_texts.slotCount() && !found; ++slot) {
         const int index = m_texts.fieldIndex(slot);
-        found = index >= 0 && m_matcher.matches(m_texts.text(store.view(row, index), slot, m_formatted));
+        if (index < 0)
+            continue;
+        const CellView cell = store.view(row, index);
+        // A joined query repeats a contact's texts on each of its rows, kept once: a text
+        // kept where the one last compared in this column is, is that text.
+        Above &above = m_above[size_t(slot)];
+        if (cell.kind == CellKind::Text && cell.text.utf16() == above.text && cell.text.size() == above.size) {
+            found = above.matched;
+            continue;
+        }
+        found = m_matcher.matches(m_texts.text(cell, slot, m_formatted));
+        if (cell.kind == CellKind::Text)
+            above = Above{cell.text.utf16(), cell.text.size(), found};
+        else
+            above = Above{};
     }
     m_read.push_back(found);
 }

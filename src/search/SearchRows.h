@@ -106,6 +106,14 @@ private:
     bool m_formatted;
     QHash<QString, QString> m_masks;
     StoredCellTexts m_texts;
+    // The last text compared in each slot, where it is kept, and whether it matched.
+    struct Above
+    {
+        const char16_t *text = nullptr;
+        qsizetype size = 0;
+        bool matched = false;
+    };
+    std::vector<Above> m_above;
     std::vector<bool> m_read, m_placed;
     bool m_done = false;
 };
