@@ -97,24 +97,25 @@ bool EditMask::fits(QStringView stored) const
 
 QString EditMask::format(const QString &stored) const
 {
-    if (!fits(stored))
-        return stored;
     QString out(m_positions.size(), Qt::Uninitialized);
-    layOut(stored, reinterpret_cast<char16_t *>(out.data()));
+    if (!layOut(stored, reinterpret_cast<char16_t *>(out.data())))
+        return stored;
     return out;
 }
 
 QStringView EditMask::format(QStringView stored, std::vector<char16_t> &buffer) const
 {
-    if (!fits(stored))
-        return stored;
     buffer.resize(size_t(m_positions.size()));
-    layOut(stored, buffer.data());
+    if (!layOut(stored, buffer.data()))
+        return stored;
     return QStringView(buffer.data(), qsizetype(buffer.size()));
 }
 
-void EditMask::layOut(QStringView stored, char16_t *out) const
+bool EditMask::layOut(QStringView stored, char16_t *out) const
 {
+    // Checked as fits() checks, while laying out: every masked cell of a search comes here.
+    if (isEmpty() || stored.isEmpty() || m_storesLiterals || stored.size() > m_inputs)
+        return false;
     // Which stored character lands on the n-th input position.
     const qsizetype offset = m_fromRight ? stored.size() - m_inputs : 0;
     qsizetype n = 0;
@@ -124,13 +125,19 @@ void EditMask::layOut(QStringView stored, char16_t *out) const
             continue;
         }
         const qsizetype at = offset + n++;
-        QChar c = at >= 0 && at < stored.size() ? stored[at] : QChar(u' ');
+        QChar c = u' ';
+        if (at >= 0 && at < stored.size()) {
+            c = stored[at];
+            if (!accepts(p.ch, c))
+                return false;
+        }
         if (p.caseMode == 1)
             c = c.toUpper();
         else if (p.caseMode == 2)
             c = c.toLower();
         *out++ = c.unicode();
     }
+    return true;
 }
 
 QString EditMask::storedText(const QString &shown) const

@@ -61,8 +61,9 @@ private:
         int caseMode;  // 0 none, 1 upper, 2 lower
     };
     QList<Position> positions() const;
-    // Writes the formatted text of a value that fits (as many characters as positions).
-    void layOut(QStringView stored, char16_t *out) const;
+    // Writes the formatted text (as many characters as positions); false when the value
+    // does not fit, and what was written is then of no use.
+    bool layOut(QStringView stored, char16_t *out) const;
 
     QString m_text;
     // The pattern's positions and how many take input, laid out once: format() runs for

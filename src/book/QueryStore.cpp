@@ -109,7 +109,8 @@ public:
     // is ASCII, which is widened here; anything else goes through the decoder.
     qsizetype decode(const char *data, qsizetype size, char16_t *&to)
     {
-        to = reserve(m_decoder.requiredSpace(size));
+        // A UTF-8 byte never gives more than one UTF-16 unit, also when malformed.
+        to = reserve(size + 1);
         // Widened as if ASCII while checking that it is: one pass for the usual case.
         const uchar *bytes = reinterpret_cast<const uchar *>(data);
         uchar high = 0;
