@@ -322,21 +322,25 @@ LargeVector<int> RankGatherer::ranks(const CellStore &store)
     auto viewOf = [&](int row) { return viewAt(store, row); };
 
     LargeVector<int> runRank(runs.size());
+    // Runs sorted by a three-way comparison of two runs, then ranked densely.
+    auto rankByComparing = [&](auto compare) {
+        std::vector<int> byRun(runs.size());
+        std::iota(byRun.begin(), byRun.end(), 0);
+        std::sort(byRun.begin(), byRun.end(), [&](int a, int b) { return compare(a, b) < 0; });
+        int r = 0;
+        for (size_t i = 0; i < byRun.size(); ++i) {
+            if (i > 0 && compare(byRun[i - 1], byRun[i]) != 0)
+                ++r;
+            runRank[size_t(byRun[i])] = r;
+        }
+    };
     QCollator collator;
     if (m_ranking == Ranking::Locale && m_allText) {
         std::vector<QCollatorSortKey> keys;
         keys.reserve(runs.size());
         for (int r : runs)
             keys.push_back(collator.sortKey(naturalSortText(store.view(r, m_column).text)));
-        std::vector<int> byRun(runs.size());
-        std::iota(byRun.begin(), byRun.end(), 0);
-        std::sort(byRun.begin(), byRun.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-        int r = 0;
-        for (size_t i = 0; i < byRun.size(); ++i) {
-            if (i > 0 && keys[size_t(byRun[i - 1])].compare(keys[size_t(byRun[i])]) != 0)
-                ++r;
-            runRank[size_t(byRun[i])] = r;
-        }
+        rankByComparing([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]); });
     } else if (m_allText) {
         // Sorted by the heads; only texts with equal heads are compared further.
         LargeVector<Head> &heads = m_heads;
@@ -387,16 +391,7 @@ LargeVector<int> RankGatherer::ranks(const CellStore &store)
         }
     } else {
         const QCollator *c = m_ranking == Ranking::Locale ? &collator : nullptr;
-        auto compare = [&](int a, int b) { return compareCells(viewOf(runs[size_t(a)]), viewOf(runs[size_t(b)]), c); };
-        std::vector<int> byRun(runs.size());
-        std::iota(byRun.begin(), byRun.end(), 0);
-        std::sort(byRun.begin(), byRun.end(), [&](int a, int b) { return compare(a, b) < 0; });
-        int r = 0;
-        for (size_t i = 0; i < byRun.size(); ++i) {
-            if (i > 0 && compare(byRun[i - 1], byRun[i]) != 0)
-                ++r;
-            runRank[size_t(byRun[i])] = r;
-        }
+        rankByComparing([&](int a, int b) { return compareCells(viewOf(runs[size_t(a)]), viewOf(runs[size_t(b)]), c); });
     }
     for (int r = 0; r < rows; ++r)
         if (m_runOf[size_t(r)] >= 0)
