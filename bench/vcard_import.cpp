@@ -21,8 +21,11 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -89,6 +92,118 @@ QString emptyBook(const QString &folder)
     return path;
 }
 
+// The stored form of one value, made before the clock starts: what SQLite alone is given.
+struct RawValue
+{
+    enum Kind { Null, Integer, Text } kind = Null;
+    qint64 integer = 0;
+    QByteArray text;
+};
+
+RawValue raw(const QVariant &v)
+{
+    if (!v.isValid())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return {RawValue::Integer, v.toBool() ? 1 : 0, {}};
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return {RawValue::Integer, v.toLongLong(), {}};
+    case QMetaType::QDateTime:
+        return {RawValue::Text, 0, ContactWriter::dateText(v.toDateTime()).toUtf8()};
+    default:
+        return {RawValue::Text, 0, v.toString().toUtf8()};
+    }
+}
+
+// The rows of the two tables as SQLite is given them: the statements' parameters in order.
+struct RawRows
+{
+    QList<QList<RawValue>> contacts, data;
+};
+
+RawRows rawRows(const QList<ContactRecord> &mapped)
+{
+    RawRows out;
+    qint64 id = 0;
+    for (const ContactRecord &c : mapped) {
+        out.contacts.append({{RawValue::Integer, id, {}}, raw(c.name), raw(c.note), {RawValue::Integer, c.groupId, {}},
+                             raw(c.expand), raw(c.date)});
+        for (const ContactRow &row : c.rows) {
+            QList<RawValue> values{{RawValue::Integer, id, {}}};
+            for (const ContactItem &item : row.items)
+                values << raw(item.text) << raw(item.note) << raw(item.active);
+            values << raw(row.icq) << raw(row.isMain);
+            out.data.append(values);
+        }
+        ++id;
+    }
+    return out;
+}
+
+void step(sqlite3 *db, sqlite3_stmt *stmt, const QList<RawValue> &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const RawValue &v = values[i];
+        if (v.kind == RawValue::Null)
+            sqlite3_bind_null(stmt, i + 1);
+        else if (v.kind == RawValue::Integer)
+            sqlite3_bind_int64(stmt, i + 1, v.integer);
+        else
+            sqlite3_bind_text(stmt, i + 1, v.text.isNull() ? "" : v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+    }
+    if (sqlite3_step(stmt) != SQLITE_DONE) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    sqlite3_reset(stmt);
+}
+
+// SQLite alone storing the import's rows: the same schema, statements and transaction as
+// the import, the values ready as UTF-8 and bound without a copy. Returns processor time.
+double floorStore(const RawRows &rows, const char *pragma)
+{
+    QTemporaryDir folder;
+    Connection c;
+    c.open(ConnectionString::forFile(folder.filePath(QStringLiteral("f.mdb"))), Connection::OpenMode::Create);
+    Schema::create(c);
+    sqlite3 *db = c.handle();
+    if (pragma)
+        sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+    CpuTimer t;
+    t.start();
+    sqlite3_stmt *contact = nullptr, *data = nullptr;
+    sqlite3_prepare_v2(db, "insert into subscribers (subscriber_id, name, [note], group_id, expand_value, datefield) "
+                           "values (?1, ?2, ?3, ?4, ?5, ?6)", -1, &contact, nullptr);
+    sqlite3_prepare_v2(db, "insert into data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, e_mail, "
+                           "eNote, eActive, url, uNote, uActive, icq, isMain) "
+                           "values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)", -1, &data, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    qsizetype d = 0;
+    for (const QList<RawValue> &values : rows.contacts) {
+        step(db, contact, values);
+        while (d < rows.data.size() && rows.data[d][0].integer == values[0].integer)
+            step(db, data, rows.data[d++]);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(contact);
+    sqlite3_finalize(data);
+    return t.elapsed();
+}
+
+// The import's contacts get group ids as it gives them: one per distinct group path.
+void placeInGroups(QList<ContactRecord> &mapped, const QList<QStringList> &paths)
+{
+    QHash<QStringList, qint32> ids;
+    for (qsizetype i = 0; i < mapped.size(); ++i) {
+        auto it = ids.find(paths[i]);
+        if (it == ids.end())
+            it = ids.insert(paths[i], qint32(ids.size() + 2));
+        mapped[i].groupId = *it;
+    }
+}
+
 int run(const QString &book, int runs)
 {
     QList<double> opens, exports, imports, openWalls, importWalls;
@@ -114,8 +229,9 @@ int run(const QString &book, int runs)
         exports.append(seconds(t));
         contacts = int(ids.size());
     }
-    // The import's parts alone: reading the cards, turning them into contacts.
-    QList<double> reads, maps, stores;
+    // The import's parts alone: reading the cards, turning them into contacts, storing them;
+    // and SQLite alone storing the same rows.
+    QList<double> reads, maps, stores, floors, floorsCached;
     for (int i = 0; i < runs; ++i) {
         CpuTimer t;
         t.start();
@@ -123,9 +239,14 @@ int run(const QString &book, int runs)
         reads.append(seconds(t));
         t.restart();
         QList<ContactRecord> mapped;
-        for (const VCard &card : read.cards)
-            mapped.append(VCardMapping::read(card).contact);
+        QList<QStringList> paths;
+        for (const VCard &card : read.cards) {
+            VCardMapping::Imported imported = VCardMapping::read(card);
+            mapped.append(std::move(imported.contact));
+            paths.append(imported.groupPath);
+        }
         maps.append(seconds(t));
+        placeInGroups(mapped, paths);
 
         QTemporaryDir folder;
         Connection c;
@@ -139,6 +260,10 @@ int run(const QString &book, int runs)
             writer.insert(id++, contact);
         c.CommitTrans();
         stores.append(seconds(t));
+
+        const RawRows rows = rawRows(mapped);
+        floors.append(floorStore(rows, nullptr));
+        floorsCached.append(floorStore(rows, "PRAGMA cache_size=-65536"));
     }
     for (int i = 0; i < runs; ++i) {
         World w;
@@ -165,9 +290,26 @@ int run(const QString &book, int runs)
     std::printf("  of which reading the cards    %8.3f s\n", median(reads));
     std::printf("  and making them contacts      %8.3f s\n", median(maps));
     std::printf("  and storing them              %8.3f s\n", median(stores));
+    std::printf("SQLite alone storing the rows   %8.3f s\n", median(floors));
+    std::printf("  the same, 64 MiB page cache   %8.3f s\n", median(floorsCached));
     std::printf("import / open                   %8.2f\n", median(imports) / median(opens));
     std::printf("wall time: open %.3f s, import %.3f s\n", median(openWalls), median(importWalls));
     return 0;
+}
+
+// Writes the cards `run` imports to a file, for `parts` and for profiling.
+int exportCards(const QString &book, const QString &path)
+{
+    World w;
+    if (!w.profile.Open(book))
+        return 1;
+    QList<qint32> all;
+    for (const GroupNode *g : w.tree.groupsInTreeOrder())
+        all.append(g->id());
+    const QByteArray cards = VCardExport::toBytes(w.storage.connection(), w.tree,
+                                                  BookContacts::IdsInGroups(w.storage.connection(), all));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(cards) == cards.size() ? 0 : 1;
 }
 
 // Reads and maps a vCard file without a book, for profiling the two.
@@ -203,9 +345,12 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("run"))
         return run(args[2], args.size() > 3 ? args[3].toInt() : 5);
+    if (args.size() >= 4 && args[1] == QLatin1String("export"))
+        return exportCards(args[2], args[3]);
     if (args.size() >= 3 && args[1] == QLatin1String("parts"))
         return parts(args[2], args.size() > 3 ? args[3].toInt() : 5);
     std::fprintf(stderr, "usage: %s run BOOK [RUNS]   (a book from bench_book_profile generate)\n"
-                         "       %s parts FILE.vcf [RUNS]\n", argv[0], argv[0]);
+                         "       %s export BOOK FILE.vcf   (the cards run imports)\n"
+                         "       %s parts FILE.vcf [RUNS]\n", argv[0], argv[0], argv[0]);
     return 2;
 }
