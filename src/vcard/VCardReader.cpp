@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
 // The physical lines of the file: CR LF, LF and a lone CR all end a line. The line a
@@ -61,20 +63,31 @@ private:
     int m_line = 0;
 };
 
-// Names and groups in upper case; the names every card uses share one copy.
+// Names and groups in upper case; the names every card uses share one copy. Writers
+// mostly write them in upper case already: that is tried first, byte for byte.
 QString upperName(QByteArrayView bytes)
 {
-    static const QStringList known = {
-        QStringLiteral("BEGIN"), QStringLiteral("END"),   QStringLiteral("VERSION"), QStringLiteral("FN"),
-        QStringLiteral("N"),     QStringLiteral("TEL"),   QStringLiteral("EMAIL"),   QStringLiteral("ADR"),
-        QStringLiteral("URL"),   QStringLiteral("IMPP"),  QStringLiteral("NOTE"),    QStringLiteral("ORG"),
-        QStringLiteral("TITLE"), QStringLiteral("TYPE"),  QStringLiteral("CATEGORIES"), QStringLiteral("ENCODING"),
-        QStringLiteral("CHARSET"), QStringLiteral("PREF"), QStringLiteral("VALUE"),  QStringLiteral("X-QVPB-ROW"),
-        QStringLiteral("X-QVPB-NOTE"), QStringLiteral("X-QVPB-ACTIVE"), QStringLiteral("X-QVPB-NULL"),
-        QStringLiteral("X-QVPB-DATE"), QStringLiteral("X-QVPB-GROUP"), QStringLiteral("X-QVPB-EXPAND")};
-    for (const QString &name : known)
-        if (name.size() == bytes.size() && QLatin1StringView(bytes.data(), bytes.size()).compare(name, Qt::CaseInsensitive) == 0)
-            return name;
+    struct Known
+    {
+        QByteArrayView bytes;
+        QString name;
+    };
+    static const auto known = [] {
+        const char *const names[] = {"BEGIN", "END", "VERSION", "FN", "N", "TEL", "EMAIL", "ADR", "URL", "IMPP",
+                                     "NOTE", "ORG", "TITLE", "TYPE", "CATEGORIES", "ENCODING", "CHARSET", "PREF",
+                                     "VALUE", "X-QVPB-ROW", "X-QVPB-NOTE", "X-QVPB-ACTIVE", "X-QVPB-NULL",
+                                     "X-QVPB-DATE", "X-QVPB-GROUP", "X-QVPB-EXPAND"};
+        QList<Known> list;
+        for (const char *name : names)
+            list.append({QByteArrayView(name), QString::fromLatin1(name)});
+        return list;
+    }();
+    for (const Known &k : known)
+        if (k.bytes.size() == bytes.size() && std::memcmp(k.bytes.data(), bytes.data(), size_t(bytes.size())) == 0)
+            return k.name;
+    for (const Known &k : known)
+        if (k.bytes.size() == bytes.size() && k.bytes.compare(bytes, Qt::CaseInsensitive) == 0)
+            return k.name;
     return QString::fromLatin1(bytes).toUpper();
 }
 
