@@ -208,17 +208,17 @@ int ContactWriter::bindText(sqlite3_stmt *stmt, int index, QStringView text)
     QByteArray &buffer = m_text[size_t(index)];
     const qsizetype n = text.size();
     const char16_t *from = text.utf16();
-    qsizetype i = 0;
-    while (i < n && from[i] < 0x80)
-        ++i;
-    if (i == n) {
-        buffer.resize(n);
-        char *to = buffer.data();
-        for (qsizetype k = 0; k < n; ++k)
-            to[k] = char(from[k]);
-    } else {
-        buffer = text.toUtf8();
+    // Narrowed in one pass that also notes any character beyond ASCII, then redone by
+    // the converter when there was one.
+    buffer.resize(n);
+    char *to = buffer.data();
+    char16_t seen = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        seen |= from[k];
+        to[k] = char(from[k]);
     }
+    if (seen >= 0x80)
+        buffer = text.toUtf8();
     return sqlite3_bind_text(stmt, index, buffer.isNull() ? "" : buffer.constData(), int(buffer.size()), SQLITE_STATIC);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "streams/GroupTree.h"
 #include "vcard/BookContacts.h"
+#include "vcard/LocalDates.h"
 #include "vcard/VCardMapping.h"
 #include "vcard/VCardProgress.h"
 #include "vcard/VCardReader.h"
@@ -154,9 +155,10 @@ VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImpor
     QList<ContactRecord> contacts;
     QList<GroupPlan::Place> places;
     QList<VCardProblem> unmapped;
+    const LocalDates dates;
     // Each card becomes a contact as soon as it is read, and each contact gets its group.
     const VCardReadResult read = VCardReader::read(data, m_progress, [&](VCard &&card, int number) {
-        VCardMapping::Imported imported = VCardMapping::read(card);
+        VCardMapping::Imported imported = VCardMapping::read(card, &dates);
         if (!imported.error.isEmpty()) {
             unmapped.append({number, card.firstLine, card.displayName(), imported.error});
             return;

@@ -1,5 +1,6 @@
 #include "vcard/VCardMapping.h"
 
+#include "vcard/LocalDates.h"
 #include "vcard/VCardWriter.h"
 
 #include <QHash>
@@ -238,7 +239,7 @@ void write(VCardWriter &w, const ContactRecord &c)
     w.endCard();
 }
 
-Imported read(const VCard &card)
+Imported read(const VCard &card, const LocalDates *dates)
 {
     Imported out;
     ContactRecord &c = out.contact;
@@ -247,6 +248,12 @@ Imported read(const VCard &card)
     QList<ContactRow> rows;
     QVarLengthArray<std::array<bool, kItemKinds + 1>, 8> filled; // which values of an own row are taken
     QHash<QString, QString> labels;
+    {
+        qsizetype markers = 0;
+        for (const VCardProperty &p : card.properties)
+            markers += p.name == kRow ? 1 : 0;
+        rows.reserve(markers);
+    }
     for (const VCardProperty &p : card.properties) {
         if (p.name.startsWith(kOwnPrefix))
             ours = true;
@@ -309,6 +316,13 @@ Imported read(const VCard &card)
             notes.append(p.text());
         } else if (p.name == kDate) {
             const QString text = p.text().trimmed();
+            if (dates) {
+                if (LocalDates::Result r = dates->stored(text); r.plain) {
+                    if (!r.stored.isNull())
+                        c.date = std::move(r.stored);
+                    continue;
+                }
+            }
             const QDateTime date = QDateTime::fromString(text, text.contains(u'.') ? Qt::ISODateWithMs : Qt::ISODate);
             if (date.isValid())
                 c.date = date;
@@ -341,6 +355,7 @@ Imported read(const VCard &card)
     for (const auto &list : foreign)
         foreignRows = std::max(foreignRows, list.size());
     const bool firstIsMain = rows.isEmpty();
+    rows.reserve(rows.size() + std::max(foreignRows, qsizetype(1)));
     for (qsizetype r = 0; r < foreignRows; ++r) {
         ContactRow row;
         for (int k = 0; k < kItemKinds; ++k)
