@@ -10,6 +10,7 @@
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
 #include "vcard/BookContacts.h"
+#include "vcard/LocalDates.h"
 #include "vcard/VCardExport.h"
 #include "vcard/VCardImport.h"
 #include "vcard/VCardMapping.h"
@@ -142,17 +143,21 @@ RawRows rawRows(const QList<ContactRecord> &mapped)
     return out;
 }
 
-void step(sqlite3 *db, sqlite3_stmt *stmt, const QList<RawValue> &values)
+void bindRaw(sqlite3_stmt *stmt, int first, const QList<RawValue> &values)
 {
     for (int i = 0; i < values.size(); ++i) {
         const RawValue &v = values[i];
         if (v.kind == RawValue::Null)
-            sqlite3_bind_null(stmt, i + 1);
+            sqlite3_bind_null(stmt, first + i);
         else if (v.kind == RawValue::Integer)
-            sqlite3_bind_int64(stmt, i + 1, v.integer);
+            sqlite3_bind_int64(stmt, first + i, v.integer);
         else
-            sqlite3_bind_text(stmt, i + 1, v.text.isNull() ? "" : v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, first + i, v.text.isNull() ? "" : v.text.constData(), int(v.text.size()), SQLITE_STATIC);
     }
+}
+
+void step(sqlite3 *db, sqlite3_stmt *stmt)
+{
     if (sqlite3_step(stmt) != SQLITE_DONE) {
         std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
         std::exit(1);
@@ -160,9 +165,45 @@ void step(sqlite3 *db, sqlite3_stmt *stmt, const QList<RawValue> &values)
     sqlite3_reset(stmt);
 }
 
-// SQLite alone storing the import's rows: the same schema, statements and transaction as
-// the import, the values ready as UTF-8 and bound without a copy. Returns processor time.
-double floorStore(const RawRows &rows, const char *pragma)
+// "insert into TABLE (COLUMNS) values (?, ...), ..." for `rows` rows.
+sqlite3_stmt *prepareInsert(sqlite3 *db, const char *table, const char *columns, int count, int rows)
+{
+    QByteArray sql = QByteArray("insert into ") + table + " (" + columns + ") values ";
+    for (int r = 0; r < rows; ++r) {
+        sql += r ? ",(" : "(";
+        for (int i = 0; i < count; ++i)
+            sql += i ? ",?" : "?";
+        sql += ')';
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return stmt;
+}
+
+// Stores the rows `batch` to a statement (the rest one by one), in the given order.
+void insertRows(sqlite3 *db, sqlite3_stmt *one, sqlite3_stmt *many, int batch, const QList<QList<RawValue>> &rows,
+                qsizetype from, qsizetype to)
+{
+    qsizetype i = from;
+    if (batch > 1)
+        for (; i + batch <= to; i += batch) {
+            for (int r = 0; r < batch; ++r)
+                bindRaw(many, 1 + r * int(rows[i + r].size()), rows[i + r]);
+            step(db, many);
+        }
+    for (; i < to; ++i) {
+        bindRaw(one, 1, rows[i]);
+        step(db, one);
+    }
+}
+
+// SQLite alone storing the import's rows: the same schema and transaction as the import,
+// the values ready as UTF-8 and bound without a copy; `batch` rows to a statement.
+// Returns processor time.
+double floorStore(const RawRows &rows, const char *pragma, int batch = 1)
 {
     QTemporaryDir folder;
     Connection c;
@@ -173,22 +214,29 @@ double floorStore(const RawRows &rows, const char *pragma)
         sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     CpuTimer t;
     t.start();
-    sqlite3_stmt *contact = nullptr, *data = nullptr;
-    sqlite3_prepare_v2(db, "insert into subscribers (subscriber_id, name, [note], group_id, expand_value, datefield) "
-                           "values (?1, ?2, ?3, ?4, ?5, ?6)", -1, &contact, nullptr);
-    sqlite3_prepare_v2(db, "insert into data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, e_mail, "
-                           "eNote, eActive, url, uNote, uActive, icq, isMain) "
-                           "values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)", -1, &data, nullptr);
+    const char *contactColumns = "subscriber_id, name, [note], group_id, expand_value, datefield";
+    const char *dataColumns = "subscriber_id, phone, pNote, pActive, address, aNote, aActive, e_mail, eNote, eActive, "
+                              "url, uNote, uActive, icq, isMain";
+    sqlite3_stmt *contact = prepareInsert(db, "subscribers", contactColumns, 6, 1);
+    sqlite3_stmt *data = prepareInsert(db, "data", dataColumns, 15, 1);
+    sqlite3_stmt *contacts = batch > 1 ? prepareInsert(db, "subscribers", contactColumns, 6, batch) : nullptr;
+    sqlite3_stmt *datas = batch > 1 ? prepareInsert(db, "data", dataColumns, 15, batch) : nullptr;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    // A slice of contacts, then their rows: the order the import stores them in.
+    const qsizetype slice = std::max(batch, 1);
     qsizetype d = 0;
-    for (const QList<RawValue> &values : rows.contacts) {
-        step(db, contact, values);
-        while (d < rows.data.size() && rows.data[d][0].integer == values[0].integer)
-            step(db, data, rows.data[d++]);
+    for (qsizetype from = 0; from < rows.contacts.size(); from += slice) {
+        const qsizetype to = std::min(from + slice, rows.contacts.size());
+        insertRows(db, contact, contacts, batch, rows.contacts, from, to);
+        qsizetype end = d;
+        while (end < rows.data.size() && rows.data[end][0].integer <= rows.contacts[to - 1][0].integer)
+            ++end;
+        insertRows(db, data, datas, batch, rows.data, d, end);
+        d = end;
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(contact);
-    sqlite3_finalize(data);
+    for (sqlite3_stmt *s : {contact, data, contacts, datas})
+        sqlite3_finalize(s);
     return t.elapsed();
 }
 
@@ -231,7 +279,7 @@ int run(const QString &book, int runs)
     }
     // The import's parts alone: reading the cards, turning them into contacts, storing them;
     // and SQLite alone storing the same rows.
-    QList<double> reads, maps, stores, floors, floorsCached;
+    QList<double> reads, maps, stores, floors;
     for (int i = 0; i < runs; ++i) {
         CpuTimer t;
         t.start();
@@ -242,8 +290,9 @@ int run(const QString &book, int runs)
         t.restart();
         QList<ContactRecord> mapped;
         QList<QStringList> paths;
+        const LocalDates dates;
         for (const VCard &card : read.cards) {
-            VCardMapping::Imported imported = VCardMapping::read(card);
+            VCardMapping::Imported imported = VCardMapping::read(card, &dates);
             mapped.append(std::move(imported.contact));
             paths.append(imported.groupPath);
         }
@@ -265,7 +314,6 @@ int run(const QString &book, int runs)
 
         const RawRows rows = rawRows(mapped);
         floors.append(floorStore(rows, nullptr));
-        floorsCached.append(floorStore(rows, "PRAGMA cache_size=-65536"));
     }
     for (int i = 0; i < runs; ++i) {
         World w;
@@ -293,7 +341,6 @@ int run(const QString &book, int runs)
     std::printf("  and making them contacts      %8.3f s\n", median(maps));
     std::printf("  and storing them              %8.3f s\n", median(stores));
     std::printf("SQLite alone storing the rows   %8.3f s\n", median(floors));
-    std::printf("  the same, 64 MiB page cache   %8.3f s\n", median(floorsCached));
     std::printf("import / open                   %8.2f\n", median(imports) / median(opens));
     std::printf("wall time: open %.3f s, import %.3f s\n", median(openWalls), median(importWalls));
     return 0;
@@ -314,6 +361,49 @@ int exportCards(const QString &book, const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write(cards) == cards.size() ? 0 : 1;
 }
 
+// SQLite alone storing the rows the import stores from a vCard file (the cards read and
+// made contacts before the clock starts), beside variants of the same work; the variants
+// take turns so that a busy machine weighs on each alike.
+int floorMode(const QString &path, int runs)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray cards = file.readAll();
+    const VCardReadResult read = VCardReader::read(cards);
+    QList<ContactRecord> mapped;
+    QList<QStringList> paths;
+    const LocalDates dates;
+    for (const VCard &card : read.cards) {
+        VCardMapping::Imported imported = VCardMapping::read(card, &dates);
+        mapped.append(std::move(imported.contact));
+        paths.append(imported.groupPath);
+    }
+    placeInGroups(mapped, paths);
+    const RawRows rows = rawRows(mapped);
+    struct Variant
+    {
+        const char *label;
+        const char *pragma;
+        int batch;
+        QList<double> times;
+    };
+    QList<Variant> variants = {{"one row a statement (the import's way)", nullptr, 1, {}},
+                               {"the same, 64 MiB page cache", "PRAGMA cache_size=-65536", 1, {}},
+                               {"8 rows a statement", nullptr, 8, {}},
+                               {"32 rows a statement", nullptr, 32, {}}};
+    for (int r = 0; r < runs; ++r)
+        for (qsizetype v = 0; v < variants.size(); ++v) {
+            Variant &variant = variants[(v + r) % variants.size()];
+            variant.times.append(floorStore(rows, variant.pragma, variant.batch));
+        }
+    std::printf("%lld contacts, %lld data rows: SQLite alone storing them, %d runs (median processor time)\n",
+                qint64(rows.contacts.size()), qint64(rows.data.size()), runs);
+    for (const Variant &v : variants)
+        std::printf("  %-40s %8.3f s\n", v.label, median(v.times));
+    return 0;
+}
+
 // Reads and maps a vCard file without a book, for profiling the two.
 int parts(const QString &path, int runs)
 {
@@ -330,8 +420,9 @@ int parts(const QString &path, int runs)
         reads.append(seconds(t));
         const VCardReadResult read = VCardReader::read(cards);
         t.restart();
+        const LocalDates dates;
         for (const VCard &card : read.cards)
-            VCardMapping::read(card);
+            VCardMapping::read(card, &dates);
         maps.append(seconds(t));
         count = read.cards.size();
     }
@@ -350,10 +441,14 @@ int main(int argc, char **argv)
         return run(args[2], args.size() > 3 ? args[3].toInt() : 5);
     if (args.size() >= 4 && args[1] == QLatin1String("export"))
         return exportCards(args[2], args[3]);
+    if (args.size() >= 3 && args[1] == QLatin1String("floor"))
+        return floorMode(args[2], args.size() > 3 ? args[3].toInt() : 5);
     if (args.size() >= 3 && args[1] == QLatin1String("parts"))
         return parts(args[2], args.size() > 3 ? args[3].toInt() : 5);
     std::fprintf(stderr, "usage: %s run BOOK [RUNS]   (a book from bench_book_profile generate)\n"
                          "       %s export BOOK FILE.vcf   (the cards run imports)\n"
-                         "       %s parts FILE.vcf [RUNS]\n", argv[0], argv[0], argv[0]);
+                         "       %s parts FILE.vcf [RUNS]\n"
+                         "       %s floor FILE.vcf [RUNS]       (SQLite alone storing the same rows)\n",
+                 argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

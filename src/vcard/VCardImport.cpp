@@ -205,6 +205,8 @@ VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImpor
             }
             contacts[i].groupId = plan.idOf(places[i]);
             ids.append(writer.insert(id++, contacts[i]));
+            // Freed now that storing it has just read its texts, not later from cold memory.
+            contacts[i] = ContactRecord();
         }
         if (m_progress && !m_progress->progress(IVCardProgress::Stage::Storing, contacts.size(), contacts.size())) {
             db.RollbackTrans();

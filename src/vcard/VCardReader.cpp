@@ -106,10 +106,11 @@ bool isBlank(QByteArrayView line)
 
 bool isAscii(QByteArrayView bytes)
 {
+    // Values are short: one pass without a branch per byte beats stopping early.
+    uchar seen = 0;
     for (char c : bytes)
-        if (uchar(c) >= 0x80)
-            return false;
-    return true;
+        seen |= uchar(c);
+    return seen < 0x80;
 }
 
 // Text in the card's charset; without one UTF-8, and bytes that are no UTF-8 at all are
@@ -508,10 +509,10 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         prop.params = std::move(p.params);
         prop.line = lineNo;
         const QString encoding = prop.firstParam(QStringLiteral("ENCODING")).toUpper();
-        static const QStringList binary = {QStringLiteral("PHOTO"), QStringLiteral("LOGO"), QStringLiteral("SOUND"),
-                                           QStringLiteral("KEY")};
+        const bool binary = prop.name == QLatin1StringView("PHOTO") || prop.name == QLatin1StringView("LOGO")
+                            || prop.name == QLatin1StringView("SOUND") || prop.name == QLatin1StringView("KEY");
         const bool base64 = encoding == QLatin1String("B") || encoding == QLatin1String("BASE64");
-        if (binary.contains(prop.name) && !base64) // nothing of ours; 4.0 carries them inline as data: URIs
+        if (binary && !base64) // nothing of ours; 4.0 carries them inline as data: URIs
             continue;
         if (base64) {
             // A photo or key: dropped unread. 2.1 lets the block run on without indent
