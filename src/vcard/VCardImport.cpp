@@ -51,13 +51,13 @@ public:
     Place byPath(const QStringList &path, Qt::CaseSensitivity cs)
     {
         // Thousands of cards name the same few groups.
-        const QString key = path.join(QChar(0x1F)) + (cs == Qt::CaseSensitive ? u'S' : u'I');
-        if (const auto it = m_paths.constFind(key); it != m_paths.cend())
+        QHash<QStringList, Place> &known = m_paths[cs == Qt::CaseSensitive ? 1 : 0];
+        if (const auto it = known.constFind(path); it != known.cend())
             return *it;
         Place at;
         for (const QString &name : path)
             at = child(at, name, cs);
-        m_paths.insert(key, at);
+        known.insert(path, at);
         return at;
     }
 
@@ -106,7 +106,7 @@ private:
     GroupTree &m_tree;
     qint32 m_nextId;
     QHash<QString, GroupNode *> m_byName; // case-folded name -> first group of that name in tree order
-    QHash<QString, Place> m_paths;
+    QHash<QStringList, Place> m_paths[2]; // by case sensitivity: insensitive, sensitive
     QHash<QString, Place> m_categories;
     QList<Planned> m_planned;
 };
