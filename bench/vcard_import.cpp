@@ -203,7 +203,7 @@ void insertRows(sqlite3 *db, sqlite3_stmt *one, sqlite3_stmt *many, int batch, c
 // SQLite alone storing the import's rows: the same schema and transaction as the import,
 // the values ready as UTF-8 and bound without a copy; `batch` rows to a statement.
 // Returns processor time.
-double floorStore(const RawRows &rows, const char *pragma, int batch = 1)
+double floorStore(const RawRows &rows, const char *pragma, int batch = 1, bool rebuildIndexes = false)
 {
     QTemporaryDir folder;
     Connection c;
@@ -222,6 +222,13 @@ double floorStore(const RawRows &rows, const char *pragma, int batch = 1)
     sqlite3_stmt *contacts = batch > 1 ? prepareInsert(db, "subscribers", contactColumns, 6, batch) : nullptr;
     sqlite3_stmt *datas = batch > 1 ? prepareInsert(db, "data", dataColumns, 15, batch) : nullptr;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    static const char *const kIndexes[][2] = {{"name_index", "subscribers (name ASC)"},
+                                              {"date_index", "subscribers (datefield ASC)"},
+                                              {"group_index", "subscribers (group_id)"},
+                                              {"data_subscriber_index", "data (subscriber_id)"}};
+    if (rebuildIndexes)
+        for (const auto &index : kIndexes)
+            sqlite3_exec(db, (QByteArray("DROP INDEX ") + index[0]).constData(), nullptr, nullptr, nullptr);
     // A slice of contacts, then their rows: the order the import stores them in.
     const qsizetype slice = std::max(batch, 1);
     qsizetype d = 0;
@@ -234,6 +241,10 @@ double floorStore(const RawRows &rows, const char *pragma, int batch = 1)
         insertRows(db, data, datas, batch, rows.data, d, end);
         d = end;
     }
+    if (rebuildIndexes)
+        for (const auto &index : kIndexes)
+            sqlite3_exec(db, (QByteArray("CREATE INDEX ") + index[0] + " ON " + index[1]).constData(), nullptr, nullptr,
+                         nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     for (sqlite3_stmt *s : {contact, data, contacts, datas})
         sqlite3_finalize(s);
@@ -386,16 +397,18 @@ int floorMode(const QString &path, int runs)
         const char *label;
         const char *pragma;
         int batch;
+        bool rebuildIndexes;
         QList<double> times;
     };
-    QList<Variant> variants = {{"one row a statement (the import's way)", nullptr, 1, {}},
-                               {"the same, 64 MiB page cache", "PRAGMA cache_size=-65536", 1, {}},
-                               {"8 rows a statement", nullptr, 8, {}},
-                               {"32 rows a statement", nullptr, 32, {}}};
+    QList<Variant> variants = {{"one row a statement (the import's way)", nullptr, 1, false, {}},
+                               {"the same, 64 MiB page cache", "PRAGMA cache_size=-65536", 1, false, {}},
+                               {"8 rows a statement", nullptr, 8, false, {}},
+                               {"32 rows a statement", nullptr, 32, false, {}},
+                               {"indexes dropped, made again after", nullptr, 1, true, {}}};
     for (int r = 0; r < runs; ++r)
         for (qsizetype v = 0; v < variants.size(); ++v) {
             Variant &variant = variants[(v + r) % variants.size()];
-            variant.times.append(floorStore(rows, variant.pragma, variant.batch));
+            variant.times.append(floorStore(rows, variant.pragma, variant.batch, variant.rebuildIndexes));
         }
     std::printf("%lld contacts, %lld data rows: SQLite alone storing them, %d runs (median processor time)\n",
                 qint64(rows.contacts.size()), qint64(rows.data.size()), runs);
