@@ -153,36 +153,6 @@ bool HasGroupRow(Connection &connection, qint32 groupId)
 
 namespace {
 
-// Values as the dataset binds them: Null, booleans as 1 and 0, dates as their stored text.
-void bind(Connection &c, sqlite3_stmt *stmt, int index, const QVariant &v)
-{
-    int rc;
-    if (!v.isValid()) {
-        rc = sqlite3_bind_null(stmt, index);
-    } else {
-        switch (v.metaType().id()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
-            break;
-        case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            return bind(c, stmt, index,
-                        dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        }
-        default: {
-            const QByteArray text = v.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt, index, text.isNull() ? "" : text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-        }
-    }
-    if (rc != SQLITE_OK)
-        c.fail();
-}
-
 sqlite3_stmt *prepare(Connection &c, const char *sql)
 {
     sqlite3_stmt *stmt = nullptr;
@@ -200,6 +170,88 @@ void run(Connection &c, sqlite3_stmt *stmt)
 }
 
 } // namespace
+
+// Values as the dataset binds them: Null, booleans as 1 and 0, dates as their stored text.
+// A text goes to the engine as UTF-8 from a buffer of the parameter's own that stays put
+// until the next row binds it again, so the engine need not copy it; an ASCII text (nearly
+// all of them) is narrowed in place, without a converted copy.
+void ContactWriter::bind(sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    int rc;
+    if (!v.isValid()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::QDateTime:
+            rc = bindText(stmt, index, dateText(v.toDateTime()));
+            break;
+        case QMetaType::QString:
+            rc = bindText(stmt, index, *static_cast<const QString *>(v.constData()));
+            break;
+        default:
+            rc = bindText(stmt, index, v.toString());
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_connection.fail();
+}
+
+int ContactWriter::bindText(sqlite3_stmt *stmt, int index, QStringView text)
+{
+    QByteArray &buffer = m_text[size_t(index)];
+    const qsizetype n = text.size();
+    const char16_t *from = text.utf16();
+    // Narrowed in one pass that also notes any character beyond ASCII, then redone by
+    // the converter when there was one.
+    buffer.resize(n);
+    char *to = buffer.data();
+    char16_t seen = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        seen |= from[k];
+        to[k] = char(from[k]);
+    }
+    if (seen >= 0x80)
+        buffer = text.toUtf8();
+    return sqlite3_bind_text(stmt, index, buffer.isNull() ? "" : buffer.constData(), int(buffer.size()), SQLITE_STATIC);
+}
+
+// "yyyy-MM-dd HH:mm:ss[.zzz]", as QDateTime::toString writes it, without reading the
+// format on every row; years outside four digits take the long way.
+QString ContactWriter::dateText(const QDateTime &dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (d.year() < 1000 || d.year() > 9999)
+        return dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char16_t out[23];
+    auto put = [&out](int at, int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k, value /= 10)
+            out[at + k] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    out[4] = u'-';
+    put(5, d.month(), 2);
+    out[7] = u'-';
+    put(8, d.day(), 2);
+    out[10] = u' ';
+    put(11, t.hour(), 2);
+    out[13] = u':';
+    put(14, t.minute(), 2);
+    out[16] = u':';
+    put(17, t.second(), 2);
+    if (!t.msec())
+        return QString(reinterpret_cast<const QChar *>(out), 19);
+    out[19] = u'.';
+    put(20, t.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(out), 23);
+}
 
 ContactWriter::ContactWriter(Connection &connection) : m_connection(connection)
 {
@@ -234,21 +286,21 @@ qint64 ContactWriter::insert(qint64 id, const ContactRecord &contact)
 {
     Connection &c = m_connection;
     sqlite3_bind_int64(m_contact, 1, id);
-    bind(c, m_contact, 2, contact.name);
-    bind(c, m_contact, 3, contact.note);
+    bind(m_contact, 2, contact.name);
+    bind(m_contact, 3, contact.note);
     sqlite3_bind_int64(m_contact, 4, contact.groupId);
-    bind(c, m_contact, 5, contact.expand);
-    bind(c, m_contact, 6, contact.date);
+    bind(m_contact, 5, contact.expand);
+    bind(m_contact, 6, contact.date);
     run(c, m_contact);
     for (const ContactRow &row : contact.rows) {
         sqlite3_bind_int64(m_row, 1, id);
         for (int k = 0; k < kItemKinds; ++k) {
-            bind(c, m_row, 2 + 3 * k, row.items[size_t(k)].text);
-            bind(c, m_row, 3 + 3 * k, row.items[size_t(k)].note);
-            bind(c, m_row, 4 + 3 * k, row.items[size_t(k)].active);
+            bind(m_row, 2 + 3 * k, row.items[size_t(k)].text);
+            bind(m_row, 3 + 3 * k, row.items[size_t(k)].note);
+            bind(m_row, 4 + 3 * k, row.items[size_t(k)].active);
         }
-        bind(c, m_row, 14, row.icq);
-        bind(c, m_row, 15, row.isMain);
+        bind(m_row, 14, row.icq);
+        bind(m_row, 15, row.isMain);
         run(c, m_row);
     }
     return id;

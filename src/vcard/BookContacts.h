@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QStringList>
+#include <QStringView>
+
+#include <array>
 
 class Connection;
 class GroupTree;
@@ -45,8 +48,17 @@ public:
     // Stores the contact under the id, in its groupId; returns the id.
     qint64 insert(qint64 id, const ContactRecord &contact);
 
+    // A stored date's text: "yyyy-MM-dd HH:mm:ss", ".zzz" added when it has milliseconds.
+    static QString dateText(const QDateTime &dt);
+
 private:
+    void bind(sqlite3_stmt *stmt, int index, const QVariant &v);
+    int bindText(sqlite3_stmt *stmt, int index, QStringView text);
+
     Connection &m_connection;
     sqlite3_stmt *m_contact = nullptr;
     sqlite3_stmt *m_row = nullptr;
+    // The texts bound to the statements, by parameter number. A buffer is rewritten only
+    // when its parameter is bound again, after the statement that used it has stepped.
+    std::array<QByteArray, 16> m_text;
 };

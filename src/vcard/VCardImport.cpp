@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "streams/GroupTree.h"
 #include "vcard/BookContacts.h"
+#include "vcard/LocalDates.h"
 #include "vcard/VCardMapping.h"
 #include "vcard/VCardProgress.h"
 #include "vcard/VCardReader.h"
@@ -50,13 +51,13 @@ public:
     Place byPath(const QStringList &path, Qt::CaseSensitivity cs)
     {
         // Thousands of cards name the same few groups.
-        const QString key = path.join(QChar(0x1F)) + (cs == Qt::CaseSensitive ? u'S' : u'I');
-        if (const auto it = m_paths.constFind(key); it != m_paths.cend())
+        QHash<QStringList, Place> &known = m_paths[cs == Qt::CaseSensitive ? 1 : 0];
+        if (const auto it = known.constFind(path); it != known.cend())
             return *it;
         Place at;
         for (const QString &name : path)
             at = child(at, name, cs);
-        m_paths.insert(key, at);
+        known.insert(path, at);
         return at;
     }
 
@@ -105,7 +106,7 @@ private:
     GroupTree &m_tree;
     qint32 m_nextId;
     QHash<QString, GroupNode *> m_byName; // case-folded name -> first group of that name in tree order
-    QHash<QString, Place> m_paths;
+    QHash<QStringList, Place> m_paths[2]; // by case sensitivity: insensitive, sensitive
     QHash<QString, Place> m_categories;
     QList<Planned> m_planned;
 };
@@ -154,9 +155,10 @@ VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImpor
     QList<ContactRecord> contacts;
     QList<GroupPlan::Place> places;
     QList<VCardProblem> unmapped;
+    const LocalDates dates;
     // Each card becomes a contact as soon as it is read, and each contact gets its group.
     const VCardReadResult read = VCardReader::read(data, m_progress, [&](VCard &&card, int number) {
-        VCardMapping::Imported imported = VCardMapping::read(card);
+        VCardMapping::Imported imported = VCardMapping::read(card, &dates);
         if (!imported.error.isEmpty()) {
             unmapped.append({number, card.firstLine, card.displayName(), imported.error});
             return;
@@ -203,6 +205,8 @@ VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImpor
             }
             contacts[i].groupId = plan.idOf(places[i]);
             ids.append(writer.insert(id++, contacts[i]));
+            // Freed now that storing it has just read its texts, not later from cold memory.
+            contacts[i] = ContactRecord();
         }
         if (m_progress && !m_progress->progress(IVCardProgress::Stage::Storing, contacts.size(), contacts.size())) {
             db.RollbackTrans();

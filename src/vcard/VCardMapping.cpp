@@ -1,9 +1,13 @@
 #include "vcard/VCardMapping.h"
 
+#include "vcard/LocalDates.h"
 #include "vcard/VCardWriter.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <utility>
 
 namespace VCardMapping {
 
@@ -19,6 +23,9 @@ const QString kExpand = QStringLiteral("X-QVPB-EXPAND");
 const QString kOwnPrefix = QStringLiteral("X-QVPB-");
 
 const char *const kItemProperty[kItemKinds] = {"TEL", "ADR", "EMAIL", "URL"};
+// The same as views with their lengths, compared with every property of every card.
+constexpr QLatin1StringView kItemName[kItemKinds] = {QLatin1StringView("TEL"), QLatin1StringView("ADR"),
+                                                     QLatin1StringView("EMAIL"), QLatin1StringView("URL")};
 
 using VCardText::escape;
 
@@ -84,33 +91,40 @@ QString labelText(const QString &label)
     return t;
 }
 
-QString joinedComponents(const VCardProperty &p, const QString &separator, const QList<int> &order = {})
+// The components (still escaped, as VCardText::splitEscaped gives them) unescaped,
+// trimmed and joined, the empty ones left out.
+QString joinedComponents(const QList<QStringView> &parts, const QString &separator, const QList<int> &order = {})
 {
-    const QStringList parts = p.components();
     QStringList out;
     const int count = order.isEmpty() ? int(parts.size()) : int(order.size());
     for (int i = 0; i < count; ++i) {
         const int at = order.isEmpty() ? i : order[i];
         if (at >= parts.size())
             continue;
-        const QString part = parts[at].trimmed();
+        const QString part = VCardText::unescape(parts[at]).trimmed();
         if (!part.isEmpty())
             out.append(part);
     }
     return out.join(separator);
 }
 
+QString joinedComponents(const VCardProperty &p, const QString &separator, const QList<int> &order = {})
+{
+    return joinedComponents(VCardText::splitEscaped(p.value, u';'), separator, order);
+}
+
 QString itemValue(const VCardProperty &p, ItemKind kind, bool own)
 {
     if (kind == ItemKind::Address) {
-        const QStringList parts = p.components();
+        // Still escaped: a component is empty exactly when its unescaped text is.
+        const QList<QStringView> parts = VCardText::splitEscaped(p.value, u';');
         bool onlyStreet = parts.size() >= 3;
         for (int i = 0; i < parts.size() && onlyStreet; ++i)
             onlyStreet = i == 2 || parts[i].isEmpty();
         if (own && onlyStreet)
-            return parts[2];
+            return VCardText::unescape(parts[2]);
         // post office box, extended address, street, locality, region, code, country
-        return joinedComponents(p, QStringLiteral(", "));
+        return joinedComponents(parts, QStringLiteral(", "));
     }
     QString v = p.text();
     if (!own)
@@ -137,11 +151,43 @@ QString standardType(ItemKind kind, const QVariant &note)
 
 struct Extra
 {
-    const char *property;
-    const char *label;
+    QLatin1StringView property;
+    QLatin1StringView label;
 };
-constexpr Extra kExtras[] = {{"ORG", "Organization"}, {"TITLE", "Title"},     {"ROLE", "Role"},
-                             {"NICKNAME", "Nickname"}, {"BDAY", "Birthday"}, {"ANNIVERSARY", "Anniversary"}};
+constexpr Extra kExtras[] = {{QLatin1StringView("ORG"), QLatin1StringView("Organization")},
+                             {QLatin1StringView("TITLE"), QLatin1StringView("Title")},
+                             {QLatin1StringView("ROLE"), QLatin1StringView("Role")},
+                             {QLatin1StringView("NICKNAME"), QLatin1StringView("Nickname")},
+                             {QLatin1StringView("BDAY"), QLatin1StringView("Birthday")},
+                             {QLatin1StringView("ANNIVERSARY"), QLatin1StringView("Anniversary")}};
+
+// The property groups of our own rows, in the order the card names them. A card names
+// a row's properties one after another, so the row found last is tried first.
+class OwnRows
+{
+public:
+    bool contains(const QString &group) const { return find(group) >= 0; }
+    void insert(const QString &group, qsizetype row) { m_groups.append({group, row}); }
+    qsizetype value(const QString &group) const
+    {
+        const qsizetype at = find(group);
+        return at < 0 ? -1 : m_groups[at].second;
+    }
+
+private:
+    qsizetype find(const QString &group) const
+    {
+        if (m_last < m_groups.size() && m_groups[m_last].first == group)
+            return m_last;
+        for (qsizetype i = 0; i < m_groups.size(); ++i)
+            if (m_groups[i].first == group)
+                return m_last = i;
+        return -1;
+    }
+
+    QVarLengthArray<std::pair<QString, qsizetype>, 8> m_groups;
+    mutable qsizetype m_last = 0;
+};
 
 } // namespace
 
@@ -193,15 +239,21 @@ void write(VCardWriter &w, const ContactRecord &c)
     w.endCard();
 }
 
-Imported read(const VCard &card)
+Imported read(const VCard &card, const LocalDates *dates)
 {
     Imported out;
     ContactRecord &c = out.contact;
     bool ours = false;
-    QHash<QString, qsizetype> ownRow; // property group (upper-case) -> row
+    OwnRows ownRow; // property group (upper-case) -> row
     QList<ContactRow> rows;
-    QList<std::array<bool, kItemKinds + 1>> filled; // which values of an own row are taken
+    QVarLengthArray<std::array<bool, kItemKinds + 1>, 8> filled; // which values of an own row are taken
     QHash<QString, QString> labels;
+    {
+        qsizetype markers = 0;
+        for (const VCardProperty &p : card.properties)
+            markers += p.name == kRow ? 1 : 0;
+        rows.reserve(markers);
+    }
     for (const VCardProperty &p : card.properties) {
         if (p.name.startsWith(kOwnPrefix))
             ours = true;
@@ -213,7 +265,7 @@ Imported read(const VCard &card)
             for (int k = 0; k < kItemKinds; ++k)
                 row.items[size_t(k)].active = flags.isNull() ? QVariant(false) : flagFrom(k < flags.size() ? flags[k] : QChar(u'-'));
             ownRow.insert(p.group, rows.size());
-            rows.append(row);
+            rows.append(std::move(row));
             filled.append(std::array<bool, kItemKinds + 1>{});
             if (flags.isNull()) // a marker without flags: the program's rule, set once the values are known
                 filled.last()[kItemKinds] = true;
@@ -229,9 +281,9 @@ Imported read(const VCard &card)
     for (const VCardProperty &p : card.properties) {
         int kind = -1;
         for (int k = 0; k < kItemKinds; ++k)
-            if (p.name == QLatin1String(kItemProperty[k]))
+            if (p.name == kItemName[k])
                 kind = k;
-        const qsizetype own = p.group.isEmpty() ? -1 : ownRow.value(p.group, -1);
+        const qsizetype own = p.group.isEmpty() ? -1 : ownRow.value(p.group);
         if (kind >= 0) {
             if (own >= 0 && !filled[own][size_t(kind)]) {
                 filled[own][size_t(kind)] = true;
@@ -264,6 +316,13 @@ Imported read(const VCard &card)
             notes.append(p.text());
         } else if (p.name == kDate) {
             const QString text = p.text().trimmed();
+            if (dates) {
+                if (LocalDates::Result r = dates->stored(text); r.plain) {
+                    if (!r.stored.isNull())
+                        c.date = std::move(r.stored);
+                    continue;
+                }
+            }
             const QDateTime date = QDateTime::fromString(text, text.contains(u'.') ? Qt::ISODateWithMs : Qt::ISODate);
             if (date.isValid())
                 c.date = date;
@@ -296,6 +355,7 @@ Imported read(const VCard &card)
     for (const auto &list : foreign)
         foreignRows = std::max(foreignRows, list.size());
     const bool firstIsMain = rows.isEmpty();
+    rows.reserve(rows.size() + std::max(foreignRows, qsizetype(1)));
     for (qsizetype r = 0; r < foreignRows; ++r) {
         ContactRow row;
         for (int k = 0; k < kItemKinds; ++k)
@@ -303,14 +363,14 @@ Imported read(const VCard &card)
         if (r < foreignIcq.size())
             row.icq = foreignIcq[r];
         row.isMain = firstIsMain && r == 0;
-        rows.append(row);
+        rows.append(std::move(row));
     }
     if (rows.isEmpty()) { // every contact has a data row
         ContactRow row;
         for (ContactItem &item : row.items)
             item.active = false;
         row.isMain = true;
-        rows.append(row);
+        rows.append(std::move(row));
     }
 
     // The name: FN, N, ORG, the first e-mail address, the first phone number.
@@ -341,11 +401,11 @@ Imported read(const VCard &card)
     // What has no column of its own goes into the note, so nothing is lost.
     for (const VCardProperty &p : card.properties)
         for (const Extra &e : kExtras)
-            if (p.name == QLatin1String(e.property) && !(nameFromOrg && p.name == QLatin1String("ORG"))) {
+            if (p.name == e.property && !(nameFromOrg && p.name == QLatin1String("ORG"))) {
                 const QString value = p.name == QLatin1String("ORG") ? joinedComponents(p, QStringLiteral(", "))
                                                                        : p.listValues().join(QStringLiteral(", ")).trimmed();
                 if (!value.isEmpty())
-                    extras.append(QLatin1String(e.label) + QStringLiteral(": ") + value);
+                    extras.append(e.label + QStringLiteral(": ") + value);
             }
     if (!notes.isEmpty() || !extras.isEmpty()) {
         QStringList parts = notes;
@@ -357,7 +417,7 @@ Imported read(const VCard &card)
         c.expand = qint64(0);
     else if (!c.expand.isValid() || (c.expand.toLongLong() != -1 && c.expand.toLongLong() <= 1))
         c.expand = qint64(-1);
-    c.rows = rows;
+    c.rows = std::move(rows);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "vcard/ContactRecord.h"
 #include "vcard/VCard.h"
 
+class LocalDates;
 class VCardWriter;
 
 // How a contact becomes a card and a card a contact.
@@ -35,6 +36,8 @@ struct Imported
     QString error;          // not empty: the card cannot become a contact
 };
 
-Imported read(const VCard &card);
+// With `dates`, a date LocalDates reads is given as its stored text (a QString) rather
+// than as a QDateTime; the import stores either alike.
+Imported read(const VCard &card, const LocalDates *dates = nullptr);
 
 } // namespace VCardMapping

@@ -6,9 +6,12 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
-// The physical lines of the file: CR LF, LF and a lone CR all end a line.
+// The physical lines of the file: CR LF, LF and a lone CR all end a line. The line a
+// peek looked at is remembered, so taking it next does not look for its end again.
 class Lines
 {
 public:
@@ -17,58 +20,74 @@ public:
     bool atEnd() const { return m_pos >= m_data.size(); }
     int lineNumber() const { return m_line; } // of the line take() returned last
 
-    QByteArrayView peek() const
+    QByteArrayView peek()
     {
-        qsizetype next;
-        return m_data.sliced(m_pos, endOf(m_pos, next) - m_pos);
+        locate();
+        return m_data.sliced(m_pos, m_end - m_pos);
     }
     QByteArrayView take()
     {
-        qsizetype next;
-        const qsizetype end = endOf(m_pos, next);
-        const QByteArrayView line = m_data.sliced(m_pos, end - m_pos);
-        m_pos = next;
+        locate();
+        const QByteArrayView line = m_data.sliced(m_pos, m_end - m_pos);
+        m_pos = m_next;
+        m_located = false;
         ++m_line;
         return line;
     }
     qsizetype position() const { return m_pos; }
 
 private:
-    qsizetype endOf(qsizetype from, qsizetype &next) const
+    void locate()
     {
+        if (m_located)
+            return;
         const char *p = m_data.data();
         const qsizetype n = m_data.size();
-        qsizetype i = from;
+        qsizetype i = m_pos;
         while (i < n && p[i] != '\n' && p[i] != '\r')
             ++i;
-        next = i;
-        if (next < n) {
-            ++next;
-            if (p[i] == '\r' && next < n && p[next] == '\n')
-                ++next;
+        m_end = m_next = i;
+        if (m_next < n) {
+            ++m_next;
+            if (p[i] == '\r' && m_next < n && p[m_next] == '\n')
+                ++m_next;
         }
-        return i;
+        m_located = true;
     }
 
     QByteArrayView m_data;
     qsizetype m_pos = 0;
+    qsizetype m_end = 0;  // of the located line
+    qsizetype m_next = 0; // where the line after it begins
+    bool m_located = false;
     int m_line = 0;
 };
 
-// Names and groups in upper case; the names every card uses share one copy.
+// Names and groups in upper case; the names every card uses share one copy. Writers
+// mostly write them in upper case already: that is tried first, byte for byte.
 QString upperName(QByteArrayView bytes)
 {
-    static const QStringList known = {
-        QStringLiteral("BEGIN"), QStringLiteral("END"),   QStringLiteral("VERSION"), QStringLiteral("FN"),
-        QStringLiteral("N"),     QStringLiteral("TEL"),   QStringLiteral("EMAIL"),   QStringLiteral("ADR"),
-        QStringLiteral("URL"),   QStringLiteral("IMPP"),  QStringLiteral("NOTE"),    QStringLiteral("ORG"),
-        QStringLiteral("TITLE"), QStringLiteral("TYPE"),  QStringLiteral("CATEGORIES"), QStringLiteral("ENCODING"),
-        QStringLiteral("CHARSET"), QStringLiteral("PREF"), QStringLiteral("VALUE"),  QStringLiteral("X-QVPB-ROW"),
-        QStringLiteral("X-QVPB-NOTE"), QStringLiteral("X-QVPB-ACTIVE"), QStringLiteral("X-QVPB-NULL"),
-        QStringLiteral("X-QVPB-DATE"), QStringLiteral("X-QVPB-GROUP"), QStringLiteral("X-QVPB-EXPAND")};
-    for (const QString &name : known)
-        if (name.size() == bytes.size() && QLatin1StringView(bytes.data(), bytes.size()).compare(name, Qt::CaseInsensitive) == 0)
-            return name;
+    struct Known
+    {
+        QByteArrayView bytes;
+        QString name;
+    };
+    static const auto known = [] {
+        const char *const names[] = {"BEGIN", "END", "VERSION", "FN", "N", "TEL", "EMAIL", "ADR", "URL", "IMPP",
+                                     "NOTE", "ORG", "TITLE", "TYPE", "CATEGORIES", "ENCODING", "CHARSET", "PREF",
+                                     "VALUE", "X-QVPB-ROW", "X-QVPB-NOTE", "X-QVPB-ACTIVE", "X-QVPB-NULL",
+                                     "X-QVPB-DATE", "X-QVPB-GROUP", "X-QVPB-EXPAND"};
+        QList<Known> list;
+        for (const char *name : names)
+            list.append({QByteArrayView(name), QString::fromLatin1(name)});
+        return list;
+    }();
+    for (const Known &k : known)
+        if (k.bytes.size() == bytes.size() && std::memcmp(k.bytes.data(), bytes.data(), size_t(bytes.size())) == 0)
+            return k.name;
+    for (const Known &k : known)
+        if (k.bytes.size() == bytes.size() && k.bytes.compare(bytes, Qt::CaseInsensitive) == 0)
+            return k.name;
     return QString::fromLatin1(bytes).toUpper();
 }
 
@@ -87,10 +106,11 @@ bool isBlank(QByteArrayView line)
 
 bool isAscii(QByteArrayView bytes)
 {
+    // Values are short: one pass without a branch per byte beats stopping early.
+    uchar seen = 0;
     for (char c : bytes)
-        if (uchar(c) >= 0x80)
-            return false;
-    return true;
+        seen |= uchar(c);
+    return seen < 0x80;
 }
 
 // Text in the card's charset; without one UTF-8, and bytes that are no UTF-8 at all are
@@ -203,7 +223,80 @@ private:
     QHash<QByteArray, QString> m_names;
 };
 
-Parsed parseLine(QByteArrayView line, GroupNames &groups)
+// The parameters of a line from its first ";" up to the value's ":". With `out` null the
+// section is only walked: the same steps, nothing built. Returns where the walk stopped
+// (the ":" when the section is well formed); an error is set in `error`.
+qsizetype scanParams(QByteArrayView line, qsizetype i, QList<VCardParam> *out, QString &error)
+{
+    const qsizetype n = line.size();
+    while (i < n && line[i] == ';') {
+        ++i;
+        const qsizetype nameStart = i;
+        while (i < n && line[i] != '=' && line[i] != ';' && line[i] != ':')
+            ++i;
+        const QByteArrayView nameBytes = line.sliced(nameStart, i - nameStart).trimmed();
+        if (i < n && line[i] == '=') {
+            VCardParam param;
+            if (out)
+                param.name = upperName(nameBytes);
+            do {
+                ++i;
+                if (i < n && line[i] == '"') {
+                    const qsizetype close = line.indexOf('"', i + 1);
+                    if (close < 0) {
+                        error = QStringLiteral("the value of the parameter %1 opens a quote that does not close").arg(upperName(nameBytes));
+                        return i;
+                    }
+                    if (out)
+                        param.values.append(uncaret(decode(line.sliced(i + 1, close - i - 1))));
+                    i = close + 1;
+                } else {
+                    const qsizetype valueStart = i;
+                    while (i < n && line[i] != ',' && line[i] != ';' && line[i] != ':')
+                        ++i;
+                    if (out)
+                        param.values.append(uncaret(decode(line.sliced(valueStart, i - valueStart))));
+                }
+            } while (i < n && line[i] == ',');
+            if (out)
+                out->append(param);
+        } else if (out && !nameBytes.isEmpty()) {
+            // 2.1 writes the value alone: "TEL;WORK;CELL", "NOTE;QUOTED-PRINTABLE".
+            static const QStringList encodings = {QStringLiteral("QUOTED-PRINTABLE"), QStringLiteral("BASE64"),
+                                                  QStringLiteral("B"), QStringLiteral("8BIT"), QStringLiteral("7BIT")};
+            const QString paramName = upperName(nameBytes);
+            out->append({encodings.contains(paramName) ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"), {paramName}});
+        }
+    }
+    return i;
+}
+
+// Cards repeat the same parameter sections ("TYPE=cell", "X-QVPB-NOTE=office"): each is
+// taken apart once and its list shared. A file full of sections seen once (ids, labels)
+// stops adding to the cache at a bound.
+class ParamSections
+{
+public:
+    QList<VCardParam> get(QByteArrayView section, qsizetype from, QByteArrayView line)
+    {
+        const QByteArray key = QByteArray::fromRawData(section.data(), section.size());
+        if (const auto it = m_lists.constFind(key); it != m_lists.cend())
+            return *it;
+        QList<VCardParam> params;
+        QString error;
+        scanParams(line, from, &params, error);
+        if (m_lists.size() < kMaxSections && section.size() <= kMaxSectionBytes)
+            m_lists.insert(section.toByteArray(), params);
+        return params;
+    }
+
+private:
+    static constexpr qsizetype kMaxSections = 1024;
+    static constexpr qsizetype kMaxSectionBytes = 256;
+    QHash<QByteArray, QList<VCardParam>> m_lists;
+};
+
+Parsed parseLine(QByteArrayView line, GroupNames &groups, ParamSections &sections)
 {
     Parsed p;
     const qsizetype n = line.size();
@@ -230,38 +323,13 @@ Parsed parseLine(QByteArrayView line, GroupNames &groups)
         return p;
     }
     p.name = upperName(line.sliced(start, i - start));
-    while (i < n && line[i] == ';') {
-        ++i;
-        const qsizetype nameStart = i;
-        while (i < n && line[i] != '=' && line[i] != ';' && line[i] != ':')
-            ++i;
-        const QString paramName = upperName(line.sliced(nameStart, i - nameStart).trimmed());
-        if (i < n && line[i] == '=') {
-            VCardParam param{paramName, {}};
-            do {
-                ++i;
-                if (i < n && line[i] == '"') {
-                    const qsizetype close = line.indexOf('"', i + 1);
-                    if (close < 0) {
-                        p.error = QStringLiteral("the value of the parameter %1 opens a quote that does not close").arg(paramName);
-                        return p;
-                    }
-                    param.values.append(uncaret(decode(line.sliced(i + 1, close - i - 1))));
-                    i = close + 1;
-                } else {
-                    const qsizetype valueStart = i;
-                    while (i < n && line[i] != ',' && line[i] != ';' && line[i] != ':')
-                        ++i;
-                    param.values.append(uncaret(decode(line.sliced(valueStart, i - valueStart))));
-                }
-            } while (i < n && line[i] == ',');
-            p.params.append(param);
-        } else if (!paramName.isEmpty()) {
-            // 2.1 writes the value alone: "TEL;WORK;CELL", "NOTE;QUOTED-PRINTABLE".
-            static const QStringList encodings = {QStringLiteral("QUOTED-PRINTABLE"), QStringLiteral("BASE64"),
-                                                  QStringLiteral("B"), QStringLiteral("8BIT"), QStringLiteral("7BIT")};
-            p.params.append({encodings.contains(paramName) ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"), {paramName}});
-        }
+    if (line[i] == ';') {
+        const qsizetype from = i;
+        i = scanParams(line, from, nullptr, p.error);
+        if (!p.error.isEmpty())
+            return p;
+        if (i < n && line[i] == ':')
+            p.params = sections.get(line.sliced(from, i - from), from, line);
     }
     if (i >= n || line[i] != ':') {
         p.error = QStringLiteral("the line has no \":\" between a name and a value");
@@ -325,6 +393,7 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
     VCardProblem cardProblem;
     QByteArray joined;
     GroupNames groupNames;
+    ParamSections paramSections;
 
     auto fail = [&](int line, const QString &reason) {
         if (broken)
@@ -332,20 +401,27 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         broken = true;
         cardProblem = {result.cardCount, line, card.displayName(), reason};
     };
+    // A sink that only reads the card leaves its property list, which the next card
+    // fills again: no new list for each card.
+    auto clearCard = [&] {
+        card.version.clear();
+        card.firstLine = 0;
+        card.properties.clear();
+    };
     auto finishCard = [&] {
         if (broken) {
             result.problems.append(cardProblem);
         } else {
             sink(std::move(card), result.cardCount);
         }
-        card = VCard();
+        clearCard();
         inCard = broken = false;
     };
     auto beginCard = [&](int line) {
         inCard = true;
         broken = false;
         reportedOutside = false;
-        card = VCard();
+        clearCard();
         card.firstLine = line;
         card.properties.reserve(32);
         ++result.cardCount;
@@ -381,7 +457,7 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         if (copied)
             line = joined;
 
-        const Parsed p = parseLine(line, groupNames);
+        Parsed p = parseLine(line, groupNames, paramSections);
         if (nested > 0) { // the card of a 2.1 AGENT: not one of ours to import
             if (isVCardMark(p, "BEGIN"))
                 ++nested;
@@ -428,15 +504,15 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         }
 
         VCardProperty prop;
-        prop.group = p.group;
-        prop.name = p.name;
-        prop.params = p.params;
+        prop.group = std::move(p.group);
+        prop.name = std::move(p.name);
+        prop.params = std::move(p.params);
         prop.line = lineNo;
         const QString encoding = prop.firstParam(QStringLiteral("ENCODING")).toUpper();
-        static const QStringList binary = {QStringLiteral("PHOTO"), QStringLiteral("LOGO"), QStringLiteral("SOUND"),
-                                           QStringLiteral("KEY")};
+        const bool binary = prop.name == QLatin1StringView("PHOTO") || prop.name == QLatin1StringView("LOGO")
+                            || prop.name == QLatin1StringView("SOUND") || prop.name == QLatin1StringView("KEY");
         const bool base64 = encoding == QLatin1String("B") || encoding == QLatin1String("BASE64");
-        if (binary.contains(prop.name) && !base64) // nothing of ours; 4.0 carries them inline as data: URIs
+        if (binary && !base64) // nothing of ours; 4.0 carries them inline as data: URIs
             continue;
         if (base64) {
             // A photo or key: dropped unread. 2.1 lets the block run on without indent
