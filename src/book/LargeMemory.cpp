@@ -1,7 +1,11 @@
 #include "book/LargeMemory.h"
 
 #include <cstdint>
+#include <iterator>
+#include <mutex>
+#include <utility>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -16,6 +20,24 @@ std::size_t mappedSize(std::size_t bytes)
     return (bytes + kHuge - 1) & ~(kHuge - 1);
 }
 
+// Mappings given back are kept, up to kKept bytes in all, for the next take of the same
+// size: their pages are in memory already, where a fresh mapping's pages cost a fault and
+// zeroing again (the ordering of a large read frees and takes several arrays of a size).
+constexpr std::size_t kKept = std::size_t(48) << 20;
+
+struct Kept
+{
+    std::mutex mutex;
+    std::vector<std::pair<void *, std::size_t>> mappings;
+    std::size_t bytes = 0;
+};
+
+Kept &kept()
+{
+    static Kept k;
+    return k;
+}
+
 } // namespace
 
 namespace LargeMemory {
@@ -24,6 +46,18 @@ void *take(std::size_t bytes)
 {
     if (bytes >= kLarge) {
         const std::size_t size = mappedSize(bytes);
+        {
+            Kept &k = kept();
+            const std::lock_guard lock(k.mutex);
+            for (auto it = k.mappings.rbegin(); it != k.mappings.rend(); ++it) {
+                if (it->second == size) {
+                    void *m = it->first;
+                    k.bytes -= size;
+                    k.mappings.erase(std::next(it).base());
+                    return m;
+                }
+            }
+        }
         // Mapped one huge page larger, then cut to the boundary at both ends.
         void *m = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m != MAP_FAILED) {
@@ -47,9 +81,22 @@ void give(void *memory, std::size_t bytes) noexcept
 {
     if (!memory)
         return;
-    if (bytes >= kLarge)
-        munmap(memory, mappedSize(bytes));
-    else
+    if (bytes >= kLarge) {
+        const std::size_t size = mappedSize(bytes);
+        {
+            Kept &k = kept();
+            const std::lock_guard lock(k.mutex);
+            if (k.bytes + size <= kKept) {
+                try {
+                    k.mappings.emplace_back(memory, size);
+                    k.bytes += size;
+                    return;
+                } catch (...) {
+                }
+            }
+        }
+        munmap(memory, size);
+    } else
         ::operator delete(memory, kAlign);
 }
 

@@ -396,6 +396,10 @@ LargeVector<int> RankGatherer::ranks(const CellStore &store)
     for (int r = 0; r < rows; ++r)
         if (m_runOf[size_t(r)] >= 0)
             rank[size_t(r)] = runRank[size_t(m_runOf[size_t(r)])];
+    // What was gathered is used up: its memory serves the next arrays.
+    m_runs = {};
+    m_runOf = {};
+    m_heads = {};
     return rank;
 }
 
