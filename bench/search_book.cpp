@@ -51,7 +51,12 @@ public:
         m_wall.start();
         m_cpu = cpuNs();
         m_faults = faults();
+        m_system = systemNs();
     }
+    // The part of the processor time spent in the system on the process's behalf: on a
+    // virtual machine whose host takes back memory the guest freed, fresh memory is paid
+    // for here, and how much varies from run to run.
+    qint64 systemMs() const { return (systemNs() - m_system) / 1000000; }
     // Memory first touched costs a page fault each, a large part of reading a whole book.
     qint64 pageFaults() const { return faults() - m_faults; }
     qint64 wallMs() const { return m_wall.elapsed(); }
@@ -64,6 +69,12 @@ private:
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
         return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
+    static qint64 systemNs()
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return qint64(u.ru_stime.tv_sec) * 1000000000 + qint64(u.ru_stime.tv_usec) * 1000;
+    }
     static qint64 faults()
     {
         rusage u{};
@@ -73,6 +84,7 @@ private:
     QElapsedTimer m_wall;
     qint64 m_cpu = 0;
     qint64 m_faults = 0;
+    qint64 m_system = 0;
 };
 
 struct Times
@@ -80,6 +92,7 @@ struct Times
     qint64 wall = 0;
     qint64 cpu = 0;
     qint64 faults = 0;
+    qint64 system = 0;
 };
 const QString kMissing = QStringLiteral("zqxw");
 const QString kOtherMissing = QStringLiteral("xqzv");
@@ -255,7 +268,7 @@ SearchTimes search(const QString &file, bool formatted)
             throw std::runtime_error("the text was found");
     };
     find(spec, options);
-    const Times first{t.wallMs(), t.cpuMs(), t.pageFaults()};
+    const Times first{t.wallMs(), t.cpuMs(), t.pageFaults(), t.systemMs()};
 
     t.restart();
     book.refresh(c, &spec); // nothing changed: not read again
@@ -310,11 +323,11 @@ int searchOnce(const QString &file, bool formatted, qint64 yardCpu)
         const SearchTimes s = search(file, formatted);
         std::printf("find, %s, %d rows:\n"
                     "  first search %lld ms processor (reading the book query %lld ms), ratio %.2f; %lld ms wall;"
-                    " %lld page faults\n"
+                    " %lld page faults, %lld ms of it in the system\n"
                     "  repeated search %lld ms processor, ratio %.2f; %lld ms wall\n"
                     "  another text on the rows read %lld ms processor, ratio %.2f; %lld ms wall\n",
                     formatted ? "formatted" : "plain", s.rows, s.first.cpu, s.read.cpu,
-                    double(s.first.cpu) / double(std::max<qint64>(1, yard.cpu)), s.first.wall, s.first.faults,
+                    double(s.first.cpu) / double(std::max<qint64>(1, yard.cpu)), s.first.wall, s.first.faults, s.first.system,
                     s.repeat.cpu, double(s.repeat.cpu) / double(std::max<qint64>(1, yard.cpu)), s.repeat.wall,
                     s.other.cpu, double(s.other.cpu) / double(std::max<qint64>(1, yard.cpu)), s.other.wall);
     }

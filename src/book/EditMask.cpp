@@ -9,9 +9,25 @@ bool isInputChar(QChar c)
     return QStringView(u"09#LlAaCc").contains(c);
 }
 
-// Whether an input position of the given class takes the character.
-bool accepts(QChar inputClass, QChar c)
+// Whether an input position of the given class takes the character. Every masked cell a
+// search compares comes here: ASCII, the usual case, is decided without a table.
+inline bool accepts(QChar inputClass, QChar c)
 {
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        const bool digit = u >= u'0' && u <= u'9';
+        const bool letter = (u | 0x20) >= u'a' && (u | 0x20) <= u'z';
+        switch (inputClass.unicode()) {
+        case u'0':
+        case u'9': return digit;
+        case u'#': return digit || u == u'+' || u == u'-';
+        case u'L':
+        case u'l': return letter;
+        case u'A':
+        case u'a': return digit || letter;
+        default: return true;
+        }
+    }
     switch (inputClass.unicode()) {
     case u'0':
     case u'9': return c.isDigit();
