@@ -285,15 +285,21 @@ SearchTimes search(const QString &file, bool formatted)
     return {first, read, repeat, {t.wallMs(), t.cpuMs(), t.pageFaults()}, q.recordCount()};
 }
 
-int run(const QString &self, const QString &file)
+// The LIKE statement's median of three runs.
+Times likeTimes(const QString &file, qint64 &count)
 {
-    qint64 count = 0;
-    sqliteTimes(file, count); // the file into the system's cache, for both sides alike
     QList<Times> sqlite;
     for (int i = 0; i < 3; ++i)
         sqlite.append(sqliteTimes(file, count));
     std::sort(sqlite.begin(), sqlite.end(), [](const Times &a, const Times &b) { return a.cpu < b.cpu; });
-    const Times yard = sqlite[1];
+    return sqlite[1];
+}
+
+int run(const QString &self, const QString &file)
+{
+    qint64 count = 0;
+    sqliteTimes(file, count); // the file into the system's cache, for both sides alike
+    const Times yard = likeTimes(file, count);
     std::printf("sqlite3 LIKE over %lld columns (median of 3; %lld rows matched): %lld ms processor, %lld ms wall\n",
                 qint64(kColumns.size()), count, yard.cpu, yard.wall);
     const Times statement = bookStatementTimes(file);
@@ -303,10 +309,8 @@ int run(const QString &self, const QString &file)
         // Each kind in a process of its own, so each first search meets fresh memory as
         // the program's first search does.
         std::fflush(stdout);
-        const QByteArray exe = QFile::encodeName(self), path = QFile::encodeName(file),
-                         yardMs = QByteArray::number(yard.cpu);
-        const char *argv[] = {exe.constData(), "search", path.constData(), formatted ? "formatted" : "plain",
-                              yardMs.constData(), nullptr};
+        const QByteArray exe = QFile::encodeName(self), path = QFile::encodeName(file);
+        const char *argv[] = {exe.constData(), "search", path.constData(), formatted ? "formatted" : "plain", nullptr};
         pid_t child = 0;
         int status = 0;
         if (posix_spawn(&child, exe.constData(), nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0
@@ -316,17 +320,20 @@ int run(const QString &self, const QString &file)
     return 0;
 }
 
-int searchOnce(const QString &file, bool formatted, qint64 yardCpu)
+int searchOnce(const QString &file, bool formatted)
 {
-    const Times yard{0, yardCpu};
     {
         const SearchTimes s = search(file, formatted);
-        std::printf("find, %s, %d rows:\n"
+        // The statement again right after, in this process: the machine's speed drifts
+        // over a few seconds when it is shared, and the ratio compares neighbours.
+        qint64 count = 0;
+        const Times yard = likeTimes(file, count);
+        std::printf("find, %s, %d rows (the LIKE statement just after: %lld ms processor):\n"
                     "  first search %lld ms processor (reading the book query %lld ms), ratio %.2f; %lld ms wall;"
                     " %lld page faults, %lld ms of it in the system\n"
                     "  repeated search %lld ms processor, ratio %.2f; %lld ms wall\n"
                     "  another text on the rows read %lld ms processor, ratio %.2f; %lld ms wall\n",
-                    formatted ? "formatted" : "plain", s.rows, s.first.cpu, s.read.cpu,
+                    formatted ? "formatted" : "plain", s.rows, yard.cpu, s.first.cpu, s.read.cpu,
                     double(s.first.cpu) / double(std::max<qint64>(1, yard.cpu)), s.first.wall, s.first.faults, s.first.system,
                     s.repeat.cpu, double(s.repeat.cpu) / double(std::max<qint64>(1, yard.cpu)), s.repeat.wall,
                     s.other.cpu, double(s.other.cpu) / double(std::max<qint64>(1, yard.cpu)), s.other.wall);
@@ -346,8 +353,7 @@ int main(int argc, char **argv)
         if (mode == QLatin1String("run") && argc > 2)
             return run(QString::fromLocal8Bit(argv[0]), QString::fromLocal8Bit(argv[2]));
         if (mode == QLatin1String("search") && argc > 3)
-            return searchOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]) == QLatin1String("formatted"),
-                              argc > 4 ? QString::fromLocal8Bit(argv[4]).toLongLong() : 1);
+            return searchOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]) == QLatin1String("formatted"));
         if (mode == QLatin1String("sql")) {
             std::printf("%s\n", qPrintable(likeStatement()));
             return 0;
@@ -356,6 +362,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: %s create FILE | run FILE | search FILE formatted|plain [LIKE-MS] | sql\n", argv[0]);
+    std::fprintf(stderr, "usage: %s create FILE | run FILE | search FILE formatted|plain | sql\n", argv[0]);
     return 2;
 }
