@@ -44,7 +44,7 @@ private:
 
 TEST_F(HelpTest, BrowserFirst)
 {
-    OpenHelp(help, &owner);
+    OpenHelp(help, &owner, QStringLiteral("not there"));
     EXPECT_EQ(asked, QStringList{help});
     EXPECT_EQ(OpenHelpViewer(), nullptr);
 }
@@ -52,7 +52,7 @@ TEST_F(HelpTest, BrowserFirst)
 TEST_F(HelpTest, WithoutABrowserTheHelpOpensInItsOwnWindowOnlyOnce)
 {
     browserStarts = false;
-    OpenHelp(help, &owner);
+    OpenHelp(help, &owner, QStringLiteral("not there"));
     HelpViewer *viewer = OpenHelpViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
@@ -60,16 +60,16 @@ TEST_F(HelpTest, WithoutABrowserTheHelpOpensInItsOwnWindowOnlyOnce)
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Phone book help"));
     EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("A book is one file.")));
 
-    OpenHelp(help, &owner);
+    OpenHelp(help, &owner, QStringLiteral("not there"));
     EXPECT_EQ(OpenHelpViewer(), viewer) << "a second F1 reuses the window";
 }
 
 TEST_F(HelpTest, MissingHelpFileIsSaidInTheWindow)
 {
     browserStarts = false;
-    OpenHelp(dir.file(QStringLiteral("gone.html")), &owner);
+    OpenHelp(dir.file(QStringLiteral("gone.html")), &owner, QStringLiteral("Die Hilfedatei fehlt."));
     ASSERT_NE(OpenHelpViewer(), nullptr);
-    EXPECT_TRUE(OpenHelpViewer()->toPlainText().contains(QStringLiteral("missing")));
+    EXPECT_EQ(OpenHelpViewer()->toPlainText(), QStringLiteral("Die Hilfedatei fehlt."));
 }
 
 } // namespace

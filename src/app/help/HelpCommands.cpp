@@ -1,6 +1,7 @@
 #include "app/help/HelpCommands.h"
 
 #include "about/AboutBox.h"
+#include "app/shell/Failure.h"
 #include "app/shell/MainWindow.h"
 #include "platform/ui/HelpViewer.h"
 
@@ -9,7 +10,10 @@
 void HelpCommands::registerCommands(CommandRegistry &c)
 {
     // Without a browser the help opens in a window of the program's own.
-    c.add({CommandId::HelpContents, {}, 11, {}, [this] { OpenHelp(helpFile(), &w); }});
+    c.add({CommandId::HelpContents, {}, 11, {}, [this] {
+               const QString file = helpFile();
+               OpenHelp(file, &w, PlainText(w.settings().Language, Failures::HelpNotFound, {file}));
+           }});
     c.add({CommandId::HelpAbout, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), 10, {}, [this] { w.aboutBox()->exec(); }});
 }
 

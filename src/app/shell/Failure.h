@@ -93,6 +93,10 @@ inline constexpr FailureText VCardNotImported{
                         "again."};
 inline constexpr FailureText SearchFailed{"SearchFailed", "The search could not be completed. Please try again."};
 
+// the help file's path
+inline constexpr FailureText HelpNotFound{"HelpNotFound",
+                                          "The help file \"%s\" is missing. Please reinstall the program."};
+
 // Every text above, for the check that the English file holds these very texts.
 inline constexpr FailureText kAll[] = {
     CommandFailed,      BookNotOpened,      BookNotClosed,    BookNotSaved,       BookNotStarted,
@@ -100,7 +104,7 @@ inline constexpr FailureText kAll[] = {
     ContactsNotDeleted, ContactNotSaved,    ValueNotEntered,  ContactListNotShown, ChangesNotUndone,
     ContactNotStarted,  ContactNotOpened,   FormNotSaved,     ContactRowNotSaved, RowsNotCopied,
     PasteStopped,       FileNotWritten,     NotPrinted,       SmsNotStarted,      OptionsNotShown,
-    VCardNotRead,       VCardNotImported,   SearchFailed,
+    VCardNotRead,       VCardNotImported,   SearchFailed,     HelpNotFound,
 };
 
 } // namespace Failures

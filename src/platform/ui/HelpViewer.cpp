@@ -36,22 +36,22 @@ HelpViewer::HelpViewer(QWidget *parent) : QTextBrowser(parent)
     resize(760, 600);
 }
 
-void HelpViewer::showFile(const QString &file)
+void HelpViewer::showFile(const QString &file, const QString &missingText)
 {
     if (QFileInfo(file).isFile())
         setSource(QUrl::fromLocalFile(file));
     else
-        setPlainText(QStringLiteral("The help file \"%1\" is missing. Please reinstall the program.").arg(file));
+        setPlainText(missingText);
 }
 
-void OpenHelp(const QString &file, QWidget *parent)
+void OpenHelp(const QString &file, QWidget *parent, const QString &missingText)
 {
     QPointer<QWidget> owner(parent);
-    Shell::openChecked(file, [file, owner] {
+    Shell::openChecked(file, [file, owner, missingText] {
         if (!viewer())
             viewer() = new HelpViewer(owner); // a window of its own that goes with its owner
         HelpViewer *window = viewer();
-        window->showFile(file);
+        window->showFile(file, missingText);
         window->show();
         window->raise();
         window->activateWindow();
