@@ -88,17 +88,17 @@ public:
     }
 
     // Keeps the first units characters written at the place reserve gave.
-    const char16_t *commit(qsizetype units)
+    Placed commit(qsizetype units)
     {
         Chunk &c = m_chunks[size_t(m_reserved)];
         char16_t *at = c.data + c.used;
         const quint32 length = quint32(units);
         std::memcpy(at, &length, sizeof length);
         c.used += units + kPrefix;
-        return at + kPrefix;
+        return {at + kPrefix, size_t(m_reserved), c.data};
     }
 
-    const char16_t *copy(QStringView text)
+    Placed copy(QStringView text)
     {
         char16_t *to = reserve(text.size());
         std::copy(text.utf16(), text.utf16() + text.size(), to);
@@ -232,6 +232,9 @@ void CellStore::clear(int columns)
     m_rows = 0;
     m_blocks.clear();
     m_arena = std::make_unique<Arena>();
+    m_textChunks.clear();
+    m_farTexts.clear();
+    m_wide.clear();
     m_others.clear();
 }
 
@@ -239,8 +242,8 @@ int CellStore::addRow()
 {
     const int row = addUnsetRow();
     Block &b = block(row);
-    std::fill_n(b.kinds + at(row, 0), m_columns, CellKind::Null);
-    std::fill_n(b.words + at(row, 0), m_columns, quint64(0));
+    std::fill_n(b.kinds + at(row, 0), m_columns, Kept::Null);
+    std::fill_n(b.words + at(row, 0), m_columns, quint32(0));
     return row;
 }
 
@@ -250,8 +253,8 @@ int CellStore::addUnsetRow()
     if (size_t(row >> kBlockShift) == m_blocks.size()) {
         const size_t cells = size_t(kBlockRows) * size_t(std::max(m_columns, 1));
         Regions &memory = m_arena->regions();
-        m_blocks.push_back(Block{static_cast<quint64 *>(memory.take(cells * sizeof(quint64))),
-                                 static_cast<CellKind *>(memory.take(cells * sizeof(CellKind)))});
+        m_blocks.push_back(Block{static_cast<quint32 *>(memory.take(cells * sizeof(quint32))),
+                                 static_cast<Kept *>(memory.take(cells * sizeof(Kept)))});
     }
     ++m_rows;
     return row;
@@ -302,35 +305,53 @@ void CellStore::permute(std::span<const int> order)
     }
 }
 
-void CellStore::setInteger(int row, int column, qint64 value)
+quint32 CellStore::keepWide(quint64 value)
 {
-    put(row, column, CellKind::Integer, quint64(value));
+    if (m_wide.size() >= std::numeric_limits<quint32>::max())
+        throw QvError(QStringLiteral("Too many values to keep."));
+    m_wide.push_back(value);
+    return quint32(m_wide.size() - 1);
 }
 
 void CellStore::setFloat(int row, int column, double value)
 {
-    quint64 word;
-    std::memcpy(&word, &value, sizeof word);
-    put(row, column, CellKind::Float, word);
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    put(row, column, Kept::Float, keepWide(bits));
+}
+
+void CellStore::putText(int row, int column, const Placed &placed)
+{
+    if (placed.chunk < kNearChunks) {
+        if (m_textChunks.size() <= placed.chunk)
+            m_textChunks.resize(placed.chunk + 1, nullptr);
+        m_textChunks[placed.chunk] = placed.chunkData;
+        put(row, column, Kept::Text, quint32(placed.chunk << kPlaceBits) | quint32(placed.text - placed.chunkData));
+    } else {
+        m_farTexts.push_back(placed.text);
+        put(row, column, Kept::FarText, quint32(m_farTexts.size() - 1));
+    }
 }
 
 void CellStore::setText(int row, int column, QStringView text)
 {
-    put(row, column, CellKind::Text, quint64(quintptr(m_arena->copy(text))));
+    putText(row, column, m_arena->copy(text));
 }
 
 void CellStore::setUtf8(int row, int column, const char *data, qsizetype size)
 {
     char16_t *to = nullptr;
     const qsizetype length = m_arena->decode(data, size, to);
-    if (row > 0 && kindAt(row - 1, column) == CellKind::Text) {
-        const char16_t *above = reinterpret_cast<const char16_t *>(quintptr(wordAt(row - 1, column)));
+    if (row > 0 && isText(kindAt(row - 1, column))) {
+        const Kept kind = kindAt(row - 1, column);
+        const quint32 word = wordAt(row - 1, column);
+        const char16_t *above = textOf(kind, word);
         if (textLength(above) == length && std::equal(to, to + length, above)) {
-            put(row, column, CellKind::Text, quint64(quintptr(above))); // the reserved place is reused
+            put(row, column, kind, word); // the reserved place is reused
             return;
         }
     }
-    put(row, column, CellKind::Text, quint64(quintptr(m_arena->commit(length))));
+    putText(row, column, m_arena->commit(length));
 }
 
 void CellStore::setValue(int row, int column, const QVariant &value)
@@ -354,7 +375,7 @@ void CellStore::setValue(int row, int column, const QVariant &value)
         break;
     case CellKind::Other:
         m_others.push_back(value);
-        put(row, column, CellKind::Other, quint64(m_others.size() - 1));
+        put(row, column, Kept::Other, quint32(m_others.size() - 1));
         break;
     }
 }
@@ -363,12 +384,12 @@ std::vector<CellStore::Slot> CellStore::rowSlots(int row) const
 {
     std::vector<Slot> kept(static_cast<size_t>(m_columns));
     for (int c = 0; c < m_columns; ++c)
-        kept[size_t(c)] = Slot{wordAt(row, c), kindAt(row, c)};
+        kept[size_t(c)] = Slot{wordAt(row, c), quint8(kindAt(row, c))};
     return kept;
 }
 
 void CellStore::setRowSlots(int row, const std::vector<Slot> &kept)
 {
     for (int c = 0; c < m_columns && size_t(c) < kept.size(); ++c)
-        put(row, c, kept[size_t(c)].kind, kept[size_t(c)].word);
+        put(row, c, Kept(kept[size_t(c)].kind), kept[size_t(c)].word);
 }

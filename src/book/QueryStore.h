@@ -3,9 +3,10 @@
 // The rows of a dataset as they are kept in memory. A book's contact query holds hundreds
 // of thousands of rows of twenty-odd cells; one QVariant per cell (and one QString with
 // its own allocation per text) made reading them cost more than SQLite producing them.
-// Here each cell is one 64-bit word and one kind byte: integers, flags and reals in place,
-// texts in a shared arena (UTF-16, so views of them are QStringViews), anything else in a
-// side list of QVariants.
+// Here each cell is one 32-bit word and one kind byte: small integers and flags in place,
+// texts in a shared arena (UTF-16, so views of them are QStringViews) by chunk and place,
+// wider numbers and anything else in side lists. A whole book's rows take tens of
+// megabytes even so, and every megabyte touched the first time costs.
 #include <QStringView>
 #include <QVariant>
 
@@ -70,15 +71,27 @@ public:
         return view(b.kinds[i], b.words[i]);
     }
     QVariant value(int row, int column) const { return view(row, column).toVariant(); }
-    bool isNull(int row, int column) const { return kindAt(row, column) == CellKind::Null; }
+    bool isNull(int row, int column) const { return kindAt(row, column) == Kept::Null; }
 
     void setValue(int row, int column, const QVariant &value);
-    void setNull(int row, int column) { put(row, column, CellKind::Null, 0); }
-    void setInteger(int row, int column, qint64 value);
-    void setBoolean(int row, int column, bool value) { put(row, column, CellKind::Boolean, value ? 1 : 0); }
+    void setNull(int row, int column) { put(row, column, Kept::Null, 0); }
+    void setInteger(int row, int column, qint64 value)
+    {
+        if (value == qint32(value))
+            put(row, column, Kept::Integer, quint32(value));
+        else
+            put(row, column, Kept::WideInteger, keepWide(quint64(value)));
+    }
+    void setBoolean(int row, int column, bool value) { put(row, column, Kept::Boolean, value ? 1 : 0); }
     // A flag as the database keeps it: any integer, true when not 0. The number itself
     // is kept, since the database orders flags by it.
-    void setFlag(int row, int column, qint64 stored) { put(row, column, CellKind::Boolean, quint64(stored)); }
+    void setFlag(int row, int column, qint64 stored)
+    {
+        if (stored == qint32(stored))
+            put(row, column, Kept::Boolean, quint32(stored));
+        else
+            put(row, column, Kept::WideBoolean, keepWide(quint64(stored)));
+    }
     void setFloat(int row, int column, double value);
     void setText(int row, int column, QStringView text);
     // A text as SQLite gives it (UTF-8; malformed bytes become replacement characters, as
@@ -86,41 +99,59 @@ public:
     // column is kept once: a joined query repeats a contact's columns on each of its rows.
     void setUtf8(int row, int column, const char *data, qsizetype size);
 
-    // A row's cells as kept, to put back unchanged (an edit that is cancelled). Texts stay
-    // where they are until the rows are cleared, so the copy stays valid.
+    // A row's cells as kept, to put back unchanged (an edit that is cancelled). Texts and
+    // side values stay where they are until the rows are cleared, so the copy stays valid.
     struct Slot
     {
-        quint64 word = 0;
-        CellKind kind = CellKind::Null;
+        quint32 word = 0;
+        quint8 kind = 0;
     };
     std::vector<Slot> rowSlots(int row) const;
-    CellView view(const Slot &slot) const { return view(slot.kind, slot.word); }
+    CellView view(const Slot &slot) const { return view(Kept(slot.kind), slot.word); }
     void setRowSlots(int row, const std::vector<Slot> &kept);
 
 private:
     static constexpr int kBlockShift = 11; // rows per block: 2048
     static constexpr int kBlockRows = 1 << kBlockShift;
 
+    // How a cell is kept: the kinds a view gives, kept in the word, and the same kept aside
+    // when the word cannot hold them (an integer beyond 32 bits; a text in a chunk whose
+    // number does not fit, found through a list of their own).
+    enum class Kept : quint8 { Null, Integer, Boolean, Float, Text, Other, WideInteger, WideBoolean, FarText };
+    // A text's word: its chunk's number and its place in the chunk.
+    static constexpr int kPlaceBits = 18;
+    static constexpr quint32 kPlaceMask = (quint32(1) << kPlaceBits) - 1;
+    static constexpr size_t kNearChunks = size_t(1) << (32 - kPlaceBits);
+
     // A block's cells live in the arena's memory, which outlives the block.
     struct Block
     {
-        quint64 *words = nullptr;
-        CellKind *kinds = nullptr;
+        quint32 *words = nullptr;
+        Kept *kinds = nullptr;
     };
     class Regions;
     class Arena;
+    // Where the arena put a text.
+    struct Placed
+    {
+        const char16_t *text;
+        size_t chunk;
+        char16_t *chunkData;
+    };
 
     size_t at(int row, int column) const { return size_t(row & (kBlockRows - 1)) * size_t(m_columns) + size_t(column); }
     const Block &block(int row) const { return m_blocks[size_t(row >> kBlockShift)]; }
     Block &block(int row) { return m_blocks[size_t(row >> kBlockShift)]; }
-    CellKind kindAt(int row, int column) const { return block(row).kinds[at(row, column)]; }
-    quint64 wordAt(int row, int column) const { return block(row).words[at(row, column)]; }
-    void put(int row, int column, CellKind kind, quint64 word)
+    Kept kindAt(int row, int column) const { return block(row).kinds[at(row, column)]; }
+    quint32 wordAt(int row, int column) const { return block(row).words[at(row, column)]; }
+    void put(int row, int column, Kept kind, quint32 word)
     {
         Block &b = block(row);
         b.words[at(row, column)] = word;
         b.kinds[at(row, column)] = kind;
     }
+    void putText(int row, int column, const Placed &placed);
+    quint32 keepWide(quint64 value);
     void moveRow(int from, int to);
     // A text's length is kept in front of it (32 bits, two UTF-16 units).
     static constexpr qsizetype kTextPrefix = 2;
@@ -130,35 +161,52 @@ private:
         std::memcpy(&length, text - kTextPrefix, sizeof length);
         return qsizetype(length);
     }
-    CellView view(CellKind kind, quint64 word) const
+    const char16_t *textOf(Kept kind, quint32 word) const
+    {
+        return kind == Kept::Text ? m_textChunks[word >> kPlaceBits] + (word & kPlaceMask) : m_farTexts[word];
+    }
+    CellView view(Kept kind, quint32 word) const
     {
         CellView v;
-        v.kind = kind;
         switch (kind) {
-        case CellKind::Null:
+        case Kept::Null:
             break;
-        case CellKind::Integer:
-        case CellKind::Boolean:
-            v.integer = qint64(word);
+        case Kept::Integer:
+        case Kept::Boolean:
+            v.kind = kind == Kept::Integer ? CellKind::Integer : CellKind::Boolean;
+            v.integer = qint32(word);
             break;
-        case CellKind::Float:
-            std::memcpy(&v.real, &word, sizeof word);
+        case Kept::WideInteger:
+        case Kept::WideBoolean:
+            v.kind = kind == Kept::WideInteger ? CellKind::Integer : CellKind::Boolean;
+            v.integer = qint64(m_wide[word]);
             break;
-        case CellKind::Text: {
-            const char16_t *text = reinterpret_cast<const char16_t *>(quintptr(word));
+        case Kept::Float:
+            v.kind = CellKind::Float;
+            std::memcpy(&v.real, &m_wide[word], sizeof v.real);
+            break;
+        case Kept::Text:
+        case Kept::FarText: {
+            v.kind = CellKind::Text;
+            const char16_t *text = textOf(kind, word);
             v.text = QStringView(text, textLength(text));
             break;
         }
-        case CellKind::Other:
-            v.other = &m_others[size_t(word)];
+        case Kept::Other:
+            v.kind = CellKind::Other;
+            v.other = &m_others[word];
             break;
         }
         return v;
     }
+    static bool isText(Kept kind) { return kind == Kept::Text || kind == Kept::FarText; }
 
     int m_columns = 0;
     int m_rows = 0;
     std::vector<Block> m_blocks;
     std::unique_ptr<Arena> m_arena;
+    std::vector<char16_t *> m_textChunks;     // the arena's chunks by number, as texts were put there
+    std::vector<const char16_t *> m_farTexts; // texts in chunks numbered beyond the word's reach
+    std::vector<quint64> m_wide;              // wide integers and flags, reals (their bits)
     std::vector<QVariant> m_others;
 };

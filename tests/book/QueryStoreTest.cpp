@@ -40,6 +40,11 @@ TEST(CellStore, ValuesComeBackWithTheirTypes)
         QVariant(QByteArray("\0\1blob", 6)),
         QVariant(QDate(2020, 1, 2)),
         QVariant(int(7)),
+        // Either side of what a cell keeps in place.
+        QVariant(qint64(std::numeric_limits<qint32>::max())),
+        QVariant(qint64(std::numeric_limits<qint32>::min())),
+        QVariant(qint64(std::numeric_limits<qint32>::max()) + 1),
+        QVariant(qint64(std::numeric_limits<qint32>::min()) - 1),
     };
     CellStore store(int(values.size()));
     for (int r = 0; r < 3; ++r) {
@@ -143,7 +148,7 @@ TEST(CellStore, DatabaseRankingFollowsStoredValues)
     CellStore store(2);
     const QStringList texts = {QStringLiteral("b"), QStringLiteral("😀"), QString(), QStringLiteral("\uFFFD"),
                                QStringLiteral("B"), QStringLiteral("é"), QStringLiteral("b")};
-    const qint64 flags[] = {1, 0, -1, 1, 0, -1, 1};
+    const qint64 flags[] = {1, 0, -1, 1, 0, -1, qint64(1) << 40};
     for (qsizetype i = 0; i < texts.size(); ++i) {
         const int row = store.addRow();
         if (!texts[i].isNull())
@@ -151,7 +156,7 @@ TEST(CellStore, DatabaseRankingFollowsStoredValues)
         store.setFlag(row, 1, flags[i]);
     }
     EXPECT_EQ(ranks(store, 0, QueryCells::Ranking::Database), (std::vector<int>{1, 4, -1, 3, 0, 2, 1}));
-    EXPECT_EQ(ranks(store, 1, QueryCells::Ranking::Database), (std::vector<int>{2, 1, 0, 2, 1, 0, 2}));
+    EXPECT_EQ(ranks(store, 1, QueryCells::Ranking::Database), (std::vector<int>{2, 1, 0, 2, 1, 0, 3}));
     // As values, a flag is only true or false.
     EXPECT_EQ(ranks(store, 1, QueryCells::Ranking::Plain), (std::vector<int>{1, 0, 1, 1, 0, 1, 1}));
     EXPECT_EQ(store.value(2, 1), QVariant(true));
