@@ -263,6 +263,21 @@ void placeInGroups(QList<ContactRecord> &mapped, const QList<QStringList> &paths
     }
 }
 
+// The cards made contacts as the import makes them, in the groups it would give them.
+QList<ContactRecord> contactsOf(const VCardReadResult &read)
+{
+    QList<ContactRecord> mapped;
+    QList<QStringList> paths;
+    const LocalDates dates;
+    for (const VCard &card : read.cards) {
+        VCardMapping::Imported imported = VCardMapping::read(card, &dates);
+        mapped.append(std::move(imported.contact));
+        paths.append(imported.groupPath);
+    }
+    placeInGroups(mapped, paths);
+    return mapped;
+}
+
 int run(const QString &book, int runs)
 {
     QList<double> opens, exports, imports, openWalls, importWalls;
@@ -299,16 +314,8 @@ int run(const QString &book, int runs)
         reads.append(seconds(t));
         const VCardReadResult read = VCardReader::read(cards);
         t.restart();
-        QList<ContactRecord> mapped;
-        QList<QStringList> paths;
-        const LocalDates dates;
-        for (const VCard &card : read.cards) {
-            VCardMapping::Imported imported = VCardMapping::read(card, &dates);
-            mapped.append(std::move(imported.contact));
-            paths.append(imported.groupPath);
-        }
+        QList<ContactRecord> mapped = contactsOf(read);
         maps.append(seconds(t));
-        placeInGroups(mapped, paths);
 
         QTemporaryDir folder;
         Connection c;
@@ -381,16 +388,7 @@ int floorMode(const QString &path, int runs)
     if (!file.open(QIODevice::ReadOnly))
         return 1;
     const QByteArray cards = file.readAll();
-    const VCardReadResult read = VCardReader::read(cards);
-    QList<ContactRecord> mapped;
-    QList<QStringList> paths;
-    const LocalDates dates;
-    for (const VCard &card : read.cards) {
-        VCardMapping::Imported imported = VCardMapping::read(card, &dates);
-        mapped.append(std::move(imported.contact));
-        paths.append(imported.groupPath);
-    }
-    placeInGroups(mapped, paths);
+    const QList<ContactRecord> mapped = contactsOf(VCardReader::read(cards));
     const RawRows rows = rawRows(mapped);
     struct Variant
     {
