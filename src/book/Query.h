@@ -1,9 +1,9 @@
 #pragma once
 
 #include "book/Field.h"
-#include "book/LargeMemory.h"
 #include "book/QueryOrder.h"
 #include "book/QueryStore.h"
+#include "platform/LargeMemory.h"
 
 #include <QHash>
 #include <QList>

@@ -3,8 +3,8 @@
 // The cells of the dataset as SQLite gives and takes them, and how they compare: shared by
 // the reading, writing and sorting parts of Query.
 #include "book/Field.h"
-#include "book/LargeMemory.h"
 #include "book/QueryStore.h"
+#include "platform/LargeMemory.h"
 
 #include <QList>
 #include <QVariant>

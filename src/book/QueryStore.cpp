@@ -1,8 +1,7 @@
 #include "book/QueryStore.h"
 
-#include "book/LargeMemory.h"
-
 #include "platform/Error.h"
+#include "platform/LargeMemory.h"
 
 #include <QStringDecoder>
 

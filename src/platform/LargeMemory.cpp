@@ -1,4 +1,4 @@
-#include "book/LargeMemory.h"
+#include "platform/LargeMemory.h"
 
 #include <cstdint>
 #include <iterator>
