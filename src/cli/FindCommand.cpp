@@ -112,7 +112,6 @@ int findInBook(const FindArguments &a, QTextStream &out)
 
     TBookQuery book;
     book.refresh(storage.connection(), &search);
-    book.copyMasks(grid);
 
     FindOptions options;
     options.text = a.text;

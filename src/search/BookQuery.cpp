@@ -2,8 +2,6 @@
 
 #include "book/Connection.h"
 #include "export/DataGrid.h"
-#include "search/SearchRows.h"
-
 #include <optional>
 
 const QString TBookQuery::Text =
@@ -20,20 +18,16 @@ const QStringList kMaskedFields = {QStringLiteral("phone"), QStringLiteral("icq"
 
 } // namespace
 
-bool BookSearchSpec::sameAs(const BookSearchSpec &other) const
-{
-    return fieldNames == other.fieldNames && matcher.text() == other.matcher.text()
-           && matcher.type() == other.matcher.type() && matcher.matchCase() == other.matcher.matchCase()
-           && formatted == other.formatted && masks == other.masks;
-}
-
 void TBookQuery::refresh(Connection &connection, const BookSearchSpec *search)
 {
     qBook.setConnection(&connection);
     const bool open = qBook.isOpen();
     const qint64 now = connection.changeCount();
-    if (open && now == m_readAt)
+    if (open && now == m_readAt) {
+        if (search)
+            search->setMasks(qBook);
         return;
+    }
     const int recNo = open ? qBook.recNo() : 0;
     const Field *rowId = open ? qBook.findField(QStringLiteral("datarec_id")) : nullptr;
     const QVariant row = rowId && recNo > 0 ? rowId->value() : QVariant();
@@ -42,7 +36,7 @@ void TBookQuery::refresh(Connection &connection, const BookSearchSpec *search)
     m_mayMatch.clear();
     std::optional<MatchingRowsReader> comparer;
     if (search && !search->matcher.isEmpty())
-        qBook.readNextRowsWith(&comparer.emplace(search->fieldNames, search->matcher, search->formatted, search->masks));
+        qBook.readNextRowsWith(&comparer.emplace(*search));
     // The reader serves this read only, also when the read fails before it starts.
     struct Forget
     {
@@ -60,6 +54,8 @@ void TBookQuery::refresh(Connection &connection, const BookSearchSpec *search)
         m_comparedRun = qBook.rowsRead();
         m_compared = true;
     }
+    if (search)
+        search->setMasks(qBook); // also when the rows were read without comparing
     if (open && (!row.isValid() || !qBook.locate(QStringLiteral("datarec_id"), row)))
         qBook.setRecNo(recNo);
 }
@@ -78,16 +74,6 @@ QHash<QString, QString> TBookQuery::masksOf(IDataGrid &grid)
         if (IGridField *source = grid.fieldByName(name))
             masks.insert(name, source->editMask());
     return masks;
-}
-
-void TBookQuery::copyMasks(IDataGrid &grid)
-{
-    if (!qBook.isOpen())
-        return;
-    const QHash<QString, QString> masks = masksOf(grid);
-    for (auto it = masks.cbegin(); it != masks.cend(); ++it)
-        if (Field *target = qBook.findField(it.key()))
-            target->setEditMask(it.value());
 }
 
 TBookQuery::Row TBookQuery::currentRow() const

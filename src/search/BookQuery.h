@@ -1,32 +1,15 @@
 #pragma once
 
 #include "book/Query.h"
-
-#include <QString>
-
-#include "search/TextMatcher.h"
+#include "search/SearchRows.h"
 
 #include <QHash>
-#include <QStringList>
+#include <QString>
 
 #include <vector>
 
 class Connection;
 class IDataGrid;
-
-// What a book search compares: which fields, with what text, formatted or plain, and the
-// edit masks the formatted texts go through (by field name). When the book query has to
-// be read for a search, the rows are compared while they are read, and the walk that
-// follows visits only the rows that hold a match.
-struct BookSearchSpec
-{
-    QStringList fieldNames;
-    TextMatcher matcher;
-    bool formatted = true;
-    QHash<QString, QString> masks;
-
-    bool sameAs(const BookSearchSpec &other) const;
-};
 
 // The book query of the find dialog: every data row of every contact of the open book,
 // the contact's columns repeated on each, under the same column names as the grid's
@@ -49,16 +32,15 @@ public:
     // Runs on the connection: opens the query when it is closed, reads it again when the
     // data changed since it was read, keeping the cursor on the same data row (or on the
     // same row number when that row is gone).
-    // With a search, rows read now are compared for it as they come.
+    // With a search, rows read now are compared for it as they come, and its edit masks
+    // are the fields' (so the formatted text of a cell is what the grid shows).
     void refresh(Connection &connection, const BookSearchSpec *search = nullptr);
 
     // The rows that may match the search, one flag per row in the query's order, when the
     // rows held now were compared for this same search as they were read; null otherwise.
     const std::vector<bool> *rowsThatMayMatch(const BookSearchSpec &search) const;
 
-    // The edit masks of the grid's phone and icq fields, so the formatted text of a cell
-    // is what the grid shows.
-    void copyMasks(IDataGrid &grid);
+    // The edit masks of the grid's phone and icq fields, for a search.
     static QHash<QString, QString> masksOf(IDataGrid &grid);
 
     // The row the cursor stands on, as a book match needs it.

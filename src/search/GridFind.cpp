@@ -90,7 +90,6 @@ TGridFind::Outcome TGridFind::findNext(const FindOptions &options, bool searchHi
             return Outcome::NothingToSearch;
         const BookSearchSpec search = bookSearch(matcher, options);
         m_book.refresh(*connection, &search);
-        m_book.copyMasks(*m_grid);
         QuerySearchRows rows(m_book.query());
         rows.limitTo(m_book.rowsThatMayMatch(search));
         result = m_engine.findNext(rows, matcher, options);

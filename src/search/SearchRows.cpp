@@ -209,12 +209,24 @@ QStringView StoredCellTexts::text(const CellView &v, int slot, bool formatted)
 
 // --- MatchingRowsReader ----------------------------------------------------------------------------
 
-void MatchingRowsReader::fieldsReady(Query &query)
+void BookSearchSpec::setMasks(Query &query) const
 {
-    for (auto it = m_masks.cbegin(); it != m_masks.cend(); ++it)
+    for (auto it = masks.cbegin(); it != masks.cend(); ++it)
         if (Field *f = query.findField(it.key()))
             f->setEditMask(it.value());
-    m_texts.bind(query, m_fieldNames);
+}
+
+bool BookSearchSpec::sameAs(const BookSearchSpec &other) const
+{
+    return fieldNames == other.fieldNames && matcher.text() == other.matcher.text()
+           && matcher.type() == other.matcher.type() && matcher.matchCase() == other.matcher.matchCase()
+           && formatted == other.formatted && masks == other.masks;
+}
+
+void MatchingRowsReader::fieldsReady(Query &query)
+{
+    m_search.setMasks(query);
+    m_texts.bind(query, m_search.fieldNames);
 }
 
 void MatchingRowsReader::rowRead(const CellStore &store, int row)
@@ -234,7 +246,7 @@ void MatchingRowsReader::rowRead(const CellStore &store, int row)
             found = above.matched;
             continue;
         }
-        found = m_matcher.matches(m_texts.text(cell, slot, m_formatted));
+        found = m_search.matcher.matches(m_texts.text(cell, slot, m_search.formatted));
         if (cell.kind == CellKind::Text)
             above = Above{cell.text.utf16(), cell.text.size(), found};
         else

@@ -79,17 +79,29 @@ private:
     std::vector<char16_t> m_masked;
 };
 
+// What a book search compares: which fields, with what text, formatted or plain, and the
+// edit masks the formatted texts go through (by field name). When the book query has to
+// be read for a search, the rows are compared while they are read, and the walk that
+// follows visits only the rows that hold a match.
+struct BookSearchSpec
+{
+    QStringList fieldNames;
+    TextMatcher matcher;
+    bool formatted = true;
+    QHash<QString, QString> masks;
+
+    bool sameAs(const BookSearchSpec &other) const;
+    // Sets the masks on the query's fields of those names.
+    void setMasks(Query &query) const;
+};
+
 // Compares each row of a query with a search as the query reads it (see
 // Query::readNextRowsWith): which rows hold a cell that matches, by the texts the
-// search's walk compares. The fields' edit masks are set first.
+// search's walk compares. The search's edit masks are set on the fields first.
 class MatchingRowsReader : public Query::IRowReader
 {
 public:
-    MatchingRowsReader(QStringList fieldNames, TextMatcher matcher, bool formatted, QHash<QString, QString> masks)
-        : m_fieldNames(std::move(fieldNames)), m_matcher(std::move(matcher)), m_formatted(formatted),
-          m_masks(std::move(masks))
-    {
-    }
+    explicit MatchingRowsReader(BookSearchSpec search) : m_search(std::move(search)) {}
 
     void fieldsReady(Query &query) override;
     void rowRead(const CellStore &store, int row) override;
@@ -101,10 +113,7 @@ public:
     std::vector<bool> take() { return std::move(m_placed); }
 
 private:
-    QStringList m_fieldNames;
-    TextMatcher m_matcher;
-    bool m_formatted;
-    QHash<QString, QString> m_masks;
+    BookSearchSpec m_search;
     StoredCellTexts m_texts;
     // The last text compared in each slot, where it is kept, and whether it matched.
     struct Above

@@ -65,8 +65,10 @@ protected:
             return std::make_unique<GridSearchRows>(grid);
         auto rows = std::make_unique<QuerySearchRows>(query);
         if (kind == Rows::Compared) {
-            MatchingRowsReader reader({QStringLiteral("a"), QStringLiteral("b")}, TextMatcher(text, MatchType::AnyPart, false),
-                                      true, {});
+            BookSearchSpec search;
+            search.fieldNames = {QStringLiteral("a"), QStringLiteral("b")};
+            search.matcher = TextMatcher(text, MatchType::AnyPart, false);
+            MatchingRowsReader reader(search);
             const int recNo = query.recNo();
             query.readNextRowsWith(&reader);
             query.requery();
