@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <numeric>
 
 #include <sqlite3.h>
@@ -85,18 +86,32 @@ char16_t inCodePointOrder(char16_t c)
     return c >= 0xD800 ? (c >= 0xE000 ? char16_t(c - 0x800) : char16_t(c + 0x2000)) : c;
 }
 
-int compareCodePoints(QStringView a, QStringView b)
+int compareCodePoints(const CellText &a, const CellText &b)
 {
     const qsizetype n = std::min(a.size(), b.size());
-    const auto [x, y] = std::mismatch(a.utf16(), a.utf16() + n, b.utf16());
-    if (x == a.utf16() + n)
-        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-    return inCodePointOrder(*x) < inCodePointOrder(*y) ? -1 : 1;
+    auto byLength = [&] { return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0; };
+    if (!a.isWide() && !b.isWide()) {
+        const int c = n ? std::memcmp(a.data(), b.data(), size_t(n)) : 0; // bytes compare unsigned
+        return c ? (c < 0 ? -1 : 1) : byLength();
+    }
+    if (a.isWide() && b.isWide()) {
+        const char16_t *x = a.utf16().utf16(), *y = b.utf16().utf16();
+        const auto [i, j] = std::mismatch(x, x + n, y);
+        if (i == x + n)
+            return byLength();
+        return inCodePointOrder(*i) < inCodePointOrder(*j) ? -1 : 1;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = inCodePointOrder(a.at(i)), y = inCodePointOrder(b.at(i));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return byLength();
 }
 
-bool sameText(QStringView a, QStringView b)
+bool sameText(const CellText &a, const CellText &b)
 {
-    return a.size() == b.size() && (a.utf16() == b.utf16() || std::equal(a.begin(), a.end(), b.begin()));
+    return a == b;
 }
 
 } // namespace
@@ -215,7 +230,7 @@ void bindValue(sqlite3_stmt *stmt, int i, const CellView &v)
         sqlite3_bind_double(stmt, i, v.real);
         break;
     case CellKind::Text: {
-        const QByteArray u = v.text.toUtf8();
+        const QByteArray u = v.text.toString().toUtf8();
         sqlite3_bind_text(stmt, i, u.isNull() ? "" : u.constData(), int(u.size()), SQLITE_TRANSIENT);
         break;
     }
@@ -242,7 +257,7 @@ int compareCells(const CellView &a, const CellView &b, const QCollator *collator
             return x < y ? -1 : x > y ? 1 : 0;
         }
     case 2:
-        return collator ? collator->compare(naturalSortText(a.text), naturalSortText(b.text))
+        return collator ? collator->compare(naturalSortText(a.text.toString()), naturalSortText(b.text.toString()))
                         : compareCodePoints(a.text, b.text);
     default: {
         const QByteArray x = a.other->toByteArray(), y = b.other->toByteArray();
@@ -299,11 +314,11 @@ void RankGatherer::add(const CellStore &store, int row)
             // The first twelve characters as three numbers in code point order decide most
             // comparisons without reaching the texts, which lie all over memory by the time
             // they are compared; taken now, while the text is at hand.
-            const QStringView t = v.text;
+            const CellText &t = v.text;
             auto part = [&](qsizetype from) {
                 quint64 head = 0;
                 for (qsizetype k = from; k < from + 4; ++k)
-                    head = head << 16 | (k < t.size() ? inCodePointOrder(t[k].unicode()) : 0);
+                    head = head << 16 | (k < t.size() ? inCodePointOrder(t.at(k)) : 0);
                 return head;
             };
             m_heads.push_back({part(0), part(4), part(8), int(m_runs.size()) - 1});
@@ -339,7 +354,7 @@ LargeVector<int> RankGatherer::ranks(const CellStore &store)
         std::vector<QCollatorSortKey> keys;
         keys.reserve(runs.size());
         for (int r : runs)
-            keys.push_back(collator.sortKey(naturalSortText(store.view(r, m_column).text)));
+            keys.push_back(collator.sortKey(naturalSortText(store.view(r, m_column).text.toString())));
         rankByComparing([&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]); });
     } else if (m_allText) {
         // Sorted by the heads; only texts with equal heads are compared further.

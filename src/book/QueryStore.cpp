@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <utility>
 
 // --- Memory regions ---------------------------------------------------------------------------
 //
@@ -59,22 +61,23 @@ private:
 
 // --- The text arena ---------------------------------------------------------------------------
 //
-// Texts are written one after another into large chunks, each with its length (32 bits,
-// two UTF-16 units) in front; a cell keeps the address of the first character. Chunks
-// never move, so the addresses stay valid until the store is cleared. Nothing is freed
-// one by one: a text replaced by an edit stays until the rows are read again.
+// Texts are written one after another into large chunks, each behind its head (see
+// CellStore::textAt); a cell keeps the place of the head. Chunks never move, so the places
+// stay valid until the store is cleared. Nothing is freed one by one: a text replaced by
+// an edit stays until the rows are read again.
 
 class CellStore::Arena
 {
 public:
     Arena() : m_decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless) {}
 
-    // Room for a text of up to units characters; nothing is kept until commit.
-    char16_t *reserve(qsizetype units)
+    // Room for a head and bytes of characters; nothing is kept until commit. Returns
+    // where the head may go.
+    uchar *reserve(qsizetype bytes)
     {
-        if (units > qsizetype(std::numeric_limits<quint32>::max()))
-            throw QvError(QStringLiteral("A text of %1 characters is too long to keep.").arg(units));
-        const qsizetype need = units + kPrefix;
+        if (bytes > qsizetype(std::numeric_limits<qint32>::max()))
+            throw QvError(QStringLiteral("A text of %1 bytes is too long to keep.").arg(bytes));
+        const qsizetype need = bytes + kLongHead + 1; // 1: aligning UTF-16
         if (m_open >= 0 && m_chunks[size_t(m_open)].size - m_chunks[size_t(m_open)].used >= need) {
             m_reserved = m_open;
         } else if (need > kChunk / 8) {
@@ -83,59 +86,98 @@ public:
             m_open = m_reserved = fresh(kChunk);
         }
         Chunk &c = m_chunks[size_t(m_reserved)];
-        return c.data + c.used + kPrefix;
+        return c.data + c.used;
     }
 
-    // Keeps the first units characters written at the place reserve gave.
-    Placed commit(qsizetype units)
+    // Writes the head of a text of length characters at the reserved place; returns the
+    // head and where the characters go.
+    static std::pair<uchar *, uchar *> head(uchar *at, qsizetype length, bool wide)
+    {
+        const quint32 number = quint32(length) << 1 | (wide ? 1 : 0);
+        const qsizetype size = number < 0x80 ? 1 : kLongHead;
+        if (wide && (reinterpret_cast<quintptr>(at) + size) % 2)
+            ++at;
+        if (size == 1) {
+            at[0] = uchar(number);
+        } else {
+            at[0] = 0x80;
+            std::memcpy(at + 1, &number, sizeof number);
+        }
+        return {at, at + size};
+    }
+
+    // Keeps what was written at the reserved place, up to end.
+    Placed commit(const uchar *head, const uchar *end)
     {
         Chunk &c = m_chunks[size_t(m_reserved)];
-        char16_t *at = c.data + c.used;
-        const quint32 length = quint32(units);
-        std::memcpy(at, &length, sizeof length);
-        c.used += units + kPrefix;
-        return {at + kPrefix, size_t(m_reserved), c.data};
+        c.used = end - c.data;
+        return {head, size_t(m_reserved), c.data};
     }
 
-    Placed copy(QStringView text)
+    // Writes a text at a reserved place: one byte a character when it allows. Returns
+    // the head and the end.
+    std::pair<uchar *, uchar *> write(CellText text)
     {
-        char16_t *to = reserve(text.size());
-        std::copy(text.utf16(), text.utf16() + text.size(), to);
-        return commit(text.size());
+        if (!text.isWide() || fitsLatin1(text.utf16())) {
+            uchar *at = reserve(text.size());
+            const auto [h, chars] = head(at, text.size(), false);
+            if (text.isWide())
+                std::transform(text.utf16().utf16(), text.utf16().utf16() + text.size(), chars,
+                               [](char16_t c) { return uchar(c); });
+            else if (text.size())
+                std::memcpy(chars, text.data(), size_t(text.size()));
+            return {h, chars + text.size()};
+        }
+        uchar *at = reserve(2 * text.size());
+        const auto [h, chars] = head(at, text.size(), true);
+        std::memcpy(chars, text.data(), 2 * size_t(text.size()));
+        return {h, chars + 2 * text.size()};
     }
 
-    // Decodes into the reserved place; returns the number of characters. Most of a book
-    // is ASCII, which is widened here; anything else goes through the decoder.
-    qsizetype decode(const char *data, qsizetype size, char16_t *&to)
+    // The same for UTF-8 as SQLite gives it. Most of a book is ASCII, which is copied as
+    // it stands; anything else goes through the decoder, and is narrowed again when every
+    // character fits in a byte.
+    std::pair<uchar *, uchar *> writeUtf8(const char *data, qsizetype size)
     {
-        // A UTF-8 byte never gives more than one UTF-16 unit, also when malformed.
-        to = reserve(size + 1);
-        // Widened as if ASCII while checking that it is: one pass for the usual case.
+        uchar *at = reserve(size);
+        const auto [h, chars] = head(at, size, false);
+        // Copied as if ASCII while checking that it is: one pass for the usual case.
         const uchar *bytes = reinterpret_cast<const uchar *>(data);
         uchar high = 0;
         for (qsizetype i = 0; i < size; ++i) {
-            to[i] = bytes[i];
+            chars[i] = bytes[i];
             high |= bytes[i];
         }
         if (!(high & 0x80))
-            return size;
-        QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(to), QByteArrayView(data, size));
-        return reinterpret_cast<char16_t *>(end) - to;
+            return {h, chars + size};
+        // A UTF-8 byte never gives more than one UTF-16 unit, also when malformed.
+        m_decoded.resize(size_t(size));
+        QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(m_decoded.data()), QByteArrayView(data, size));
+        const qsizetype length = reinterpret_cast<char16_t *>(end) - m_decoded.data();
+        return write(QStringView(m_decoded.data(), length));
+    }
+
+    static bool fitsLatin1(QStringView text)
+    {
+        char16_t high = 0;
+        for (const char16_t c : std::span(text.utf16(), size_t(text.size())))
+            high |= c;
+        return high < 0x100;
     }
 
 private:
-    static constexpr qsizetype kPrefix = CellStore::kTextPrefix;
-    static constexpr qsizetype kChunk = qsizetype(1) << 18; // characters: 512 KiB
+    static constexpr qsizetype kLongHead = CellStore::kLongHead;
+    static constexpr qsizetype kChunk = qsizetype(1) << kPlaceBits; // bytes: 256 KiB
 
     struct Chunk
     {
-        char16_t *data;
+        uchar *data;
         qsizetype size;
         qsizetype used = 0;
     };
 
-    // A chunk of at least size characters at the end of the list. A chunk that was
-    // reserved and not kept (a long text equal to the one above it) is used again.
+    // A chunk of at least size bytes at the end of the list. A chunk that was reserved
+    // and not kept (a long text equal to the one above it) is used again.
     qsizetype fresh(qsizetype size)
     {
         const qsizetype last = qsizetype(m_chunks.size()) - 1;
@@ -148,10 +190,7 @@ private:
         return qsizetype(m_chunks.size()) - 1;
     }
 
-    char16_t *allocate(qsizetype characters)
-    {
-        return static_cast<char16_t *>(m_regions.take(size_t(characters) * sizeof(char16_t)));
-    }
+    uchar *allocate(qsizetype bytes) { return static_cast<uchar *>(m_regions.take(size_t(bytes))); }
 
 public:
     // Memory for the cells of the store's blocks too, so they share its regions.
@@ -164,6 +203,7 @@ private:
     qsizetype m_open = -1;     // where short texts go
     qsizetype m_reserved = -1; // the chunk of the last reserve
     QStringDecoder m_decoder;
+    std::vector<char16_t> m_decoded;
 };
 
 // --- Cells -------------------------------------------------------------------------------------
@@ -180,7 +220,7 @@ QVariant CellView::toVariant() const
     case CellKind::Float:
         return real;
     case CellKind::Text:
-        return QString(reinterpret_cast<const QChar *>(text.utf16()), text.size());
+        return text.toString();
     case CellKind::Other:
         return *other;
     }
@@ -325,32 +365,31 @@ void CellStore::putText(int row, int column, const Placed &placed)
         if (m_textChunks.size() <= placed.chunk)
             m_textChunks.resize(placed.chunk + 1, nullptr);
         m_textChunks[placed.chunk] = placed.chunkData;
-        put(row, column, Kept::Text, quint32(placed.chunk << kPlaceBits) | quint32(placed.text - placed.chunkData));
+        put(row, column, Kept::Text, quint32(placed.chunk << kPlaceBits) | quint32(placed.head - placed.chunkData));
     } else {
-        m_farTexts.push_back(placed.text);
+        m_farTexts.push_back(placed.head);
         put(row, column, Kept::FarText, quint32(m_farTexts.size() - 1));
     }
 }
 
-void CellStore::setText(int row, int column, QStringView text)
+void CellStore::setText(int row, int column, CellText text)
 {
-    putText(row, column, m_arena->copy(text));
+    const auto [head, end] = m_arena->write(text);
+    putText(row, column, m_arena->commit(head, end));
 }
 
 void CellStore::setUtf8(int row, int column, const char *data, qsizetype size)
 {
-    char16_t *to = nullptr;
-    const qsizetype length = m_arena->decode(data, size, to);
+    const auto [head, end] = m_arena->writeUtf8(data, size);
     if (row > 0 && isText(kindAt(row - 1, column))) {
         const Kept kind = kindAt(row - 1, column);
         const quint32 word = wordAt(row - 1, column);
-        const char16_t *above = textOf(kind, word);
-        if (textLength(above) == length && std::equal(to, to + length, above)) {
+        if (textAt(headOf(kind, word)) == textAt(head)) {
             put(row, column, kind, word); // the reserved place is reused
             return;
         }
     }
-    putText(row, column, m_arena->commit(length));
+    putText(row, column, m_arena->commit(head, end));
 }
 
 void CellStore::setValue(int row, int column, const QVariant &value)

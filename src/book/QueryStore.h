@@ -4,9 +4,11 @@
 // of thousands of rows of twenty-odd cells; one QVariant per cell (and one QString with
 // its own allocation per text) made reading them cost more than SQLite producing them.
 // Here each cell is one 32-bit word and one kind byte: small integers and flags in place,
-// texts in a shared arena (UTF-16, so views of them are QStringViews) by chunk and place,
-// wider numbers and anything else in side lists. A whole book's rows take tens of
+// texts in a shared arena by chunk and place (one byte a character where they allow it,
+// see CellText), wider numbers and anything else in side lists. A whole book's rows take tens of
 // megabytes even so, and every megabyte touched the first time costs.
+#include "book/CellText.h"
+
 #include <QStringView>
 #include <QVariant>
 
@@ -27,7 +29,7 @@ struct CellView
         double real;          // Float
         const QVariant *other; // Other: a value of any other type (a blob)
     };
-    QStringView text; // Text
+    CellText text; // Text
 
     bool isNull() const { return kind == CellKind::Null; }
     // The value as the dataset gives it out: qint64, bool, double, QString or the other value.
@@ -93,7 +95,7 @@ public:
             put(row, column, Kept::WideBoolean, keepWide(quint64(stored)));
     }
     void setFloat(int row, int column, double value);
-    void setText(int row, int column, QStringView text);
+    void setText(int row, int column, CellText text);
     // A text as SQLite gives it (UTF-8; malformed bytes become replacement characters, as
     // QString::fromUtf8 makes them). A text equal to the one in the row above in the same
     // column is kept once: a joined query repeats a contact's columns on each of its rows.
@@ -118,7 +120,7 @@ private:
     // when the word cannot hold them (an integer beyond 32 bits; a text in a chunk whose
     // number does not fit, found through a list of their own).
     enum class Kept : quint8 { Null, Integer, Boolean, Float, Text, Other, WideInteger, WideBoolean, FarText };
-    // A text's word: its chunk's number and its place in the chunk.
+    // A text's word: its chunk's number and the place of its head in the chunk (bytes).
     static constexpr int kPlaceBits = 18;
     static constexpr quint32 kPlaceMask = (quint32(1) << kPlaceBits) - 1;
     static constexpr size_t kNearChunks = size_t(1) << (32 - kPlaceBits);
@@ -131,12 +133,12 @@ private:
     };
     class Regions;
     class Arena;
-    // Where the arena put a text.
+    // Where the arena put a text: its head (see textAt).
     struct Placed
     {
-        const char16_t *text;
+        const uchar *head;
         size_t chunk;
-        char16_t *chunkData;
+        const uchar *chunkData;
     };
 
     size_t at(int row, int column) const { return size_t(row & (kBlockRows - 1)) * size_t(m_columns) + size_t(column); }
@@ -153,15 +155,24 @@ private:
     void putText(int row, int column, const Placed &placed);
     quint32 keepWide(quint64 value);
     void moveRow(int from, int to);
-    // A text's length is kept in front of it (32 bits, two UTF-16 units).
-    static constexpr qsizetype kTextPrefix = 2;
-    static qsizetype textLength(const char16_t *text)
+    // A kept text starts with a head: its length and whether it is UTF-16, as one number
+    // (length * 2 + wide) in one byte when below 0x80, else a 0x80 byte and four bytes.
+    // The characters follow; UTF-16 ones on an even address.
+    static constexpr qsizetype kLongHead = 5;
+    static CellText textAt(const uchar *head)
     {
-        quint32 length;
-        std::memcpy(&length, text - kTextPrefix, sizeof length);
-        return qsizetype(length);
+        quint32 number = head[0];
+        const uchar *text = head + 1;
+        if (number & 0x80) {
+            std::memcpy(&number, head + 1, sizeof number);
+            text = head + kLongHead;
+        }
+        const qsizetype length = qsizetype(number >> 1);
+        if (number & 1)
+            return CellText(QStringView(reinterpret_cast<const char16_t *>(text), length));
+        return CellText(QLatin1StringView(reinterpret_cast<const char *>(text), length));
     }
-    const char16_t *textOf(Kept kind, quint32 word) const
+    const uchar *headOf(Kept kind, quint32 word) const
     {
         return kind == Kept::Text ? m_textChunks[word >> kPlaceBits] + (word & kPlaceMask) : m_farTexts[word];
     }
@@ -188,8 +199,7 @@ private:
         case Kept::Text:
         case Kept::FarText: {
             v.kind = CellKind::Text;
-            const char16_t *text = textOf(kind, word);
-            v.text = QStringView(text, textLength(text));
+            v.text = textAt(headOf(kind, word));
             break;
         }
         case Kept::Other:
@@ -205,8 +215,8 @@ private:
     int m_rows = 0;
     std::vector<Block> m_blocks;
     std::unique_ptr<Arena> m_arena;
-    std::vector<char16_t *> m_textChunks;     // the arena's chunks by number, as texts were put there
-    std::vector<const char16_t *> m_farTexts; // texts in chunks numbered beyond the word's reach
+    std::vector<const uchar *> m_textChunks; // the arena's chunks by number, as texts were put there
+    std::vector<const uchar *> m_farTexts;   // heads of texts in chunks numbered beyond the word's reach
     std::vector<quint64> m_wide;              // wide integers and flags, reals (their bits)
     std::vector<QVariant> m_others;
 };

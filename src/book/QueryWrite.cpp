@@ -327,8 +327,8 @@ void Query::checkSizes() const
         const CellView v = m_store.view(row, f->index());
         if (v.kind != CellKind::Text)
             continue;
-        const QStringView text = v.text;
-        const qsizetype length = text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+        const QStringView text = v.text.isWide() ? v.text.utf16() : QStringView();
+        const qsizetype length = v.text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
         if (length > f->size())
             throw QvError(QStringLiteral("The text for the field \"%1\" is %2 characters long, but the field holds at "
                                          "most %3 characters. Please shorten it.")

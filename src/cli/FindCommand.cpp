@@ -130,7 +130,7 @@ int findInBook(const FindArguments &a, QTextStream &out)
         ++found;
         const TBookQuery::Row row = book.currentRow();
         out << row.groupId << '\t' << row.contactId << '\t' << escaped(row.name) << '\t' << escaped(titles[r.column])
-            << '\t' << escaped(rows.cellText(r.row, r.column, options.formatted)) << '\n';
+            << '\t' << escaped(rows.cellText(r.row, r.column, options.formatted).toString()) << '\n';
     }
     return found;
 }

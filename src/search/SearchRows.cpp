@@ -97,7 +97,7 @@ void GridSearchRows::moveTo(int row)
         m_grid.setCurrentRow(row);
 }
 
-QStringView GridSearchRows::cellText(int row, int slot, bool formatted)
+CellText GridSearchRows::cellText(int row, int slot, bool formatted)
 {
     IGridField *f = m_slots.value(slot);
     if (!f)
@@ -177,7 +177,16 @@ void StoredCellTexts::bind(const Query &query, const QStringList &fieldNames)
     }
 }
 
-QStringView StoredCellTexts::text(const CellView &v, int slot, bool formatted)
+size_t StoredCellTexts::TextHash::operator()(const CellText &text) const
+{
+    // By characters, so that equal texts hash alike however they are kept.
+    size_t h = 14695981039346656037ull;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        h = (h ^ text.at(i)) * 1099511628211ull;
+    return h;
+}
+
+CellText StoredCellTexts::text(const CellView &v, int slot, bool formatted)
 {
     const Slot &s = m_slots[slot];
     if (!s.field)
@@ -192,8 +201,15 @@ QStringView StoredCellTexts::text(const CellView &v, int slot, bool formatted)
                 it = m_dates.emplace(v.text, s.field->displayText(s.field->fromCell(v.toVariant()))).first;
             return it->second;
         }
-        if (formatted && !s.field->editMask().isEmpty())
-            return s.field->editMask().format(v.text, m_masked);
+        if (formatted && !s.field->editMask().isEmpty()) {
+            QStringView stored = v.text.isWide() ? v.text.utf16() : QStringView();
+            if (!v.text.isWide()) {
+                const auto *narrow = static_cast<const uchar *>(v.text.data());
+                m_widened.assign(narrow, narrow + v.text.size());
+                stored = QStringView(m_widened.data(), qsizetype(m_widened.size()));
+            }
+            return s.field->editMask().format(stored, m_masked);
+        }
         return v.text;
     case CellKind::Integer:
         return m_buffer.integer(v.integer);
@@ -242,13 +258,13 @@ void MatchingRowsReader::rowRead(const CellStore &store, int row)
         // A joined query repeats a contact's texts on each of its rows, kept once: a text
         // kept where the one last compared in this column is, is that text.
         Above &above = m_above[size_t(slot)];
-        if (cell.kind == CellKind::Text && cell.text.utf16() == above.text && cell.text.size() == above.size) {
+        if (cell.kind == CellKind::Text && cell.text.samePlace(above.text)) {
             found = above.matched;
             continue;
         }
         found = m_search.matcher.matches(m_texts.text(cell, slot, m_search.formatted));
         if (cell.kind == CellKind::Text)
-            above = Above{cell.text.utf16(), cell.text.size(), found};
+            above = Above{cell.text, found};
         else
             above = Above{};
     }
@@ -288,7 +304,7 @@ void QuerySearchRows::bindFields(const QStringList &fieldNames)
     m_contactField = contact ? contact->index() : -1;
 }
 
-QStringView QuerySearchRows::cellText(int row, int slot, bool formatted)
+CellText QuerySearchRows::cellText(int row, int slot, bool formatted)
 {
     const int index = m_texts.fieldIndex(slot);
     if (index < 0)

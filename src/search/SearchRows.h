@@ -56,7 +56,7 @@ public:
     int slotCount() const { return int(m_slots.size()); }
     // A cell of the slot's field: its display text when formatted, else its plain value as
     // text. Valid until the next call, and while the cell's rows are kept.
-    QStringView text(const CellView &cell, int slot, bool formatted);
+    CellText text(const CellView &cell, int slot, bool formatted);
     // Display texts of dates are remembered by their stored text, which is a view of the
     // rows: forget them before the rows go.
     void forgetDates() { m_dates.clear(); }
@@ -70,13 +70,13 @@ private:
     };
     QList<Slot> m_slots;
     // A book repeats few dates many times, and each one shown is a parse and a format.
-    struct ViewHash
+    struct TextHash
     {
-        size_t operator()(QStringView v) const { return qHash(v); }
+        size_t operator()(const CellText &text) const;
     };
-    std::unordered_map<QStringView, QString, ViewHash> m_dates;
+    std::unordered_map<CellText, QString, TextHash> m_dates;
     CellTextBuffer m_buffer;
-    std::vector<char16_t> m_masked;
+    std::vector<char16_t> m_masked, m_widened;
 };
 
 // What a book search compares: which fields, with what text, formatted or plain, and the
@@ -118,8 +118,7 @@ private:
     // The last text compared in each slot, where it is kept, and whether it matched.
     struct Above
     {
-        const char16_t *text = nullptr;
-        qsizetype size = 0;
+        CellText text;
         bool matched = false;
     };
     std::vector<Above> m_above;
@@ -144,7 +143,7 @@ public:
     virtual void bindFields(const QStringList &fieldNames) = 0;
     // A bound field's text on a row: its display text (edit mask, date format) when
     // formatted, else its plain value as text. Valid until the next call.
-    virtual QStringView cellText(int row, int slot, bool formatted) = 0;
+    virtual CellText cellText(int row, int slot, bool formatted) = 0;
     // The contact (s.subscriber_id) of a row; none when the rows do not carry it.
     virtual std::optional<qint64> contactId(int row) = 0;
     // False when no cell of the row can match the search running (known beforehand for
@@ -170,7 +169,7 @@ public:
     int rowCount() const override;
     int currentRow() const override;
     void bindFields(const QStringList &fieldNames) override;
-    QStringView cellText(int row, int slot, bool formatted) override;
+    CellText cellText(int row, int slot, bool formatted) override;
     std::optional<qint64> contactId(int row) override;
     void beginWalk() override;
     void endWalk(int matchRow, int lastRow) override;
@@ -201,7 +200,7 @@ public:
     int rowCount() const override;
     int currentRow() const override;
     void bindFields(const QStringList &fieldNames) override;
-    QStringView cellText(int row, int slot, bool formatted) override;
+    CellText cellText(int row, int slot, bool formatted) override;
     std::optional<qint64> contactId(int row) override;
     void beginWalk() override;
     void endWalk(int matchRow, int lastRow) override;

@@ -4,10 +4,17 @@
 
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 namespace {
 
 // The code point at i (a surrogate pair read as one); len: its length in UTF-16 units.
+inline char32_t codePointAt(QLatin1StringView s, qsizetype i, qsizetype &len)
+{
+    len = 1;
+    return uchar(s[i].toLatin1());
+}
+
 inline char32_t codePointAt(QStringView s, qsizetype i, qsizetype &len)
 {
     const char16_t c = s[i].unicode();
@@ -92,12 +99,13 @@ TextMatcher::TextMatcher(const QString &text, MatchType type, bool matchCase, co
     for (qsizetype i = 0; i < m_text.size(); i += len)
         m_upper.push_back(m_case->upper(codePointAt(m_text, i, len)));
     if (!m_upper.empty())
-        for (char16_t c = 0; c < 0x80; ++c)
-            m_firstAscii[c] = m_case->upper(c) == m_upper.front();
+        for (char16_t c = 0; c < 0x100; ++c)
+            m_firstLatin1[c] = m_case->upper(c) == m_upper.front();
 }
 
 // Whether the upper-cased search text stands in the cell from position at on.
-bool TextMatcher::equalAt(QStringView cell, qsizetype at) const
+template<typename View>
+bool TextMatcher::equalAt(View cell, qsizetype at) const
 {
     qsizetype len = 1;
     for (const char32_t wanted : m_upper) {
@@ -110,22 +118,26 @@ bool TextMatcher::equalAt(QStringView cell, qsizetype at) const
     return true;
 }
 
-bool TextMatcher::containsFolded(QStringView cell) const
+template<typename View>
+bool TextMatcher::containsFolded(View cell) const
 {
     const char32_t first = m_upper.front();
-    const char16_t *text = cell.utf16();
     const qsizetype last = cell.size() - m_text.size(); // upper-casing keeps lengths
     qsizetype len = 1;
     for (qsizetype i = 0; i <= last; i += len) {
-        // Most characters of a book are ASCII: whether one can start the text is a table
-        // read.
-        const char16_t c = text[i];
+        // Most characters of a book are below U+0100: whether one can start the text is a
+        // table read.
         bool starts;
-        if (c < 0x80) {
-            len = 1;
-            starts = m_firstAscii[c];
+        if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            starts = m_firstLatin1[uchar(cell.data()[i])];
         } else {
-            starts = m_case->upper(codePointAt(cell, i, len)) == first;
+            const char16_t c = cell.utf16()[i];
+            if (c < 0x100) {
+                len = 1;
+                starts = m_firstLatin1[c];
+            } else {
+                starts = m_case->upper(codePointAt(cell, i, len)) == first;
+            }
         }
         if (starts && equalAt(cell, i))
             return true;
@@ -133,7 +145,8 @@ bool TextMatcher::containsFolded(QStringView cell) const
     return false;
 }
 
-bool TextMatcher::matches(QStringView cell) const
+template<typename View>
+bool TextMatcher::matchesIn(View cell) const
 {
     if (m_text.isEmpty() || cell.size() < m_text.size())
         return false;
@@ -149,3 +162,6 @@ bool TextMatcher::matches(QStringView cell) const
     }
     return false;
 }
+
+template bool TextMatcher::matchesIn(QStringView) const;
+template bool TextMatcher::matchesIn(QLatin1StringView) const;

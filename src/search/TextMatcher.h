@@ -1,5 +1,7 @@
 #pragma once
 
+#include "book/CellText.h"
+
 #include <QLocale>
 #include <QString>
 #include <QStringView>
@@ -68,16 +70,25 @@ public:
     bool matchCase() const { return m_matchCase; }
     bool isEmpty() const { return m_text.isEmpty(); }
 
-    bool matches(QStringView cell) const;
+    bool matches(QStringView cell) const { return matchesIn(cell); }
+    bool matches(const QString &cell) const { return matchesIn(QStringView(cell)); }
+    bool matches(const CellText &cell) const
+    {
+        return cell.visit([this](auto text) { return matchesIn(text); });
+    }
 
 private:
-    bool equalAt(QStringView cell, qsizetype at) const;
-    bool containsFolded(QStringView cell) const;
+    template<typename View>
+    bool matchesIn(View cell) const;
+    template<typename View>
+    bool equalAt(View cell, qsizetype at) const;
+    template<typename View>
+    bool containsFolded(View cell) const;
 
     QString m_text;
     MatchType m_type = MatchType::AnyPart;
     bool m_matchCase = false;
     std::vector<char32_t> m_upper; // the search text upper-cased, code point by code point
-    std::array<bool, 0x80> m_firstAscii{}; // the ASCII characters whose upper case starts it
+    std::array<bool, 0x100> m_firstLatin1{}; // the characters up to U+00FF whose upper case starts it
     const CharUpperCase *m_case = nullptr;
 };

@@ -96,7 +96,58 @@ TEST(CellStore, Utf8DecodesAsQStringDoes)
         }
     }
     // The repeated text is kept once.
-    EXPECT_EQ(store.view(2, 0).text.utf16(), store.view(3, 0).text.utf16());
+    EXPECT_TRUE(store.view(2, 0).text.samePlace(store.view(3, 0).text));
+}
+
+// A text is kept one byte a character when every character allows it, else as UTF-16
+// (on an even address whatever went before), with a head of one byte or five: each comes
+// back whole, and texts compare and rank the same whichever way they are kept.
+TEST(CellStore, TextsKeptNarrowOrWideReadTheSame)
+{
+    struct Case
+    {
+        QString text;
+        bool wide;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("a"), false},
+        {QString(63, u'n'), false}, // the longest with a one-byte head
+        {QStringLiteral("\u00e9") + QString(63, u'n'), false},
+        {QStringLiteral("Stra\u00dfe \u00ff"), false},
+        {QStringLiteral("\u0100"), true},
+        {QStringLiteral("x\u20ac"), true},
+        {QString(62, u'w') + QStringLiteral("\u20ac"), true},
+        {QStringLiteral("\U0001F600"), true},
+        {QString(40000, u'l'), false},
+        {QString(40000, u'l') + QStringLiteral("\u20ac"), true},
+    };
+    CellStore store(2);
+    for (const Case &c : cases) {
+        // Through the reader's path and through an edit's, each after an odd-sized text.
+        const int row = store.addRow();
+        store.setText(row, 0, QStringLiteral("odd"));
+        const QByteArray utf8 = c.text.toUtf8();
+        store.setUtf8(row, 1, utf8.constData(), utf8.size());
+        const int edited = store.addRow();
+        store.setText(edited, 0, QStringLiteral("od"));
+        store.setValue(edited, 1, c.text);
+        for (const int r : {row, edited}) {
+            const CellText kept = store.view(r, 1).text;
+            SCOPED_TRACE(c.text.left(20).toStdString());
+            EXPECT_EQ(kept.isWide(), c.wide);
+            EXPECT_EQ(kept.toString(), c.text);
+            if (kept.isWide())
+                EXPECT_EQ(reinterpret_cast<quintptr>(kept.data()) % 2, 0u);
+            EXPECT_TRUE(kept == CellText(c.text)) << "against the same text in UTF-16";
+            EXPECT_TRUE(QueryCells::cellsEqual(store.view(r, 1), CellView::of(QVariant(c.text))));
+            EXPECT_EQ(QueryCells::compareCells(store.view(r, 1), CellView::of(QVariant(c.text + u'a')), nullptr), -1);
+        }
+    }
+    // Code point order across the two ways: U+00FF before U+0100 before U+1F600.
+    CellStore order(1);
+    for (const QString &t : {QStringLiteral("\U0001F600"), QStringLiteral("\u0100"), QStringLiteral("\u00ff"), QStringLiteral("z")})
+        order.setValue(order.addRow(), 0, t);
+    EXPECT_EQ(ranks(order, 0, QueryCells::Ranking::Database), (std::vector<int>{3, 2, 1, 0}));
 }
 
 // Rows across several blocks: a permutation, a removal and a row put back keep every

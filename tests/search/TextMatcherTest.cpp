@@ -23,8 +23,13 @@ TEST_P(TextMatcherTable, ComparesAsTheMatchTypeAndCaseSay)
 {
     const MatchCase &c = GetParam();
     const TextMatcher m(QString::fromUtf8(c.text), c.type, c.matchCase, QLocale(QLocale::English));
-    EXPECT_EQ(m.matches(QString::fromUtf8(c.cell)), c.expected)
+    const QString cell = QString::fromUtf8(c.cell);
+    EXPECT_EQ(m.matches(cell), c.expected)
         << "cell \"" << c.cell << "\" text \"" << c.text << "\" type " << int(c.type) << " case " << c.matchCase;
+    // A book keeps such a cell one byte a character: the same answer from there.
+    const QByteArray narrow = cell.toLatin1();
+    if (QString::fromLatin1(narrow) == cell)
+        EXPECT_EQ(m.matches(CellText(QLatin1StringView(narrow))), c.expected) << "kept one byte a character: " << c.cell;
 }
 
 constexpr MatchType Any = MatchType::AnyPart;
@@ -59,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"Ärger", "äRGER", Whole, true, false},
         MatchCase{"STRASSE", "straße", Whole, false, false},
         MatchCase{"Straße", "STRAßE", Whole, false, true},
+        // The capital of "ÿ" lies beyond the first 256 characters.
+        MatchCase{"naïve ÿes", "ŸES", Any, false, true},
+        MatchCase{"naïve ÿes", "ŸES", Any, true, false},
         // A character outside the basic plane (Deseret) compares by its upper case too.
         MatchCase{"x\xF0\x90\x90\x80y", "\xF0\x90\x90\xA8", Any, false, true},
         MatchCase{"x\xF0\x90\x90\x80y", "\xF0\x90\x90\xA8", Any, true, false},
