@@ -323,17 +323,21 @@ int run(const QString &self, const QString &file)
 int searchOnce(const QString &file, bool formatted)
 {
     {
-        const SearchTimes s = search(file, formatted);
-        // The statement again right after, in this process: the machine's speed drifts
-        // over a few seconds when it is shared, and the ratio compares neighbours.
+        // The statement right before, in this process: the machine's speed drifts over a
+        // few seconds when it is shared, and the ratio compares neighbours. It is timed
+        // before the search and not after: run after it, in the same process, the same
+        // statement took half as long again (the search's memory left the process in a
+        // state that slows SQLite's own scan), which would flatter the ratio.
         qint64 count = 0;
         const Times yard = likeTimes(file, count);
-        std::printf("find, %s, %d rows (the LIKE statement just after: %lld ms processor):\n"
+        const SearchTimes s = search(file, formatted);
+        const Times after = likeTimes(file, count);
+        std::printf("find, %s, %d rows (the LIKE statement just before: %lld ms processor; just after: %lld ms):\n"
                     "  first search %lld ms processor (reading the book query %lld ms), ratio %.2f; %lld ms wall;"
                     " %lld page faults, %lld ms of it in the system\n"
                     "  repeated search %lld ms processor, ratio %.2f; %lld ms wall\n"
                     "  another text on the rows read %lld ms processor, ratio %.2f; %lld ms wall\n",
-                    formatted ? "formatted" : "plain", s.rows, yard.cpu, s.first.cpu, s.read.cpu,
+                    formatted ? "formatted" : "plain", s.rows, yard.cpu, after.cpu, s.first.cpu, s.read.cpu,
                     double(s.first.cpu) / double(std::max<qint64>(1, yard.cpu)), s.first.wall, s.first.faults, s.first.system,
                     s.repeat.cpu, double(s.repeat.cpu) / double(std::max<qint64>(1, yard.cpu)), s.repeat.wall,
                     s.other.cpu, double(s.other.cpu) / double(std::max<qint64>(1, yard.cpu)), s.other.wall);
