@@ -141,20 +141,56 @@ public:
     {
         uchar *at = reserve(size);
         const auto [h, chars] = head(at, size, false);
-        // Copied as if ASCII while checking that it is: one pass for the usual case.
+        // Copied as if ASCII, then checked, eight bytes at a time: the usual case.
+        if (size)
+            std::memcpy(chars, data, size_t(size));
         const uchar *bytes = reinterpret_cast<const uchar *>(data);
-        uchar high = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            chars[i] = bytes[i];
-            high |= bytes[i];
-        }
-        if (!(high & 0x80))
+        if (isAscii(bytes, size))
             return {h, chars + size};
+        // Accented Latin letters are the next most usual: two bytes, C2 or C3 and one
+        // continuation byte, each a character up to U+00FF. They are decoded here straight
+        // to one byte a character, as the decoder would decode them.
+        qsizetype narrow = 0;
+        qsizetype i = 0;
+        while (i < size) {
+            const uchar b = bytes[i];
+            if (b < 0x80) {
+                chars[narrow++] = b;
+                ++i;
+            } else if ((b == 0xc2 || b == 0xc3) && i + 1 < size && (bytes[i + 1] & 0xc0) == 0x80) {
+                chars[narrow++] = uchar(((b & 0x03) << 6) | (bytes[i + 1] & 0x3f));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        if (i == size) {
+            // Fewer characters than bytes: the head is written again for the length, in
+            // the same place or fewer bytes, and the characters moved up behind it.
+            const auto [h2, chars2] = head(at, narrow, false);
+            if (chars2 != chars)
+                std::memmove(chars2, chars, size_t(narrow));
+            return {h2, chars2 + narrow};
+        }
         // A UTF-8 byte never gives more than one UTF-16 unit, also when malformed.
         m_decoded.resize(size_t(size));
         QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(m_decoded.data()), QByteArrayView(data, size));
         const qsizetype length = reinterpret_cast<char16_t *>(end) - m_decoded.data();
         return write(QStringView(m_decoded.data(), length));
+    }
+
+    static bool isAscii(const uchar *bytes, qsizetype size)
+    {
+        quint64 high = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            high |= word;
+        }
+        for (; i < size; ++i)
+            high |= bytes[i];
+        return !(high & 0x8080808080808080ULL);
     }
 
     static bool fitsLatin1(QStringView text)

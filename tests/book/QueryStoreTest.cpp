@@ -136,12 +136,21 @@ TEST(CellStore, TextsKeptNarrowOrWideReadTheSame)
             SCOPED_TRACE(c.text.left(20).toStdString());
             EXPECT_EQ(kept.isWide(), c.wide);
             EXPECT_EQ(kept.toString(), c.text);
-            if (kept.isWide())
+            if (kept.isWide()) {
                 EXPECT_EQ(reinterpret_cast<quintptr>(kept.data()) % 2, 0u);
+            }
             EXPECT_TRUE(kept == CellText(c.text)) << "against the same text in UTF-16";
             EXPECT_TRUE(QueryCells::cellsEqual(store.view(r, 1), CellView::of(QVariant(c.text))));
             EXPECT_EQ(QueryCells::compareCells(store.view(r, 1), CellView::of(QVariant(c.text + u'a')), nullptr), -1);
         }
+    }
+    // Malformed UTF-8 from the database reads as the decoder gives it, also where it
+    // starts like an accented letter.
+    for (const QByteArray &bytes : {QByteArray("caf\xc3"), QByteArray("\xc3(x"), QByteArray("\xc0\x80"), QByteArray("a\x80" "b"),
+                                    QByteArray("\xc3\xa9\xe2\x82"), QByteArray("\xc2\xa0\xc3\xbf")}) {
+        const int row = store.addRow();
+        store.setUtf8(row, 1, bytes.constData(), bytes.size());
+        EXPECT_EQ(store.view(row, 1).text.toString(), QString::fromUtf8(bytes)) << bytes.toHex().constData();
     }
     // Code point order across the two ways: U+00FF before U+0100 before U+1F600.
     CellStore order(1);
