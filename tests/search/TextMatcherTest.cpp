@@ -28,8 +28,9 @@ TEST_P(TextMatcherTable, ComparesAsTheMatchTypeAndCaseSay)
         << "cell \"" << c.cell << "\" text \"" << c.text << "\" type " << int(c.type) << " case " << c.matchCase;
     // A book keeps such a cell one byte a character: the same answer from there.
     const QByteArray narrow = cell.toLatin1();
-    if (QString::fromLatin1(narrow) == cell)
+    if (QString::fromLatin1(narrow) == cell) {
         EXPECT_EQ(m.matches(CellText(QLatin1StringView(narrow))), c.expected) << "kept one byte a character: " << c.cell;
+    }
 }
 
 constexpr MatchType Any = MatchType::AnyPart;
