@@ -9,38 +9,52 @@ bool isInputChar(QChar c)
     return QStringView(u"09#LlAaCc").contains(c);
 }
 
-// Whether an input position of the given class takes the character. Every masked cell a
-// search compares comes here: ASCII, the usual case, is decided without a table.
-inline bool accepts(QChar inputClass, QChar c)
+} // namespace
+
+EditMask::Takes EditMask::takesOf(QChar inputClass)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x80) {
-        const bool digit = u >= u'0' && u <= u'9';
-        const bool letter = (u | 0x20) >= u'a' && (u | 0x20) <= u'z';
-        switch (inputClass.unicode()) {
-        case u'0':
-        case u'9': return digit;
-        case u'#': return digit || u == u'+' || u == u'-';
-        case u'L':
-        case u'l': return letter;
-        case u'A':
-        case u'a': return digit || letter;
-        default: return true;
-        }
-    }
     switch (inputClass.unicode()) {
     case u'0':
-    case u'9': return c.isDigit();
-    case u'#': return c.isDigit() || c == u'+' || c == u'-';
+    case u'9': return Takes::Digit;
+    case u'#': return Takes::DigitOrSign;
     case u'L':
-    case u'l': return c.isLetter();
+    case u'l': return Takes::Letter;
     case u'A':
-    case u'a': return c.isLetterOrNumber();
-    default: return true; // "C", "c": any character
+    case u'a': return Takes::LetterOrDigit;
+    default: return Takes::Anything; // "C", "c": any character
     }
 }
 
-} // namespace
+// Whether an input position takes a character beyond ASCII: asks Qt's tables.
+bool EditMask::acceptsWide(Takes takes, QChar c)
+{
+    switch (takes) {
+    case Takes::Anything: return true;
+    case Takes::Digit:
+    case Takes::DigitOrSign: return c.isDigit();
+    case Takes::Letter: return c.isLetter();
+    case Takes::LetterOrDigit: return c.isLetterOrNumber();
+    }
+    return true;
+}
+
+// Whether an input position takes the character. Every masked cell a search compares
+// comes here: ASCII, the usual case, is decided in a few comparisons.
+inline bool EditMask::accepts(Takes takes, QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x80)
+        return acceptsWide(takes, c);
+    const bool digit = char16_t(u - u'0') < 10;
+    switch (takes) {
+    case Takes::Anything: return true;
+    case Takes::Digit: return digit;
+    case Takes::DigitOrSign: return digit || u == u'+' || u == u'-';
+    case Takes::Letter: return char16_t((u | 0x20) - u'a') < 26;
+    case Takes::LetterOrDigit: return digit || char16_t((u | 0x20) - u'a') < 26;
+    }
+    return true;
+}
 
 EditMask::EditMask(const QString &mask) : m_text(mask)
 {
@@ -89,7 +103,7 @@ QList<EditMask::Position> EditMask::positions() const
         } else if (c == u'_') {
             out.append({u' ', false, 0});
         } else {
-            out.append({c, isInputChar(c), caseMode});
+            out.append({c, isInputChar(c), caseMode, takesOf(c)});
         }
     }
     return out;
@@ -105,7 +119,7 @@ bool EditMask::fits(QStringView stored) const
         if (!p.input)
             continue;
         const qsizetype at = offset + n++;
-        if (at >= 0 && at < stored.size() && !accepts(p.ch, stored[at]))
+        if (at >= 0 && at < stored.size() && !accepts(p.takes, stored[at]))
             return false;
     }
     return true;
@@ -144,7 +158,7 @@ bool EditMask::layOut(QStringView stored, char16_t *out) const
         QChar c = u' ';
         if (at >= 0 && at < stored.size()) {
             c = stored[at];
-            if (!accepts(p.ch, c))
+            if (!accepts(p.takes, c))
                 return false;
         }
         if (p.caseMode == 1)

@@ -54,12 +54,18 @@ public:
     QString toQtInputMask() const;
 
 private:
+    // What an input position takes, decided once from its pattern character.
+    enum class Takes : quint8 { Anything, Digit, DigitOrSign, Letter, LetterOrDigit };
     struct Position
     {
         QChar ch;      // the literal, or the input class character
         bool input;    // an input position
         int caseMode;  // 0 none, 1 upper, 2 lower
+        Takes takes = Takes::Anything;
     };
+    static Takes takesOf(QChar inputClass);
+    static bool accepts(Takes takes, QChar c);
+    static bool acceptsWide(Takes takes, QChar c);
     QList<Position> positions() const;
     // Writes the formatted text (as many characters as positions); false when the value
     // does not fit, and what was written is then of no use.
