@@ -173,7 +173,7 @@ void StoredCellTexts::bind(const Query &query, const QStringList &fieldNames)
             slot.index = slot.field->index();
             slot.date = slot.field->type() == FieldType::DateTime;
         }
-        m_slots.append(slot);
+        m_slots.push_back(slot);
     }
 }
 
@@ -186,9 +186,8 @@ size_t StoredCellTexts::TextHash::operator()(const CellText &text) const
     return h;
 }
 
-CellText StoredCellTexts::text(const CellView &v, int slot, bool formatted)
+CellText StoredCellTexts::convertedText(const CellView &v, const Slot &s, bool formatted)
 {
-    const Slot &s = m_slots[slot];
     if (!s.field)
         return {};
     switch (v.kind) {

@@ -52,11 +52,18 @@ public:
     // One slot per name in order; a name the query lacks gives empty texts.
     void bind(const Query &query, const QStringList &fieldNames);
     // The cell's place among the query's fields for a slot; -1 when there is none.
-    int fieldIndex(int slot) const { return m_slots[slot].index; }
+    int fieldIndex(int slot) const { return m_slots[size_t(slot)].index; }
     int slotCount() const { return int(m_slots.size()); }
     // A cell of the slot's field: its display text when formatted, else its plain value as
     // text. Valid until the next call, and while the cell's rows are kept.
-    CellText text(const CellView &cell, int slot, bool formatted);
+    CellText text(const CellView &cell, int slot, bool formatted)
+    {
+        // Most cells a search compares are texts shown as kept: viewed where they are.
+        const Slot &s = m_slots[size_t(slot)];
+        if (cell.kind == CellKind::Text && s.field && !s.date && !(formatted && !s.field->editMask().isEmpty()))
+            return cell.text;
+        return convertedText(cell, s, formatted);
+    }
     // Display texts of dates are remembered by their stored text, which is a view of the
     // rows: forget them before the rows go.
     void forgetDates() { m_dates.clear(); }
@@ -68,7 +75,9 @@ private:
         int index = -1;
         bool date = false;
     };
-    QList<Slot> m_slots;
+    CellText convertedText(const CellView &cell, const Slot &s, bool formatted);
+
+    std::vector<Slot> m_slots;
     // A book repeats few dates many times, and each one shown is a parse and a format.
     struct TextHash
     {
