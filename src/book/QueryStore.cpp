@@ -1,5 +1,6 @@
 #include "book/QueryStore.h"
 
+#include "platform/Ascii.h"
 #include "platform/Error.h"
 #include "platform/LargeMemory.h"
 
@@ -144,12 +145,12 @@ public:
         // Copied as if ASCII, then checked, eight bytes at a time: the usual case.
         if (size)
             std::memcpy(chars, data, size_t(size));
-        const uchar *bytes = reinterpret_cast<const uchar *>(data);
-        if (isAscii(bytes, size))
+        if (isAscii(QByteArrayView(data, size)))
             return {h, chars + size};
         // Accented Latin letters are the next most usual: two bytes, C2 or C3 and one
         // continuation byte, each a character up to U+00FF. They are decoded here straight
         // to one byte a character, as the decoder would decode them.
+        const uchar *bytes = reinterpret_cast<const uchar *>(data);
         qsizetype narrow = 0;
         qsizetype i = 0;
         while (i < size) {
@@ -177,20 +178,6 @@ public:
         QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(m_decoded.data()), QByteArrayView(data, size));
         const qsizetype length = reinterpret_cast<char16_t *>(end) - m_decoded.data();
         return write(QStringView(m_decoded.data(), length));
-    }
-
-    static bool isAscii(const uchar *bytes, qsizetype size)
-    {
-        quint64 high = 0;
-        qsizetype i = 0;
-        for (; i + 8 <= size; i += 8) {
-            quint64 word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            high |= word;
-        }
-        for (; i < size; ++i)
-            high |= bytes[i];
-        return !(high & 0x8080808080808080ULL);
     }
 
     static bool fitsLatin1(QStringView text)

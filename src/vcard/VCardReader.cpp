@@ -2,6 +2,8 @@
 
 #include "vcard/VCardProgress.h"
 
+#include "platform/Ascii.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QStringDecoder>
@@ -102,15 +104,6 @@ bool isBlank(QByteArrayView line)
         if (c != ' ' && c != '\t')
             return false;
     return true;
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    // Values are short: one pass without a branch per byte beats stopping early.
-    uchar seen = 0;
-    for (char c : bytes)
-        seen |= uchar(c);
-    return seen < 0x80;
 }
 
 // Text in the card's charset; without one UTF-8, and bytes that are no UTF-8 at all are
