@@ -109,11 +109,6 @@ int compareCodePoints(const CellText &a, const CellText &b)
     return byLength();
 }
 
-bool sameText(const CellText &a, const CellText &b)
-{
-    return a == b;
-}
-
 } // namespace
 
 QVariant readCell(sqlite3_stmt *stmt, int col, FieldType type)
@@ -269,7 +264,7 @@ int compareCells(const CellView &a, const CellView &b, const QCollator *collator
 bool cellsEqual(const CellView &a, const CellView &b)
 {
     if (a.kind == CellKind::Text && b.kind == CellKind::Text)
-        return sameText(a.text, b.text);
+        return a.text == b.text;
     return kindOf(a) == kindOf(b) && compareCells(a, b, nullptr) == 0;
 }
 
@@ -302,7 +297,7 @@ void RankGatherer::add(const CellStore &store, int row)
     if (m_runs.empty())
         same = false;
     else if (m_previous.kind == CellKind::Text && v.kind == CellKind::Text)
-        same = sameText(m_previous.text, v.text);
+        same = m_previous.text == v.text;
     else if (m_previous.kind == CellKind::Integer && v.kind == CellKind::Integer)
         same = m_previous.integer == v.integer;
     else
@@ -372,7 +367,7 @@ LargeVector<int> RankGatherer::ranks(const CellStore &store)
         }
         int r = 0;
         for (size_t i = 0; i < heads.size(); ++i) {
-            if (i > 0 && (!heads[i].sameHead(heads[i - 1]) || !sameText(textOf(heads[i]), textOf(heads[i - 1]))))
+            if (i > 0 && (!heads[i].sameHead(heads[i - 1]) || textOf(heads[i]) != textOf(heads[i - 1])))
                 ++r;
             runRank[size_t(heads[i].run)] = r;
         }
