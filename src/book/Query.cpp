@@ -79,6 +79,7 @@ void Query::textChanged(const QStringList &lines)
     if (lines == m_lines)
         return;
     unprepare();
+    m_keyJoin.reset(); // declared for the text it was declared with
     m_lines = lines;
     m_paramNames = JetSql::parameterNames(sql());
     // Names are looked up through an index: the contact query can hold tens of thousands
@@ -172,6 +173,7 @@ void Query::unprepare()
     sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
     m_memoryOrder.clear();
+    unprepareKeyJoin();
 }
 
 void Query::bindParameters()
@@ -234,23 +236,30 @@ void Query::load()
     std::vector<QueryCells::RankGatherer> ranks;
     for (const auto &[column, descending] : m_memoryOrder)
         ranks.emplace_back(column, QueryCells::Ranking::Database);
-    int rc;
-    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
-        const int row = store.addUnsetRow();
-        for (int i = 0; i < columns; ++i)
-            readCell(m_stmt, i, types[size_t(i)], store, row);
+    const auto rowDone = [&](int row) {
         for (QueryCells::RankGatherer &g : ranks)
             g.add(store, row);
         if (reader)
             reader->rowRead(store, row);
+    };
+    const bool joined = loadKeyJoin(c, store, types, rowDone);
+    if (!joined) {
+        int rc;
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+            const int row = store.addUnsetRow();
+            for (int i = 0; i < columns; ++i)
+                readCell(m_stmt, i, types[size_t(i)], store, row);
+            rowDone(row);
+        }
+        sqlite3_reset(m_stmt); // releases the read lock
+        if (rc != SQLITE_DONE)
+            c.fail();
     }
-    sqlite3_reset(m_stmt); // releases the read lock
-    if (rc != SQLITE_DONE)
-        c.fail();
     LargeVector<int> readOrder;
     if (!m_memoryOrder.empty())
         readOrder = orderRows(store, ranks);
     m_store = std::move(store);
+    m_readAsKeyJoin = joined;
     m_order.resize(size_t(m_store.rows()));
     std::iota(m_order.begin(), m_order.end(), 0);
     ++m_run;
@@ -296,6 +305,7 @@ void Query::close()
     m_state = DataSetState::Inactive;
     m_fields.clear();
     m_store.clear(0);
+    m_readAsKeyJoin = false;
     ++m_run; // the rows' texts are gone
     m_order.clear();
     m_pos = -1;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -182,6 +183,22 @@ public:
     };
     void readNextRowsWith(IRowReader *reader) { m_rowReader = reader; }
 
+    // --- A join read as two scans. The caller declares what its statement's rows are: the
+    // rows of `many` in their stored order, each with the row of `one` whose integer primary
+    // key `oneKey` equals the row's `manyKey` (a row without such a row of `one` is left
+    // out), the statement's columns being columns of these two tables. SQLite runs such a
+    // join as a lookup of `one` per row of `many`, decoding the row of `one` again for each
+    // of its rows; here each table is read once, and the cells of a row of `one` are kept
+    // once for all its rows. Where the tables do not fit (a column of another table, a key
+    // that is not an integer primary key, placeholders) the statement runs as it stands.
+    struct KeyJoin
+    {
+        QString one, oneKey, many, manyKey;
+    };
+    void readAsKeyJoin(const KeyJoin &join);
+    // Whether the rows now held were read so.
+    bool readAsKeyJoin() const { return m_readAsKeyJoin; }
+
     int addObserver(std::function<void(DataEvent)> observer);
     void removeObserver(int id);
 
@@ -214,6 +231,11 @@ private:
     LargeVector<int> orderRows(CellStore &store, std::vector<QueryCells::RankGatherer> &ranks) const;
     void bindParameters();
     void load();
+    // Reads the rows as the declared join (see readAsKeyJoin) into an empty store, calling
+    // rowDone for each row; false, with the store untouched by rows, where it cannot.
+    bool loadKeyJoin(Connection &c, CellStore &store, const std::vector<FieldType> &types,
+                     const std::function<void(int)> &rowDone);
+    void unprepareKeyJoin();
     void applySort();
     void placeNewRow(int at);
     void checkSizes() const;
@@ -238,6 +260,10 @@ private:
     // The statement's ORDER BY when the dataset does it (result column, descending).
     std::vector<std::pair<int, bool>> m_memoryOrder;
     IRowReader *m_rowReader = nullptr;
+    std::optional<KeyJoin> m_keyJoin;
+    sqlite3_stmt *m_oneScan = nullptr;
+    sqlite3_stmt *m_manyScan = nullptr;
+    bool m_readAsKeyJoin = false;
 
     DataSetState m_state = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;

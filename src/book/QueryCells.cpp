@@ -134,7 +134,7 @@ QVariant readCell(sqlite3_stmt *stmt, int col, FieldType type)
     }
 }
 
-void readCell(sqlite3_stmt *stmt, int col, FieldType type, CellStore &store, int row)
+void readCell(sqlite3_stmt *stmt, int col, FieldType type, CellStore &store, int row, int column)
 {
     // The cell's value is read through one handle: each sqlite3_column_* call looks the
     // column up and checks the connection again, which for a whole book is millions of
@@ -144,26 +144,26 @@ void readCell(sqlite3_stmt *stmt, int col, FieldType type, CellStore &store, int
     case SQLITE_INTEGER: {
         const qint64 v = sqlite3_value_int64(value);
         if (type == FieldType::Boolean)
-            store.setFlag(row, col, v);
+            store.setFlag(row, column, v);
         else if (type == FieldType::Float)
-            store.setFloat(row, col, double(v));
+            store.setFloat(row, column, double(v));
         else
-            store.setInteger(row, col, v);
+            store.setInteger(row, column, v);
         break;
     }
     case SQLITE_FLOAT:
-        store.setFloat(row, col, sqlite3_value_double(value));
+        store.setFloat(row, column, sqlite3_value_double(value));
         break;
     case SQLITE_TEXT: {
         const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        store.setUtf8(row, col, text, sqlite3_value_bytes(value));
+        store.setUtf8(row, column, text, sqlite3_value_bytes(value));
         break;
     }
     case SQLITE_BLOB:
-        store.setValue(row, col, readCell(stmt, col, type));
+        store.setValue(row, column, readCell(stmt, col, type));
         break;
     default:
-        store.setNull(row, col);
+        store.setNull(row, column);
         break;
     }
 }

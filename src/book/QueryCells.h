@@ -17,8 +17,13 @@ struct sqlite3_stmt;
 namespace QueryCells {
 
 QVariant readCell(sqlite3_stmt *stmt, int col, FieldType type);
-// The same value put straight into the store, without a QVariant.
-void readCell(sqlite3_stmt *stmt, int col, FieldType type, CellStore &store, int row);
+// The same value put straight into the store, without a QVariant, at the row's column
+// (the statement's column unless given).
+void readCell(sqlite3_stmt *stmt, int col, FieldType type, CellStore &store, int row, int column);
+inline void readCell(sqlite3_stmt *stmt, int col, FieldType type, CellStore &store, int row)
+{
+    readCell(stmt, col, type, store, row, col);
+}
 void bindValue(sqlite3_stmt *stmt, int i, const QVariant &v);
 void bindValue(sqlite3_stmt *stmt, int i, const CellView &v);
 // Text through the collator when one is given, else by code points (the order SQLite

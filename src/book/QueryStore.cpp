@@ -14,8 +14,8 @@
 
 // --- Memory regions ---------------------------------------------------------------------------
 //
-// The rows take memory in regions that grow as the rows do (see LargeMemory for why the
-// large ones are mapped on their own). Nothing is freed before the store is cleared.
+// The rows take memory in regions that grow as the rows do (see LargeMemory for how the
+// large ones are mapped). Nothing is freed before the store is cleared.
 
 class CellStore::Regions
 {
@@ -46,7 +46,7 @@ public:
 
 private:
     static constexpr size_t kAlign = 16;
-    // Whole huge pages once the regions are large.
+    // Regions stop doubling here, so that the last one leaves little untouched.
     static constexpr size_t kLargest = size_t(32) << 20;
 
     struct Region
@@ -339,8 +339,9 @@ void CellStore::removeRow(int row)
 
 void CellStore::truncate(int rows)
 {
+    // The blocks stay for the rows added next: their memory is the regions', which give
+    // nothing back before the store is cleared.
     m_rows = std::clamp(rows, 0, m_rows);
-    m_blocks.resize(size_t((m_rows + kBlockRows - 1) >> kBlockShift));
 }
 
 void CellStore::permute(std::span<const int> order)

@@ -109,6 +109,9 @@ public:
         quint8 kind = 0;
     };
     std::vector<Slot> rowSlots(int row) const;
+    // One cell as kept, to put in other rows of the same store (a value many rows share).
+    Slot slot(int row, int column) const { return Slot{wordAt(row, column), quint8(kindAt(row, column))}; }
+    void setSlot(int row, int column, Slot slot) { put(row, column, Kept(slot.kind), slot.word); }
     CellView view(const Slot &slot) const { return view(Kept(slot.kind), slot.word); }
     void setRowSlots(int row, const std::vector<Slot> &kept);
 

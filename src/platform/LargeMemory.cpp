@@ -1,6 +1,5 @@
 #include "platform/LargeMemory.h"
 
-#include <cstdint>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -12,12 +11,13 @@
 namespace {
 
 constexpr std::size_t kLarge = std::size_t(256) << 10;
-constexpr std::size_t kHuge = std::size_t(2) << 20;
+constexpr std::size_t kStep = std::size_t(2) << 20;
 constexpr std::align_val_t kAlign{16};
 
+// Sizes are rounded up so that a mapping given back fits more of the takes after it.
 std::size_t mappedSize(std::size_t bytes)
 {
-    return (bytes + kHuge - 1) & ~(kHuge - 1);
+    return (bytes + kStep - 1) & ~(kStep - 1);
 }
 
 // Mappings given back are kept, up to kKept bytes in all, for the next take of the same
@@ -58,20 +58,9 @@ void *take(std::size_t bytes)
                 }
             }
         }
-        // Mapped one huge page larger, then cut to the boundary at both ends.
-        void *m = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m != MAP_FAILED) {
-            const auto start = reinterpret_cast<std::uintptr_t>(m);
-            const std::uintptr_t aligned = (start + kHuge - 1) & ~std::uintptr_t(kHuge - 1);
-            if (aligned > start)
-                munmap(m, aligned - start);
-            if (const std::size_t tail = start + size + kHuge - (aligned + size))
-                munmap(reinterpret_cast<void *>(aligned + size), tail);
-#ifdef MADV_HUGEPAGE
-            madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
-#endif
-            return reinterpret_cast<void *>(aligned);
-        }
+        void *m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED)
+            return m;
         throw std::bad_alloc();
     }
     return ::operator new(bytes, kAlign);

@@ -2,11 +2,13 @@
 
 // Memory for the large arrays of a whole book's rows (hundreds of thousands of rows).
 //
-// Touching fresh memory costs a page fault per 4 KiB page, and on some machines those
-// faults took more time than the work done in the memory. An array of a few hundred
-// kilobytes or more is therefore mapped on its own, on a huge page's boundary and offered
-// to the system for huge pages (one fault per 2 MiB where the system has them); smaller
-// ones come from the heap as usual.
+// An array of a few hundred kilobytes or more is mapped on its own, and a mapping given
+// back is kept for the next take of its size, whose pages are then in memory already;
+// smaller ones come from the heap as usual. The mappings are not offered for huge pages:
+// on a virtual machine that hands free memory back to its host, a fresh huge page came
+// back from the host at a cost of 5 ms, where the same memory in small pages cost a
+// fifth of that (64 MiB touched a second after another process freed memory: 155-200 ms
+// against 24-36 ms of processor time).
 #include <cstddef>
 #include <vector>
 

@@ -10,6 +10,10 @@ const QString TBookQuery::Text =
 TBookQuery::TBookQuery()
 {
     qBook.setSql(Text);
+    // The statement's rows are the data rows, each with its contact: read so, each
+    // contact's cells are taken from the book once rather than once for each of its rows.
+    qBook.readAsKeyJoin({QStringLiteral("subscribers"), QStringLiteral("subscriber_id"), QStringLiteral("data"),
+                         QStringLiteral("subscriber_id")});
 }
 
 namespace {

@@ -82,6 +82,97 @@ TEST_F(QueryTest, JoinedSelectNamesTheSharedColumnByAlias)
     EXPECT_THROW(q.fieldByName("subscriber_id"), QvError);
 }
 
+// Each row's cells as type and value, in the query's order.
+QStringList allRows(const Query &q)
+{
+    QStringList out;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList cells;
+        for (int f = 0; f < q.fieldCount(); ++f) {
+            const QVariant v = q.value(r, f);
+            cells.append(QString::fromLatin1(v.typeName()) + u':' + v.toString());
+        }
+        out.append(cells.join(u'|'));
+    }
+    return out;
+}
+
+TEST_F(QueryTest, AJoinReadAsTwoScansGivesTheStatementsRowsInItsOrder)
+{
+    const auto exec = [&](const char *sql) {
+        Query q(&db);
+        q.setSql(QString::fromUtf8(sql));
+        q.execute();
+    };
+    // Contacts out of key order, one without rows, two of the same name (the order's ties);
+    // data rows out of contact order, with a gap, and rows whose key finds no contact: a
+    // contact that is gone, Null, a text, a real (a numeric text is stored as a number).
+    exec("insert into subscribers (subscriber_id, name, note, group_id, datefield) values "
+         "(3, 'Ann', 'n', 1, '2024-01-02 03:04:05'), (1, 'Zoë', null, 2, null), (7, 'Bob', 'Жук', 1, null), "
+         "(9, 'No rows', null, 1, null), (12, 'Ann', 'second Ann', 1, null)");
+    exec("insert into data (subscriber_id, phone, pActive, isMain, icq) values "
+         "(7, '555', 1, 1, '123'), (3, null, 0, 1, null), (7, 'gone', 0, 0, null), (3, 'x', 1, 0, null), "
+         "(1, 'é', null, 1, null), (44, 'orphan', 1, 1, null), (null, 'no contact', 1, 1, null), "
+         "('x7', 'text key', 1, 1, null), (7.5, 'real key', 1, 1, null), ('12', 'numeric text', 1, 0, null), "
+         "(12, 'Ann 2', 1, 1, null), (7, 'Bob 2', 0, 0, null)");
+    exec("delete from data where phone = 'gone'");
+
+    const Query::KeyJoin book{QStringLiteral("subscribers"), QStringLiteral("subscriber_id"), QStringLiteral("data"),
+                              QStringLiteral("subscriber_id")};
+    for (const char *text : {"SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) "
+                             "ORDER BY name, isMain",
+                             "SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id)"}) {
+        SCOPED_TRACE(text);
+        Query statement(&db), joined(&db);
+        statement.setSql(QString::fromUtf8(text));
+        joined.setSql(QString::fromUtf8(text));
+        joined.readAsKeyJoin(book);
+        statement.open();
+        joined.open();
+        EXPECT_FALSE(statement.readAsKeyJoin());
+        EXPECT_TRUE(joined.readAsKeyJoin());
+        EXPECT_EQ(allRows(statement).size(), 7);
+        EXPECT_EQ(allRows(joined), allRows(statement));
+
+        // Read again after a change, inside the connection's transaction as well.
+        exec("update subscribers set name = 'Bobby' where subscriber_id = 7");
+        db.BeginTrans();
+        joined.requery();
+        statement.close();
+        statement.open();
+        db.RollbackTrans();
+        EXPECT_TRUE(joined.readAsKeyJoin());
+        EXPECT_EQ(allRows(joined), allRows(statement));
+        exec("update subscribers set name = 'Bob' where subscriber_id = 7");
+    }
+
+    // What does not fit the tables runs the statement.
+    const QString text = QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id)");
+    Query statement(&db);
+    statement.setSql(text);
+    statement.open();
+    for (const Query::KeyJoin &wrong :
+         {Query::KeyJoin{"groups", "group_id", "data", "subscriber_id"},
+          Query::KeyJoin{"subscribers", "group_id", "data", "subscriber_id"},
+          Query::KeyJoin{"subscribers", "subscriber_id", "data", "phone"},
+          Query::KeyJoin{"subscribers", "subscriber_id", "data", "no_such_column"}}) {
+        SCOPED_TRACE((wrong.one + u'.' + wrong.oneKey + u' ' + wrong.many + u'.' + wrong.manyKey).toStdString());
+        Query q(&db);
+        q.setSql(text);
+        q.readAsKeyJoin(wrong);
+        q.open();
+        EXPECT_FALSE(q.readAsKeyJoin());
+        EXPECT_EQ(allRows(q), allRows(statement));
+    }
+    // Another text drops the declaration.
+    Query q(&db);
+    q.setSql(text);
+    q.readAsKeyJoin(book);
+    q.setSql(text + QStringLiteral(" AND isMain"));
+    q.open();
+    EXPECT_FALSE(q.readAsKeyJoin());
+}
+
 TEST_F(QueryTest, MaxOfEmptyTableIsOneNullRow)
 {
     Query q(&db);
