@@ -212,8 +212,11 @@ Times bookStatementTimes(const QString &file)
     const int columns = sqlite3_column_count(stmt);
     qint64 bytes = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int i = 0; i < columns; ++i)
-            bytes += sqlite3_column_bytes(stmt, i);
+        for (int i = 0; i < columns; ++i) {
+            // Numbers are not asked for as text, which would convert them.
+            const int type = sqlite3_column_type(stmt, i);
+            bytes += type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(stmt, i) : type;
+        }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return {t.wallMs(), t.cpuMs() + (bytes < 0 ? 1 : 0)};
