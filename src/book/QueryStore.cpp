@@ -46,7 +46,7 @@ public:
 
 private:
     static constexpr size_t kAlign = 16;
-    // Regions stop doubling here, so that the last one leaves little untouched.
+    // Regions stop doubling at this size; the rows take one after another of it beyond.
     static constexpr size_t kLargest = size_t(32) << 20;
 
     struct Region
