@@ -1,20 +1,16 @@
 // A declared join of two tables read as two scans (see Query::readAsKeyJoin).
 #include "book/Connection.h"
+#include "book/JetSql.h"
 #include "book/Query.h"
 #include "book/QueryCells.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
+#include <optional>
 
 #include <sqlite3.h>
 
 namespace {
-
-QString quoted(const QString &name)
-{
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
 
 // The scan's column of the given name, -1 when it has none.
 int scanColumn(sqlite3_stmt *scan, const QString &name)
@@ -41,47 +37,15 @@ bool columnInfo(sqlite3 *db, const QString &table, const QString &column, QStrin
     return true;
 }
 
-// The key a row's cell gives, as SQLite compares it with an integer primary key: an
-// integer, or a real with an integer's value. Anything else equals no key.
+// The key a row's cell gives. The many side's key column has integer affinity, so a
+// number that is an integer is stored as one; anything else equals no integer key.
 bool keyOf(sqlite3_stmt *scan, int column, qint64 &key)
 {
-    switch (sqlite3_column_type(scan, column)) {
-    case SQLITE_INTEGER:
-        key = sqlite3_column_int64(scan, column);
-        return true;
-    case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(scan, column);
-        if (!(v >= -9.2e18 && v <= 9.2e18) || std::trunc(v) != v)
-            return false;
-        key = qint64(v);
-        return true;
-    }
-    default:
+    if (sqlite3_column_type(scan, column) != SQLITE_INTEGER)
         return false;
-    }
+    key = sqlite3_column_int64(scan, column);
+    return true;
 }
-
-// A read transaction for the two scans, so both see the same book; nothing when the
-// connection is in a transaction already.
-class ReadTogether
-{
-public:
-    explicit ReadTogether(sqlite3 *db) : m_db(sqlite3_get_autocommit(db) ? db : nullptr)
-    {
-        if (m_db && sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            m_db = nullptr;
-    }
-    ~ReadTogether()
-    {
-        if (m_db && !sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    ReadTogether(const ReadTogether &) = delete;
-    ReadTogether &operator=(const ReadTogether &) = delete;
-
-private:
-    sqlite3 *m_db;
-};
 
 // Resets a scan however the read ends, which releases its hold on the book.
 struct ResetAfter
@@ -128,7 +92,7 @@ bool Query::loadKeyJoin(Connection &c, CellStore &store, const std::vector<Field
     if (!m_oneScan || !m_manyScan) {
         unprepareKeyJoin();
         const auto prepare = [&](const QString &table, sqlite3_stmt *&scan) {
-            const QByteArray text = QStringLiteral("SELECT * FROM %1").arg(quoted(table)).toUtf8();
+            const QByteArray text = QStringLiteral("SELECT * FROM %1").arg(JetSql::quote(table)).toUtf8();
             return sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &scan, nullptr)
                 == SQLITE_OK;
         };
@@ -160,7 +124,11 @@ bool Query::loadKeyJoin(Connection &c, CellStore &store, const std::vector<Field
     if (oneKey < 0 || manyKey < 0)
         return false;
 
-    const ReadTogether together(db);
+    // One read transaction for the two scans, so both see the same book; none when the
+    // connection is in one already.
+    std::optional<ScopedTransaction> together;
+    if (!c.inTransaction() && sqlite3_get_autocommit(db))
+        together.emplace(c);
 
     // The rows of one: their keys, and their cells kept once, read into a row of the
     // store that is given up afterwards (their texts stay in the store's memory).
@@ -172,11 +140,10 @@ bool Query::loadKeyJoin(Connection &c, CellStore &store, const std::vector<Field
         int rc;
         while ((rc = sqlite3_step(m_oneScan)) == SQLITE_ROW) {
             qint64 key = 0;
-            if (sqlite3_column_type(m_oneScan, oneKey) != SQLITE_INTEGER) {
+            if (!keyOf(m_oneScan, oneKey, key)) {
                 store.truncate(0);
                 return false;
             }
-            key = sqlite3_column_int64(m_oneScan, oneKey);
             keys.push_back(key);
             for (const Mapped &m : oneColumns) {
                 QueryCells::readCell(m_oneScan, m.scan, types[size_t(m.column)], store, scratch, m.column);
@@ -240,5 +207,7 @@ bool Query::loadKeyJoin(Connection &c, CellStore &store, const std::vector<Field
     }
     if (rc != SQLITE_DONE)
         c.fail();
+    if (together)
+        together->commit();
     return true;
 }
