@@ -233,9 +233,11 @@ void Query::load()
         reader->fieldsReady(*this);
     // The statement's order done here is ranked from what is gathered of each row as it
     // is read.
+    const bool orderLater = m_orderWhenNeeded && !m_memoryOrder.empty();
     std::vector<QueryCells::RankGatherer> ranks;
-    for (const auto &[column, descending] : m_memoryOrder)
-        ranks.emplace_back(column, QueryCells::Ranking::Database);
+    if (!orderLater)
+        for (const auto &[column, descending] : m_memoryOrder)
+            ranks.emplace_back(column, QueryCells::Ranking::Database);
     const auto rowDone = [&](int row) {
         for (QueryCells::RankGatherer &g : ranks)
             g.add(store, row);
@@ -256,9 +258,12 @@ void Query::load()
             c.fail();
     }
     LargeVector<int> readOrder;
-    if (!m_memoryOrder.empty())
+    if (!m_memoryOrder.empty() && !orderLater)
         readOrder = orderRows(store, ranks);
     m_store = std::move(store);
+    m_readOrder = std::move(readOrder);
+    m_readRows = m_store.rows();
+    m_orderPending = orderLater && m_store.rows() > 1;
     m_readAsKeyJoin = joined;
     m_order.resize(size_t(m_store.rows()));
     std::iota(m_order.begin(), m_order.end(), 0);
@@ -268,12 +273,44 @@ void Query::load()
     m_pos = m_order.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_order.empty();
-    if (reader) {
-        LargeVector<int> placed(m_order.size());
-        for (size_t i = 0; i < m_order.size(); ++i)
-            placed[i] = readOrder.empty() ? m_order[i] : readOrder[size_t(m_order[i])];
-        reader->rowsPlaced(placed);
-    }
+    if (reader)
+        reader->rowsDone();
+}
+
+void Query::applyPendingOrder() const
+{
+    // Where the rows are kept changes, not what any of them holds nor where the cursor
+    // stands among them: to a caller the rows were in this order all along.
+    Query &self = const_cast<Query &>(*this);
+    self.m_orderPending = false;
+    std::vector<QueryCells::RankGatherer> ranks;
+    for (const auto &[column, descending] : m_memoryOrder)
+        ranks.emplace_back(column, QueryCells::Ranking::Database);
+    for (int row = 0; row < m_store.rows(); ++row)
+        for (QueryCells::RankGatherer &g : ranks)
+            g.add(m_store, row);
+    self.m_readOrder = orderRows(self.m_store, ranks);
+}
+
+bool Query::showRowsAsRead(IRowReader &reader)
+{
+    // Rows put in order have a read order of their own.
+    if (!isOpen() || !m_readOrder.empty() || m_readRows != m_store.rows())
+        return false;
+    reader.fieldsReady(*this);
+    for (int row = 0; row < m_readRows; ++row)
+        reader.rowRead(m_store, row);
+    reader.rowsDone();
+    return true;
+}
+
+int Query::readNumber(int row) const
+{
+    settleOrder();
+    const int stored = m_order.at(size_t(row));
+    if (stored >= m_readRows)
+        return -1;
+    return m_readOrder.empty() ? stored : m_readOrder[size_t(stored)];
 }
 
 void Query::open()
@@ -287,6 +324,9 @@ void Query::open()
         m_fields.clear();
         m_store.clear(0);
         m_order.clear();
+        m_readOrder.clear();
+        m_readRows = 0;
+        m_orderPending = false;
         throw;
     }
     m_state = DataSetState::Browse;
@@ -308,6 +348,9 @@ void Query::close()
     m_readAsKeyJoin = false;
     ++m_run; // the rows' texts are gone
     m_order.clear();
+    m_readOrder.clear();
+    m_readRows = 0;
+    m_orderPending = false;
     m_pos = -1;
     m_bof = m_eof = true;
     m_modified = false;
@@ -370,7 +413,10 @@ Field &Query::fieldByName(const QString &name) const
 
 int Query::currentRow() const
 {
-    return m_pos >= 0 && size_t(m_pos) < m_order.size() ? m_order[size_t(m_pos)] : -1;
+    if (m_pos < 0 || size_t(m_pos) >= m_order.size())
+        return -1;
+    settleOrder();
+    return m_order[size_t(m_pos)];
 }
 
 QVariant Query::currentValue(int field) const
@@ -393,6 +439,7 @@ void Query::setCurrentValue(int field, const QVariant &cellValue)
 
 QVariant Query::value(int row, int field) const
 {
+    settleOrder();
     return m_fields.at(size_t(field))->fromCell(m_store.value(m_order.at(size_t(row)), field));
 }
 
@@ -472,6 +519,7 @@ Bookmark Query::bookmark() const
 
 Bookmark Query::bookmarkAt(int row) const
 {
+    settleOrder();
     return Bookmark{m_run, m_order.at(size_t(row))};
 }
 
@@ -486,6 +534,7 @@ void Query::gotoBookmark(const Bookmark &bookmark)
     if (!bookmarkValid(bookmark))
         throw QvError(QStringLiteral("Record not found"));
     checkBrowseMode();
+    settleOrder();
     const auto it = std::find(m_order.begin(), m_order.end(), bookmark.row);
     if (it == m_order.end()) // the new row it marked was cancelled
         throw QvError(QStringLiteral("Record not found"));
@@ -503,6 +552,7 @@ bool Query::locate(const QString &fieldName, const QVariant &value)
         return false; // a value the field cannot hold matches no row
     }
     checkBrowseMode();
+    settleOrder();
     const CellView wanted = CellView::of(probe);
     for (size_t i = 0; i < m_order.size(); ++i) {
         if (cellsEqual(m_store.view(m_order[i], f.index()), wanted)) {
@@ -524,6 +574,7 @@ QVariant Query::lookup(const QString &keyField, const QVariant &keyValue, const 
     } catch (const QvError &) {
         return {};
     }
+    settleOrder();
     const CellView wanted = CellView::of(probe);
     for (int row : m_order)
         if (cellsEqual(m_store.view(row, key.index()), wanted))

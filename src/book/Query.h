@@ -126,7 +126,11 @@ public:
     // The cell as it is kept, without a copy (a date-time is its stored text "yyyy-MM-dd
     // HH:mm:ss", which value() parses): for long walks that compare values in place. Valid
     // until the rows change.
-    CellView storedCell(int row, int field) const { return m_store.view(m_order[size_t(row)], field); }
+    CellView storedCell(int row, int field) const
+    {
+        settleOrder();
+        return m_store.view(m_order[size_t(row)], field);
+    }
     QString displayText(int row, int field) const;
     Bookmark bookmarkAt(int row) const;
     // Changes whenever the rows are read anew; views of cells taken before are then no
@@ -178,10 +182,25 @@ public:
         virtual void fieldsReady(Query &query) = 0;
         // The row-th row read (from 0), before the statement's order is applied.
         virtual void rowRead(const CellStore &store, int row) = 0;
-        // Every row read and placed: the row at place i was read as readOrder[i].
-        virtual void rowsPlaced(std::span<const int> readOrder) = 0;
+        // Every row read. Where each one went in the query's order, readNumber tells.
+        virtual void rowsDone() = 0;
     };
     void readNextRowsWith(IRowReader *reader) { m_rowReader = reader; }
+    // The number (from 0) the row now at this place in the current order had when it was
+    // read; -1 for a row added since.
+    int readNumber(int row) const;
+    // Shows the rows held to a reader as though they were being read now (fieldsReady,
+    // each row in the order read, rowsDone) without reading them again, while they are
+    // still kept as they were read: no order applied to them yet, none added or removed.
+    // False otherwise, and the reader hears nothing.
+    bool showRowsAsRead(IRowReader &reader);
+
+    // --- Ordering when first needed. The statement's own ORDER BY, when the dataset does
+    // it, is applied as the rows are read. A caller that often looks at no row in order
+    // (a search that reads every row to compare it as it comes, and finds nothing) can
+    // have it applied when a row is first asked for instead: until then only the count of
+    // rows and the cursor's place are known.
+    void orderRowsWhenNeeded(bool whenNeeded) { m_orderWhenNeeded = whenNeeded; }
 
     // --- A join read as two scans. The caller declares what its statement's rows are: the
     // rows of `many` in their stored order, each with the row of `one` whose integer primary
@@ -229,6 +248,12 @@ private:
     bool orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms);
     // Puts the rows in the statement's order; returns where each row came from.
     LargeVector<int> orderRows(CellStore &store, std::vector<QueryCells::RankGatherer> &ranks) const;
+    void settleOrder() const
+    {
+        if (m_orderPending)
+            applyPendingOrder();
+    }
+    void applyPendingOrder() const;
     void bindParameters();
     void load();
     // Reads the rows as the declared join (see readAsKeyJoin) into an empty store, calling
@@ -269,6 +294,11 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     CellStore m_store;                   // the rows as read (storage rows), new rows after them
     LargeVector<int> m_order;            // display order -> storage row
+    // Storage row -> its number in the read (empty: the same number), for the rows read.
+    LargeVector<int> m_readOrder;
+    int m_readRows = 0;
+    bool m_orderWhenNeeded = false;
+    bool m_orderPending = false;         // the rows are kept as read; the statement's order is due
     quint64 m_run = 0;
     int m_pos = -1;
     bool m_bof = true;

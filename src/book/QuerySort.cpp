@@ -82,6 +82,8 @@ void Query::sort(const QString &spec)
 
 void Query::applySort()
 {
+    if (!m_sortSpec.isEmpty())
+        settleOrder(); // rows the sort finds equal keep the statement's order
     const int current = currentRow();
     std::iota(m_order.begin(), m_order.end(), 0);
     std::vector<QueryCells::RankedColumn> keys;

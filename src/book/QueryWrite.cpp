@@ -5,6 +5,8 @@
 #include "book/QueryCells.h"
 #include "platform/Error.h"
 
+#include <numeric>
+
 #include <sqlite3.h>
 
 // The dataset's changes: edit, insert, post, cancel and delete, written to the tables
@@ -118,6 +120,7 @@ void Query::placeNewRow(int at)
 {
     if (!canModify())
         throw QvError(QStringLiteral("Cannot modify a read-only dataset"));
+    settleOrder(); // a new row takes no part in the statement's order
     m_rowBeforeInsert = currentRow();
     const int row = m_store.addRow();
     m_order.insert(m_order.begin() + at, row);
@@ -377,6 +380,19 @@ void Query::remove()
 
     // The row leaves the result; stored rows after it move up one place.
     m_store.removeRow(row);
+    if (row < m_readRows) {
+        if (m_readOrder.empty()) {
+            m_readOrder.resize(size_t(m_readRows));
+            std::iota(m_readOrder.begin(), m_readOrder.end(), 0);
+        }
+        // The read numbers stay those of the rows still held, one after another.
+        const int gone = m_readOrder[size_t(row)];
+        m_readOrder.erase(m_readOrder.begin() + row);
+        for (int &n : m_readOrder)
+            if (n > gone)
+                --n;
+        --m_readRows;
+    }
     m_order.erase(m_order.begin() + m_pos);
     for (int &r : m_order)
         if (r > row)

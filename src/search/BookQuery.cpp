@@ -14,6 +14,9 @@ TBookQuery::TBookQuery()
     // contact's cells are taken from the book once rather than once for each of its rows.
     qBook.readAsKeyJoin({QStringLiteral("subscribers"), QStringLiteral("subscriber_id"), QStringLiteral("data"),
                          QStringLiteral("subscriber_id")});
+    // A search compares the rows as they are read; one that finds nothing never needs
+    // them in order.
+    qBook.orderRowsWhenNeeded(true);
 }
 
 namespace {
@@ -28,8 +31,16 @@ void TBookQuery::refresh(Connection &connection, const BookSearchSpec *search)
     const bool open = qBook.isOpen();
     const qint64 now = connection.changeCount();
     if (open && now == m_readAt) {
-        if (search)
+        if (search) {
             search->setMasks(qBook);
+            // Rows still kept as they were read are compared for a new search as cheaply
+            // as when they were read, and one that finds nothing never puts them in order.
+            if (!search->matcher.isEmpty() && !rowsThatMayMatch(*search)) {
+                MatchingRowsReader comparer(*search);
+                if (qBook.showRowsAsRead(comparer))
+                    keepComparison(*search, comparer);
+            }
+        }
         return;
     }
     const int recNo = open ? qBook.recNo() : 0;
@@ -37,7 +48,7 @@ void TBookQuery::refresh(Connection &connection, const BookSearchSpec *search)
     const QVariant row = rowId && recNo > 0 ? rowId->value() : QVariant();
 
     m_compared = false;
-    m_mayMatch.clear();
+    m_mayMatch = {};
     std::optional<MatchingRowsReader> comparer;
     if (search && !search->matcher.isEmpty())
         qBook.readNextRowsWith(&comparer.emplace(*search));
@@ -52,19 +63,23 @@ void TBookQuery::refresh(Connection &connection, const BookSearchSpec *search)
     else
         qBook.open();
     m_readAt = now;
-    if (comparer && comparer->done()) {
-        m_comparedFor = *search;
-        m_mayMatch = comparer->take();
-        m_comparedRun = qBook.rowsRead();
-        m_compared = true;
-    }
+    if (comparer && comparer->done())
+        keepComparison(*search, *comparer);
     if (search)
         search->setMasks(qBook); // also when the rows were read without comparing
     if (open && (!row.isValid() || !qBook.locate(QStringLiteral("datarec_id"), row)))
         qBook.setRecNo(recNo);
 }
 
-const std::vector<bool> *TBookQuery::rowsThatMayMatch(const BookSearchSpec &search) const
+void TBookQuery::keepComparison(const BookSearchSpec &search, MatchingRowsReader &comparer)
+{
+    m_comparedFor = search;
+    m_mayMatch = comparer.take();
+    m_comparedRun = qBook.rowsRead();
+    m_compared = true;
+}
+
+const ReadRowsThatMatch *TBookQuery::rowsThatMayMatch(const BookSearchSpec &search) const
 {
     if (!m_compared || !qBook.isOpen() || qBook.rowsRead() != m_comparedRun || !m_comparedFor.sameAs(search))
         return nullptr;

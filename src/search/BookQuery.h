@@ -32,13 +32,14 @@ public:
     // Runs on the connection: opens the query when it is closed, reads it again when the
     // data changed since it was read, keeping the cursor on the same data row (or on the
     // same row number when that row is gone).
-    // With a search, rows read now are compared for it as they come, and its edit masks
-    // are the fields' (so the formatted text of a cell is what the grid shows).
+    // With a search, rows read now are compared for it as they come (rows read before, while
+    // they are still kept as read), and its edit masks are the fields' (so the formatted
+    // text of a cell is what the grid shows).
     void refresh(Connection &connection, const BookSearchSpec *search = nullptr);
 
-    // The rows that may match the search, one flag per row in the query's order, when the
-    // rows held now were compared for this same search as they were read; null otherwise.
-    const std::vector<bool> *rowsThatMayMatch(const BookSearchSpec &search) const;
+    // The rows that may match the search, when the rows held now were compared for this
+    // same search as they were read; null otherwise.
+    const ReadRowsThatMatch *rowsThatMayMatch(const BookSearchSpec &search) const;
 
     // The edit masks of the grid's phone and icq fields, for a search.
     static QHash<QString, QString> masksOf(IDataGrid &grid);
@@ -56,11 +57,13 @@ public:
     Row currentRow() const;
 
 private:
+    void keepComparison(const BookSearchSpec &search, MatchingRowsReader &comparer);
+
     Query qBook;
     qint64 m_readAt = -1; // the connection's change count when the rows were read
     // The search the rows were compared for as they were read, and which may match it.
     BookSearchSpec m_comparedFor;
-    std::vector<bool> m_mayMatch;
+    ReadRowsThatMatch m_mayMatch;
     quint64 m_comparedRun = 0; // the query's rowsRead() then
     bool m_compared = false;
 };

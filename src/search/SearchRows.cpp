@@ -267,14 +267,12 @@ void MatchingRowsReader::rowRead(const CellStore &store, int row)
         else
             above = Above{};
     }
-    m_read.push_back(found);
+    m_matching.byReadNumber.push_back(found);
+    m_matching.any = m_matching.any || found;
 }
 
-void MatchingRowsReader::rowsPlaced(std::span<const int> readOrder)
+void MatchingRowsReader::rowsDone()
 {
-    m_placed.assign(readOrder.size(), false);
-    for (size_t i = 0; i < readOrder.size(); ++i)
-        m_placed[i] = m_read[size_t(readOrder[i])];
     m_done = true;
     m_texts.forgetDates(); // keyed by views of rows this reader is done with
 }

@@ -104,6 +104,15 @@ struct BookSearchSpec
     void setMasks(Query &query) const;
 };
 
+// The rows of a query that hold a match, as found while the query read them: one flag per
+// row in the order they were read (Query::readNumber finds a row's), and whether any is set.
+// When none is, a search needs the rows in no order at all.
+struct ReadRowsThatMatch
+{
+    std::vector<bool> byReadNumber;
+    bool any = false;
+};
+
 // Compares each row of a query with a search as the query reads it (see
 // Query::readNextRowsWith): which rows hold a cell that matches, by the texts the
 // search's walk compares. The search's edit masks are set on the fields first.
@@ -114,12 +123,12 @@ public:
 
     void fieldsReady(Query &query) override;
     void rowRead(const CellStore &store, int row) override;
-    void rowsPlaced(std::span<const int> readOrder) override;
+    void rowsDone() override;
 
-    // Whether the query's rows were all read and placed.
+    // Whether the query's rows were all read.
     bool done() const { return m_done; }
-    // One flag per row in the query's order: whether a cell of the row matches.
-    std::vector<bool> take() { return std::move(m_placed); }
+    // Which rows hold a cell that matches.
+    ReadRowsThatMatch take() { return std::move(m_matching); }
 
 private:
     BookSearchSpec m_search;
@@ -131,7 +140,7 @@ private:
         bool matched = false;
     };
     std::vector<Above> m_above;
-    std::vector<bool> m_read, m_placed;
+    ReadRowsThatMatch m_matching;
     bool m_done = false;
 };
 
@@ -214,15 +223,23 @@ public:
     void beginWalk() override;
     void endWalk(int matchRow, int lastRow) override;
 
-    // The rows that can match this search, one flag per row in the query's order, where
-    // they are known (they were found while the rows were read); null: any row may.
-    void limitTo(const std::vector<bool> *mayMatch) { m_mayMatch = mayMatch; }
-    bool rowMayMatch(int row) const override { return !m_mayMatch || (*m_mayMatch)[size_t(row)]; }
+    // The rows that can match this search, where they are known (they were found while
+    // the rows were read); null: any row may.
+    void limitTo(const ReadRowsThatMatch *mayMatch) { m_mayMatch = mayMatch; }
+    bool rowMayMatch(int row) const override
+    {
+        if (!m_mayMatch)
+            return true;
+        if (!m_mayMatch->any)
+            return false; // asks nothing of the rows, so they need not be put in order
+        const int read = m_query.readNumber(row);
+        return read < 0 || m_mayMatch->byReadNumber[size_t(read)];
+    }
 
 private:
     Query &m_query;
     StoredCellTexts m_texts;
     int m_contactField = -1;
     quint64 m_datesRead = ~quint64(0);
-    const std::vector<bool> *m_mayMatch = nullptr;
+    const ReadRowsThatMatch *m_mayMatch = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "book/Query.h"
 #include "book/QueryCells.h"
 
+#include <functional>
+
 #include <sqlite3.h>
 
 namespace {
@@ -123,15 +125,16 @@ TEST_F(QueryOrderTest, ColumnsTheDatabaseComparesOtherwiseStayWithIt)
 }
 
 // A reader that looks at the rows as they are read learns where each one was placed,
-// through the statement's order done in memory and the user's sort alike.
+// through the statement's order done in memory and the user's sort alike, whether the
+// order is applied as the rows are read or when a row is first needed.
 TEST_F(QueryOrderTest, ARowReaderLearnsWhereEachRowReadWasPlaced)
 {
     struct Reader : Query::IRowReader
     {
         int idColumn = -1;
         std::vector<qint64> readIds;
-        std::vector<int> placedFrom;
         int fieldsReadyCalls = 0;
+        bool done = false;
         void fieldsReady(Query &q) override
         {
             ++fieldsReadyCalls;
@@ -142,34 +145,109 @@ TEST_F(QueryOrderTest, ARowReaderLearnsWhereEachRowReadWasPlaced)
             EXPECT_EQ(row, int(readIds.size()));
             readIds.push_back(store.view(row, idColumn).integer);
         }
-        void rowsPlaced(std::span<const int> readOrder) override { placedFrom.assign(readOrder.begin(), readOrder.end()); }
+        void rowsDone() override { done = true; }
     };
-    Query q(&db);
-    q.setSql(QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain"));
-    for (const QString &userSort : {QString(), QStringLiteral("phone DESC")}) {
-        Reader reader;
-        q.readNextRowsWith(&reader);
-        if (q.isOpen())
-            q.requery();
-        else
-            q.open();
-        if (!userSort.isEmpty()) { // kept across the next read
-            q.sort(userSort);
-            reader = Reader();
+    for (const bool whenNeeded : {false, true}) {
+        Query q(&db);
+        q.orderRowsWhenNeeded(whenNeeded);
+        q.setSql(QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain"));
+        for (const QString &userSort : {QString(), QStringLiteral("phone DESC")}) {
+            Reader reader;
             q.readNextRowsWith(&reader);
-            q.requery();
-        }
-        EXPECT_EQ(reader.fieldsReadyCalls, 1);
-        ASSERT_EQ(reader.placedFrom.size(), size_t(q.recordCount()));
-        const int id = q.fieldByName(QStringLiteral("datarec_id")).index();
-        for (int r = 0; r < q.recordCount(); ++r)
-            EXPECT_EQ(reader.readIds[size_t(reader.placedFrom[size_t(r)])], q.storedCell(r, id).integer) << r;
+            if (q.isOpen())
+                q.requery();
+            else
+                q.open();
+            if (!userSort.isEmpty()) { // kept across the next read
+                q.sort(userSort);
+                reader = Reader();
+                q.readNextRowsWith(&reader);
+                q.requery();
+            }
+            EXPECT_EQ(reader.fieldsReadyCalls, 1);
+            EXPECT_TRUE(reader.done);
+            ASSERT_EQ(reader.readIds.size(), size_t(q.recordCount()));
+            const int id = q.fieldByName(QStringLiteral("datarec_id")).index();
+            for (int r = 0; r < q.recordCount(); ++r)
+                EXPECT_EQ(reader.readIds[size_t(q.readNumber(r))], q.storedCell(r, id).integer) << r << whenNeeded;
 
-        // The reader served that read only.
-        const size_t seen = reader.readIds.size();
-        q.requery();
-        EXPECT_EQ(reader.readIds.size(), seen);
+            // The reader served that read only.
+            const size_t seen = reader.readIds.size();
+            q.requery();
+            EXPECT_EQ(reader.readIds.size(), seen);
+
+            // Rows still kept as read are shown again as they were read; once put in
+            // order (a user's sort needs the statement's order first) they are not.
+            Reader again;
+            const quint64 run = q.rowsRead();
+            const bool asRead = whenNeeded && userSort.isEmpty();
+            EXPECT_EQ(q.showRowsAsRead(again), asRead) << qPrintable(userSort);
+            EXPECT_EQ(q.rowsRead(), run) << "not read again";
+            if (asRead) {
+                EXPECT_TRUE(again.done);
+                EXPECT_EQ(again.readIds, reader.readIds);
+                (void)q.storedCell(0, 0);
+                Reader late;
+                EXPECT_FALSE(q.showRowsAsRead(late));
+                EXPECT_EQ(late.fieldsReadyCalls + int(late.readIds.size()) + int(late.done), 0);
+            }
+        }
     }
+}
+
+// The statement's order applied when a row is first needed is the order applied as the
+// rows are read, whatever first asks for a row.
+TEST_F(QueryOrderTest, TheOrderAppliedWhenNeededIsTheOrderAppliedAsRead)
+{
+    const QString sql =
+        QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain");
+    Query eager(&db);
+    eager.setSql(sql);
+    eager.open();
+    const auto rowsOf = [](const Query &q) {
+        QStringList rows;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            QStringList cells;
+            for (int f = 0; f < q.fieldCount(); ++f)
+                cells.append(q.value(r, f).toString());
+            rows.append(cells.join(u'|'));
+        }
+        return rows;
+    };
+    const QStringList expected = rowsOf(eager);
+    ASSERT_GT(expected.size(), 2);
+    const int phone = eager.fieldByName(QStringLiteral("phone")).index();
+    const QVariant lastPhone = eager.value(eager.recordCount() - 1, phone);
+
+    // Each way in reads the rows in order first thing after the open.
+    const std::vector<std::pair<const char *, std::function<void(Query &)>>> firstAsks = {
+        {"a cell in place", [](Query &q) { (void)q.storedCell(1, 0); }},
+        {"a value", [](Query &q) { (void)q.value(1, 0); }},
+        {"the current row's field", [](Query &q) { q.setRecNo(2); (void)q.field(0).value(); }},
+        {"a bookmark", [](Query &q) { (void)q.bookmarkAt(1); }},
+        {"locate", [&](Query &q) { EXPECT_TRUE(q.locate(QStringLiteral("phone"), lastPhone)); }},
+        {"a read number", [](Query &q) { (void)q.readNumber(0); }},
+        {"nothing", [](Query &) {}},
+    };
+    for (const auto &[name, ask] : firstAsks) {
+        Query q(&db);
+        q.orderRowsWhenNeeded(true);
+        q.setSql(sql);
+        q.open();
+        ask(q);
+        EXPECT_EQ(rowsOf(q), expected) << name;
+    }
+
+    // The cursor's place stands for the same row before and after.
+    Query q(&db);
+    q.orderRowsWhenNeeded(true);
+    q.setSql(sql);
+    q.open();
+    q.last();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("phone")).value(), lastPhone);
+    q.sort(QStringLiteral("phone DESC"));
+    eager.sort(QStringLiteral("phone DESC"));
+    EXPECT_EQ(rowsOf(q), rowsOf(eager));
 }
 
 // Ranks of several columns give one order whether they fit in one number per row or not.

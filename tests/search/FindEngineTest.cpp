@@ -75,7 +75,7 @@ protected:
             query.setRecNo(recNo);
             EXPECT_TRUE(reader.done());
             mayMatch = reader.take();
-            EXPECT_EQ(mayMatch.size(), size_t(query.recordCount()));
+            EXPECT_EQ(mayMatch.byReadNumber.size(), size_t(query.recordCount()));
             rows->limitTo(&mayMatch);
         }
         return rows;
@@ -86,7 +86,7 @@ protected:
     Query query{&db};
     TDataSetGrid grid{query};
     TFindEngine engine;
-    std::vector<bool> mayMatch;
+    ReadRowsThatMatch mayMatch;
 };
 
 TEST_P(WalkTest, FindsTheCellsInTurn)

@@ -269,11 +269,12 @@ TEST_F(GridFindTest, RowsComparedWhileReadingServeOnlyTheSameSearchOnTheSameRows
     stone.masks = {{QStringLiteral("phone"), QStringLiteral("!\\(999\\)000-0000;0;")}};
     TBookQuery book;
     book.refresh(w.storage.connection(), &stone);
-    const std::vector<bool> *rows = book.rowsThatMayMatch(stone);
+    const ReadRowsThatMatch *rows = book.rowsThatMayMatch(stone);
     ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->any);
     QStringList matched;
     for (int r = 0; r < book.query().recordCount(); ++r)
-        if ((*rows)[size_t(r)])
+        if (rows->byReadNumber[size_t(book.query().readNumber(r))])
             matched.append(book.query().value(r, book.query().fieldByName(QStringLiteral("phone")).index()).toString());
     // Bob's rows (by name, his main row last) and Eve Stoner's.
     EXPECT_EQ(matched, (QStringList{QStringLiteral("222"), QStringLiteral("8881234567"), QStringLiteral("111"),
@@ -305,7 +306,43 @@ TEST_F(GridFindTest, RowsComparedWhileReadingServeOnlyTheSameSearchOnTheSameRows
     EXPECT_EQ(book.rowsThatMayMatch(stone), nullptr);
     rows = book.rowsThatMayMatch(masked);
     ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(std::count(rows->begin(), rows->end(), true), 2) << "Bob's masked phone and Zoe's";
+    EXPECT_EQ(std::count(rows->byReadNumber.begin(), rows->byReadNumber.end(), true), 2) << "Bob's masked phone and Zoe's";
+}
+
+// A search that finds nothing leaves the book query's rows as they were read; the next
+// search for another text compares them there, without reading them again, and finds
+// the rows the walk would.
+TEST_F(GridFindTest, ANewSearchComparesRowsStillKeptAsRead)
+{
+    open();
+    const auto spec = [](const char *text) {
+        BookSearchSpec s;
+        s.fieldNames = {QStringLiteral("name"), QStringLiteral("note"), QStringLiteral("phone"), QStringLiteral("pNote")};
+        s.matcher = TextMatcher(QString::fromUtf8(text), MatchType::AnyPart, false);
+        return s;
+    };
+    TBookQuery book;
+    const BookSearchSpec nothing = spec("zqxw"), stone = spec("stone"), bob = spec("bob");
+    book.refresh(w.storage.connection(), &nothing);
+    ASSERT_NE(book.rowsThatMayMatch(nothing), nullptr);
+    EXPECT_FALSE(book.rowsThatMayMatch(nothing)->any);
+    const quint64 run = book.query().rowsRead();
+
+    book.refresh(w.storage.connection(), &stone);
+    EXPECT_EQ(book.query().rowsRead(), run) << "not read again";
+    const ReadRowsThatMatch *rows = book.rowsThatMayMatch(stone);
+    ASSERT_NE(rows, nullptr);
+    QStringList matched;
+    const int phone = book.query().fieldByName(QStringLiteral("phone")).index();
+    for (int r = 0; r < book.query().recordCount(); ++r)
+        if (rows->byReadNumber[size_t(book.query().readNumber(r))])
+            matched.append(book.query().value(r, phone).toString());
+    EXPECT_EQ(matched, (QStringList{QStringLiteral("222"), QStringLiteral("8881234567"), QStringLiteral("111"),
+                                    QStringLiteral("555")}));
+
+    // The rows are in order now (a row was needed): another text is walked as it stands.
+    book.refresh(w.storage.connection(), &bob);
+    EXPECT_EQ(book.rowsThatMayMatch(bob), nullptr);
 }
 
 } // namespace
