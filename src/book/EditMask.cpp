@@ -1,5 +1,7 @@
 #include "book/EditMask.h"
 
+#include <algorithm>
+
 #include <QList>
 
 namespace {
@@ -123,6 +125,20 @@ bool EditMask::fits(QStringView stored) const
             return false;
     }
     return true;
+}
+
+QString EditMask::addedCharacters() const
+{
+    QString added(1, u' ');
+    for (const Position &p : m_positions)
+        if (!p.input && !added.contains(p.ch))
+            added.append(p.ch);
+    return added;
+}
+
+bool EditMask::changesCase() const
+{
+    return std::any_of(m_positions.cbegin(), m_positions.cend(), [](const Position &p) { return p.input && p.caseMode != 0; });
 }
 
 QString EditMask::format(const QString &stored) const

@@ -43,6 +43,12 @@ public:
 
     // Whether format() lays the stored value into the pattern.
     bool fits(QStringView stored) const;
+    // What a shown text can hold besides the stored characters: the literals, and the
+    // space of a position not typed. A search uses it to know which shown texts cannot
+    // hold its text without laying each one out.
+    QString addedCharacters() const;
+    // Whether stored characters are shown in another letter case (">" or "<").
+    bool changesCase() const;
 
     // What is stored for a text typed over the mask (as format() lays it out): the typed
     // characters alone, or the whole text when literals are stored. Blank positions drop.

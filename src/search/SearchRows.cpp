@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 const QString kContactField = QStringLiteral("s.subscriber_id");
@@ -242,6 +244,19 @@ void MatchingRowsReader::fieldsReady(Query &query)
 {
     m_search.setMasks(query);
     m_texts.bind(query, m_search.fieldNames);
+    // Laying a text out through its mask costs more than looking at its characters.
+    m_ownCharactersOnly.assign(size_t(m_texts.slotCount()), false);
+    if (!m_search.formatted)
+        return;
+    for (int slot = 0; slot < m_texts.slotCount(); ++slot) {
+        const Field *f = m_texts.field(slot);
+        if (!f || f->editMask().isEmpty() || f->editMask().changesCase())
+            continue;
+        const QString added = f->editMask().addedCharacters();
+        m_ownCharactersOnly[size_t(slot)] = std::none_of(added.cbegin(), added.cend(), [&](QChar c) {
+            return m_search.matcher.mayStartWith(c.unicode());
+        });
+    }
 }
 
 void MatchingRowsReader::rowRead(const CellStore &store, int row)
@@ -261,7 +276,10 @@ void MatchingRowsReader::rowRead(const CellStore &store, int row)
             found = above.matched;
             continue;
         }
-        found = m_search.matcher.matches(m_texts.text(cell, slot, m_search.formatted));
+        if (cell.kind == CellKind::Text && m_ownCharactersOnly[size_t(slot)])
+            found = m_search.matcher.mayStartIn(cell.text) && m_search.matcher.matches(m_texts.text(cell, slot, true));
+        else
+            found = m_search.matcher.matches(m_texts.text(cell, slot, m_search.formatted));
         if (cell.kind == CellKind::Text)
             above = Above{cell.text, found};
         else

@@ -53,6 +53,7 @@ public:
     void bind(const Query &query, const QStringList &fieldNames);
     // The cell's place among the query's fields for a slot; -1 when there is none.
     int fieldIndex(int slot) const { return m_slots[size_t(slot)].index; }
+    const Field *field(int slot) const { return m_slots[size_t(slot)].field; }
     int slotCount() const { return int(m_slots.size()); }
     // A cell of the slot's field: its display text when formatted, else its plain value as
     // text. Valid until the next call, and while the cell's rows are kept.
@@ -140,6 +141,9 @@ private:
         bool matched = false;
     };
     std::vector<Above> m_above;
+    // Slots whose texts are shown through an edit mask that adds no character a match can
+    // begin with: a text there holds a match only if one of its own characters can begin it.
+    std::vector<bool> m_ownCharactersOnly;
     ReadRowsThatMatch m_matching;
     bool m_done = false;
 };

@@ -92,8 +92,11 @@ QString CharUpperCase::upper(QStringView text) const
 TextMatcher::TextMatcher(const QString &text, MatchType type, bool matchCase, const QLocale &locale)
     : m_text(text), m_type(type), m_matchCase(matchCase)
 {
-    if (m_matchCase)
+    if (m_matchCase) {
+        if (!m_text.isEmpty())
+            m_firstLatin1[m_text.front().unicode() & 0xFF] = m_text.front().unicode() < 0x100;
         return;
+    }
     m_case = &CharUpperCase::forLocale(locale);
     qsizetype len = 1;
     for (qsizetype i = 0; i < m_text.size(); i += len)
@@ -160,6 +163,26 @@ bool TextMatcher::matchesIn(View cell) const
     case MatchType::FromBeginning:
         return m_matchCase ? cell.startsWith(m_text) : equalAt(cell, 0);
     }
+    return false;
+}
+
+bool TextMatcher::mayStartIn(const CellText &text) const
+{
+    if (m_text.isEmpty())
+        return false;
+    if (!text.isWide()) {
+        // One byte a character: a table read each (with case, the table holds the text's
+        // first character alone).
+        const auto *c = static_cast<const uchar *>(text.data());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (m_firstLatin1[c[i]])
+                return true;
+        return false;
+    }
+    const QStringView wide = text.utf16();
+    for (const QChar c : wide)
+        if (mayStartWith(c.unicode()))
+            return true;
     return false;
 }
 

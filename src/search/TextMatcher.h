@@ -77,6 +77,21 @@ public:
         return cell.visit([this](auto text) { return matchesIn(text); });
     }
 
+    // Whether a match can begin with this character, and whether any character of a text
+    // is one: a text none of whose characters is cannot hold a match, nor can any text
+    // made of its characters and others that cannot begin one (false for every text while
+    // the search text is empty).
+    bool mayStartWith(char16_t c) const
+    {
+        if (m_text.isEmpty())
+            return false;
+        if (m_matchCase)
+            return c == m_text.front().unicode();
+        // A character outside one UTF-16 unit is told by its first unit, conservatively.
+        return c < 0x100 ? m_firstLatin1[c] : QChar::isSurrogate(c) || m_case->upper(c) == m_upper.front();
+    }
+    bool mayStartIn(const CellText &text) const;
+
 private:
     template<typename View>
     bool matchesIn(View cell) const;

@@ -1,6 +1,7 @@
 // The cell walk of Find next: start cells by direction, continuation, Ctrl reversal and
 // the end of a walk, over the two kinds of rows (the grid's and the book query's).
 #include "book/Connection.h"
+#include "book/EditMask.h"
 #include "book/Query.h"
 #include "export/DataSetGrid.h"
 #include "search/FindEngine.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -185,6 +187,62 @@ TEST_F(WalkTest, IntegersAndNullsCompareByTheirText)
         const TFindEngine::Result r = engine.findNext(*walk, options);
         ASSERT_EQ(r.kind, TFindEngine::Result::Found) << int(kind);
         EXPECT_EQ(query.fieldByName(QStringLiteral("id")).asInteger(), -42);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Rows compared as they are read pass over masked texts that cannot hold the search text
+// without laying them out; what they flag is what comparing every laid-out text flags.
+TEST(MatchingRowsReaderTest, MaskedTextsAreFlaggedAsTheirShownTextsMatch)
+{
+    TestDir dir;
+    Connection db;
+    db.open(ConnectionString::forFile(dir.file(QStringLiteral("t.db"))), Connection::OpenMode::Create);
+    db.execute(QStringLiteral("create table t (id integer primary key, phone text)"));
+    const QStringList stored = {QStringLiteral("8881234567"), QStringLiteral("12"), QStringLiteral("abc"),
+                                QStringLiteral("8881234567890"), QStringLiteral("Ölund"), QString()};
+    for (int i = 0; i < stored.size(); ++i)
+        db.execute(QStringLiteral("insert into t values (%1, %2)")
+                       .arg(i)
+                       .arg(stored[i].isNull() ? QStringLiteral("null") : u'\'' + stored[i] + u'\''));
+
+    struct Case
+    {
+        const char *mask;
+        const char *text;
+        bool matchCase;
+    };
+    const Case cases[] = {
+        {"!\\(999\\)000-0000;0;", "(888)123", false},  // begins with a literal
+        {"!\\(999\\)000-0000;0;", "888)1", false},     // runs across a literal
+        {"!\\(999\\)000-0000;0;", "zqxw", false},      // nowhere
+        {"!\\(999\\)000-0000;0;", " ", false},         // the space of a position not typed
+        {"!\\(999\\)000-0000;0;", "567890", false},    // too long for the mask: shown as stored
+        {"!\\(999\\)000-0000;0;", "öl", false},        // another case of a stored character
+        {">LLL;0;", "ABC", true},                      // the mask's upper case, compared with case
+        {"<LLL;0;", "abc", true},
+        {"000;1;_", "12", true},
+    };
+    for (const Case &c : cases) {
+        const QString mask = QString::fromUtf8(c.mask), text = QString::fromUtf8(c.text);
+        BookSearchSpec search;
+        search.fieldNames = {QStringLiteral("phone")};
+        search.matcher = TextMatcher(text, MatchType::AnyPart, c.matchCase);
+        search.masks = {{QStringLiteral("phone"), mask}};
+        Query q(&db);
+        q.setSql(QStringLiteral("select * from t order by id"));
+        MatchingRowsReader reader(search);
+        q.readNextRowsWith(&reader);
+        q.open();
+        const ReadRowsThatMatch flags = reader.take();
+        std::vector<bool> expected;
+        for (const QString &s : stored)
+            expected.push_back(search.matcher.matches(EditMask(mask).format(s)));
+        EXPECT_EQ(flags.byReadNumber, expected) << c.mask << " " << c.text;
+        EXPECT_EQ(flags.any, std::count(expected.begin(), expected.end(), true) > 0) << c.mask << " " << c.text;
     }
 }
 
