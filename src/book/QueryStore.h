@@ -107,6 +107,8 @@ public:
     {
         quint32 word = 0;
         quint8 kind = 0;
+        // The same cell as kept: the same value.
+        bool operator==(const Slot &) const = default;
     };
     std::vector<Slot> rowSlots(int row) const;
     // One cell as kept, to put in other rows of the same store (a value many rows share).

@@ -268,22 +268,22 @@ void MatchingRowsReader::rowRead(const CellStore &store, int row)
         const int index = m_texts.fieldIndex(slot);
         if (index < 0)
             continue;
-        const CellView cell = store.view(row, index);
-        // A joined query repeats a contact's texts on each of its rows, kept once: a text
-        // kept where the one last compared in this column is, is that text.
+        // A joined query repeats a contact's cells on each of its rows, kept once: a cell
+        // kept as the one last compared in this column is, is that value.
+        const CellStore::Slot kept = store.slot(row, index);
         Above &above = m_above[size_t(slot)];
-        if (cell.kind == CellKind::Text && cell.text.samePlace(above.text)) {
+        if (above.compared && kept == above.kept) {
             found = above.matched;
             continue;
         }
+        const CellView cell = store.view(kept);
         if (cell.kind == CellKind::Text && m_ownCharactersOnly[size_t(slot)])
             found = m_search.matcher.mayStartIn(cell.text) && m_search.matcher.matches(m_texts.text(cell, slot, true));
         else
             found = m_search.matcher.matches(m_texts.text(cell, slot, m_search.formatted));
-        if (cell.kind == CellKind::Text)
-            above = Above{cell.text, found};
-        else
-            above = Above{};
+        above.kept = kept;
+        above.compared = true;
+        above.matched = found;
     }
     m_matching.byReadNumber.push_back(found);
     m_matching.any = m_matching.any || found;

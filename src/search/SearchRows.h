@@ -134,10 +134,11 @@ public:
 private:
     BookSearchSpec m_search;
     StoredCellTexts m_texts;
-    // The last text compared in each slot, where it is kept, and whether it matched.
+    // The cell last compared in each slot, as it is kept, and whether it matched.
     struct Above
     {
-        CellText text;
+        CellStore::Slot kept;
+        bool compared = false;
         bool matched = false;
     };
     std::vector<Above> m_above;
