@@ -81,7 +81,9 @@ void TBookQuery::keepComparison(const BookSearchSpec &search, MatchingRowsReader
 
 const ReadRowsThatMatch *TBookQuery::rowsThatMayMatch(const BookSearchSpec &search) const
 {
-    if (!m_compared || !qBook.isOpen() || qBook.rowsRead() != m_comparedRun || !m_comparedFor.sameAs(search))
+    // Rows added or removed since (the query keeps its run for a row added) void the flags.
+    if (!m_compared || !qBook.isOpen() || qBook.rowsRead() != m_comparedRun || !m_comparedFor.sameAs(search)
+        || size_t(qBook.recordCount()) != m_mayMatch.byReadNumber.size())
         return nullptr;
     return &m_mayMatch;
 }

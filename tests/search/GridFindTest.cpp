@@ -339,6 +339,11 @@ TEST_F(GridFindTest, ANewSearchComparesRowsStillKeptAsRead)
             matched.append(book.query().value(r, phone).toString());
     EXPECT_EQ(matched, (QStringList{QStringLiteral("222"), QStringLiteral("8881234567"), QStringLiteral("111"),
                                     QStringLiteral("555")}));
+    // A row added to the query since was never compared: the flags no longer serve.
+    book.query().append();
+    EXPECT_EQ(book.rowsThatMayMatch(stone), nullptr);
+    book.query().cancel();
+    EXPECT_NE(book.rowsThatMayMatch(stone), nullptr);
 
     // The rows are in order now (a row was needed): another text is walked as it stands.
     book.refresh(w.storage.connection(), &bob);
