@@ -232,7 +232,7 @@ void Query::load()
     if (reader)
         reader->fieldsReady(*this);
     // The statement's order done here is ranked from what is gathered of each row as it
-    // is read.
+    // is read, unless it waits until a row is needed (then from a pass of its own).
     const bool orderLater = m_orderWhenNeeded && !m_memoryOrder.empty();
     std::vector<QueryCells::RankGatherer> ranks;
     if (!orderLater)
