@@ -236,8 +236,7 @@ void Query::load()
     const bool orderLater = m_orderWhenNeeded && !m_memoryOrder.empty();
     std::vector<QueryCells::RankGatherer> ranks;
     if (!orderLater)
-        for (const auto &[column, descending] : m_memoryOrder)
-            ranks.emplace_back(column, QueryCells::Ranking::Database);
+        ranks = statementRanks();
     const auto rowDone = [&](int row) {
         for (QueryCells::RankGatherer &g : ranks)
             g.add(store, row);
@@ -275,42 +274,6 @@ void Query::load()
     m_eof = m_order.empty();
     if (reader)
         reader->rowsDone();
-}
-
-void Query::applyPendingOrder() const
-{
-    // Where the rows are kept changes, not what any of them holds nor where the cursor
-    // stands among them: to a caller the rows were in this order all along.
-    Query &self = const_cast<Query &>(*this);
-    self.m_orderPending = false;
-    std::vector<QueryCells::RankGatherer> ranks;
-    for (const auto &[column, descending] : m_memoryOrder)
-        ranks.emplace_back(column, QueryCells::Ranking::Database);
-    for (int row = 0; row < m_store.rows(); ++row)
-        for (QueryCells::RankGatherer &g : ranks)
-            g.add(m_store, row);
-    self.m_readOrder = orderRows(self.m_store, ranks);
-}
-
-bool Query::showRowsAsRead(IRowReader &reader)
-{
-    // Rows put in order have a read order of their own.
-    if (!isOpen() || !m_readOrder.empty() || m_readRows != m_store.rows())
-        return false;
-    reader.fieldsReady(*this);
-    for (int row = 0; row < m_readRows; ++row)
-        reader.rowRead(m_store, row);
-    reader.rowsDone();
-    return true;
-}
-
-int Query::readNumber(int row) const
-{
-    settleOrder();
-    const int stored = m_order.at(size_t(row));
-    if (stored >= m_readRows)
-        return -1;
-    return m_readOrder.empty() ? stored : m_readOrder[size_t(stored)];
 }
 
 void Query::open()

@@ -248,6 +248,8 @@ private:
     bool orderInMemory(Connection &c, const QList<QueryOrder::Term> &terms);
     // Puts the rows in the statement's order; returns where each row came from.
     LargeVector<int> orderRows(CellStore &store, std::vector<QueryCells::RankGatherer> &ranks) const;
+    // One gatherer per term of the statement's ORDER BY done here.
+    std::vector<QueryCells::RankGatherer> statementRanks() const;
     void settleOrder() const
     {
         if (m_orderPending)

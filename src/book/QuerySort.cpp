@@ -9,7 +9,8 @@
 
 #include <sqlite3.h>
 
-// The dataset's orders: the statement's own ORDER BY when the dataset does it, and the
+// The dataset's orders: the statement's own ORDER BY when the dataset does it (as the rows
+// are read or when one is first needed, and the number each row had in the read), and the
 // user's sort of the rows it holds.
 
 using QueryCells::ranksOf;
@@ -63,6 +64,49 @@ LargeVector<int> Query::orderRows(CellStore &store, std::vector<QueryCells::Rank
     LargeVector<int> order = QueryCells::orderByRanks(columns, store.rows());
     store.permute(order);
     return order;
+}
+
+std::vector<QueryCells::RankGatherer> Query::statementRanks() const
+{
+    std::vector<QueryCells::RankGatherer> ranks;
+    for (const auto &[column, descending] : m_memoryOrder)
+        ranks.emplace_back(column, QueryCells::Ranking::Database);
+    return ranks;
+}
+
+// The statement's order applied when a row is first needed (see orderRowsWhenNeeded).
+void Query::applyPendingOrder() const
+{
+    // Where the rows are kept changes, not what any of them holds nor where the cursor
+    // stands among them: to a caller the rows were in this order all along.
+    Query &self = const_cast<Query &>(*this);
+    self.m_orderPending = false;
+    std::vector<QueryCells::RankGatherer> ranks = statementRanks();
+    for (int row = 0; row < m_store.rows(); ++row)
+        for (QueryCells::RankGatherer &g : ranks)
+            g.add(m_store, row);
+    self.m_readOrder = orderRows(self.m_store, ranks);
+}
+
+bool Query::showRowsAsRead(IRowReader &reader)
+{
+    // Rows put in order have a read order of their own.
+    if (!isOpen() || !m_readOrder.empty() || m_readRows != m_store.rows())
+        return false;
+    reader.fieldsReady(*this);
+    for (int row = 0; row < m_readRows; ++row)
+        reader.rowRead(m_store, row);
+    reader.rowsDone();
+    return true;
+}
+
+int Query::readNumber(int row) const
+{
+    settleOrder();
+    const int stored = m_order.at(size_t(row));
+    if (stored >= m_readRows)
+        return -1;
+    return m_readOrder.empty() ? stored : m_readOrder[size_t(stored)];
 }
 
 void Query::sort(const QString &spec)

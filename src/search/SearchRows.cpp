@@ -277,8 +277,8 @@ void MatchingRowsReader::rowRead(const CellStore &store, int row)
             continue;
         }
         const CellView cell = store.view(kept);
-        if (cell.kind == CellKind::Text && m_ownCharactersOnly[size_t(slot)])
-            found = m_search.matcher.mayStartIn(cell.text) && m_search.matcher.matches(m_texts.text(cell, slot, true));
+        if (cell.kind == CellKind::Text && m_ownCharactersOnly[size_t(slot)] && !m_search.matcher.mayStartIn(cell.text))
+            found = false; // nor can its text laid out through the mask
         else
             found = m_search.matcher.matches(m_texts.text(cell, slot, m_search.formatted));
         above.kept = kept;

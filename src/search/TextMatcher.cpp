@@ -93,8 +93,9 @@ TextMatcher::TextMatcher(const QString &text, MatchType type, bool matchCase, co
     : m_text(text), m_type(type), m_matchCase(matchCase)
 {
     if (m_matchCase) {
-        if (!m_text.isEmpty())
-            m_firstLatin1[m_text.front().unicode() & 0xFF] = m_text.front().unicode() < 0x100;
+        // With case only the text's own first character begins a match.
+        if (!m_text.isEmpty() && m_text.front().unicode() < 0x100)
+            m_firstLatin1[m_text.front().unicode()] = true;
         return;
     }
     m_case = &CharUpperCase::forLocale(locale);
@@ -171,8 +172,7 @@ bool TextMatcher::mayStartIn(const CellText &text) const
     if (m_text.isEmpty())
         return false;
     if (!text.isWide()) {
-        // One byte a character: a table read each (with case, the table holds the text's
-        // first character alone).
+        // One byte a character: a table read each.
         const auto *c = static_cast<const uchar *>(text.data());
         for (qsizetype i = 0; i < text.size(); ++i)
             if (m_firstLatin1[c[i]])

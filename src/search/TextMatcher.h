@@ -83,12 +83,12 @@ public:
     // the search text is empty).
     bool mayStartWith(char16_t c) const
     {
-        if (m_text.isEmpty())
-            return false;
-        if (m_matchCase)
-            return c == m_text.front().unicode();
+        if (c < 0x100)
+            return m_firstLatin1[c];
+        if (m_text.isEmpty() || m_matchCase)
+            return !m_text.isEmpty() && c == m_text.front().unicode();
         // A character outside one UTF-16 unit is told by its first unit, conservatively.
-        return c < 0x100 ? m_firstLatin1[c] : QChar::isSurrogate(c) || m_case->upper(c) == m_upper.front();
+        return QChar::isSurrogate(c) || m_case->upper(c) == m_upper.front();
     }
     bool mayStartIn(const CellText &text) const;
 
@@ -104,6 +104,6 @@ private:
     MatchType m_type = MatchType::AnyPart;
     bool m_matchCase = false;
     std::vector<char32_t> m_upper; // the search text upper-cased, code point by code point
-    std::array<bool, 0x100> m_firstLatin1{}; // the characters up to U+00FF whose upper case starts it
+    std::array<bool, 0x100> m_firstLatin1{}; // the characters up to U+00FF that can begin a match
     const CharUpperCase *m_case = nullptr;
 };
