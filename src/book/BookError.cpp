@@ -39,6 +39,10 @@ QString BookErrorText(const TLanguage &language, const BookError &error, const Q
                                 "folder \"%s\"."},
         {"OpenErrorTempFolderFull", "The book \"%s\" cannot be opened: the temporary folder \"%s\" is full. Make room "
                                     "there and try again."},
+        {"OpenErrorUnsupportedDatabase", "The book \"%s\" holds a database of a kind this program cannot read. The "
+                                         "file has not been changed."},
+        {"OpenErrorConversionFailed", "The book \"%s\" holds a Jet database that could not be converted. The file "
+                                      "has not been changed."},
     };
     const Text &t = texts[error.kind()];
     const QString key = QString::fromLatin1(t.key);

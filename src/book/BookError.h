@@ -16,6 +16,8 @@ public:
         NewerVersion,   // made by a newer program: version() tells which format
         TempFolder,     // the working copy cannot be made in the temporary folder
         TempFolderFull, // ... because the temporary folder is full
+        UnsupportedDatabase, // a book whose database is of a kind this program cannot read
+        ConversionFailed,    // a book with a Jet database that the converter could not convert
     };
 
     BookError(Kind kind, QString reason, qint32 version = 0) : QvError(std::move(reason)), m_kind(kind), m_version(version) {}

@@ -180,13 +180,12 @@ private:
     const QByteArray &m_bytes;
 };
 
-const QByteArray kDatabaseHeader("SQLite format 3\0", 16);
-
-// The database bytes must begin as a database does; checked before they are copied.
-void requireDatabaseHeader(const Input &in, qint64 offset, const QString &source)
+// The database bytes must begin as a database of a kind we read; checked before they are
+// copied.
+DatabaseKind requireDatabaseHeader(const Input &in, qint64 offset, const QString &source)
 {
-    if (in.size() - offset < kDatabaseHeader.size() || in.read(offset, kDatabaseHeader.size()) != kDatabaseHeader)
-        damaged(QStringLiteral("%1: the database part is not a database.").arg(source));
+    const qint64 n = std::min<qint64>(in.size() - offset, kDatabaseProbeSize);
+    return DatabaseKindOf(in.read(offset, std::max<qint64>(n, 0)), source);
 }
 
 struct ArchiveCloser
@@ -202,6 +201,7 @@ public:
     MemberFront(GroupTree &tree, QString source) : m_tree(tree), m_source(std::move(source)) {}
 
     bool done() const { return m_done; }
+    DatabaseKind kind() const { return m_kind; }
     // Takes inflated bytes while the front is not done; returns what is wrong, or nothing.
     // A tree that cannot be read throws.
     QString take(const char *data, qint64 size, bool last, WorkingFile &out)
@@ -227,14 +227,13 @@ public:
                 damaged(e.message());
             }
         }
-        if (m_bytes.size() - m_treeSize < kDatabaseHeader.size()) {
-            if (last)
-                return QStringLiteral("the database behind the group tree is not a database");
-            m_nextTry = m_treeSize + kDatabaseHeader.size();
+        if (m_bytes.size() - m_treeSize < kDatabaseProbeSize && !last) {
+            m_nextTry = m_treeSize + kDatabaseProbeSize;
             return {};
         }
-        if (!QByteArrayView(m_bytes).sliced(m_treeSize).startsWith(kDatabaseHeader))
-            return QStringLiteral("the database behind the group tree is not a database");
+        m_kind = DatabaseKindOf(QByteArrayView(m_bytes).sliced(m_treeSize).first(
+                                    std::min<qsizetype>(m_bytes.size() - m_treeSize, kDatabaseProbeSize)),
+                                m_source);
         out.write(m_bytes.constData() + m_treeSize, m_bytes.size() - m_treeSize);
         m_bytes = QByteArray();
         m_done = true;
@@ -249,13 +248,14 @@ private:
     qint64 m_nextTry = qint64(1) << 20;
     qint64 m_treeSize = -1;
     bool m_done = false;
+    DatabaseKind m_kind = DatabaseKind::SQLite;
 };
 
 // Inflates member "data" straight into the working database file, the group tree at its
 // front into the tree: never more bytes than the member's declared size (a zip bomb lies
 // about it), which itself has a bound. What the member begins with is checked before the
 // rest of a possibly huge member is inflated; the checksum when it ends.
-void inflateMember(const Input &in, qint64 archiveStart, GroupTree &tree, const QString &databasePath)
+DatabaseKind inflateMember(const Input &in, qint64 archiveStart, GroupTree &tree, const QString &databasePath)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -325,9 +325,10 @@ void inflateMember(const Input &in, qint64 archiveStart, GroupTree &tree, const 
     if (!failure.isEmpty())
         damaged(QStringLiteral("\"%1\": the member \"%2\" of the archive is damaged: %3").arg(in.source, kMember, failure));
     out.close();
+    return front.kind();
 }
 
-void loadCurrent(const Input &in, GroupTree &tree, const QString &databasePath)
+DatabaseKind loadCurrent(const Input &in, GroupTree &tree, const QString &databasePath)
 {
     const qint64 tailStart = std::max<qint64>(0, in.size() - kMaxTail);
     const QByteArray tail = in.read(tailStart, in.size() - tailStart);
@@ -340,14 +341,14 @@ void loadCurrent(const Input &in, GroupTree &tree, const QString &databasePath)
     if (start < kHeaderSize)
         damaged(QStringLiteral("\"%1\": the archive overlaps the book's header.").arg(in.source));
     try {
-        inflateMember(in, start, tree, databasePath);
+        return inflateMember(in, start, tree, databasePath);
     } catch (...) {
         tree.clear(); // nothing of a book that failed its checks is kept
         throw;
     }
 }
 
-void loadOld(const Input &in, GroupTree &tree, const QString &databasePath)
+DatabaseKind loadOld(const Input &in, GroupTree &tree, const QString &databasePath)
 {
     if (in.size() < kOldTreeOffset)
         damaged(QStringLiteral("\"%1\" is damaged: the file ends inside its header.").arg(in.source));
@@ -360,13 +361,14 @@ void loadOld(const Input &in, GroupTree &tree, const QString &databasePath)
     } catch (const QvError &e) {
         damaged(e.message());
     }
-    requireDatabaseHeader(in, kOldTreeOffset + treeSize, QStringLiteral("\"%1\"").arg(in.source));
+    const DatabaseKind kind = requireDatabaseHeader(in, kOldTreeOffset + treeSize, QStringLiteral("\"%1\"").arg(in.source));
     WorkingFile database(databasePath);
     in.copyTo(kOldTreeOffset + treeSize, in.size() - kOldTreeOffset - treeSize, database);
     database.close();
+    return kind;
 }
 
-qint32 load(const Input &in, GroupTree &tree, const QString &databasePath)
+qint32 load(const Input &in, GroupTree &tree, const QString &databasePath, DatabaseKind *kind)
 {
     if (in.size() < 4)
         throw BookError(BookError::NotABook, QStringLiteral("\"%1\" is too short for a phone book.").arg(in.source));
@@ -388,16 +390,15 @@ qint32 load(const Input &in, GroupTree &tree, const QString &databasePath)
         throw BookError(BookError::NotABook, QStringLiteral("\"%1\" is not a phone book (format version %2).").arg(in.source).arg(version));
     }
     tree.clear();
-    if (version == kCurrentVersion)
-        loadCurrent(in, tree, databasePath);
-    else
-        loadOld(in, tree, databasePath);
+    const DatabaseKind found = version == kCurrentVersion ? loadCurrent(in, tree, databasePath) : loadOld(in, tree, databasePath);
+    if (kind)
+        *kind = found;
     return version;
 }
 
 } // namespace
 
-qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, FileStamp *stamp)
+qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, FileStamp *stamp, DatabaseKind *kind)
 {
     // Non-blocking: opening a FIFO must not wait for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -418,12 +419,36 @@ qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, F
         throw BookError(BookError::NotABook, QStringLiteral("\"%1\" is not a regular file.").arg(path));
     if (stamp)
         *stamp = FileStamp::ofDescriptor(fd);
-    return load(FileInput(path, fd, qint64(st.st_size)), tree, databasePath);
+    return load(FileInput(path, fd, qint64(st.st_size)), tree, databasePath, kind);
 }
 
-qint32 Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source)
+qint32 Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source, DatabaseKind *kind)
 {
-    return load(BytesInput(source, bytes), tree, databasePath);
+    return load(BytesInput(source, bytes), tree, databasePath, kind);
+}
+
+DatabaseKind DatabaseKindOf(QByteArrayView head, const QString &source)
+{
+    static const QByteArray sqlite("SQLite format 3\0", 16);
+    // A Jet file's first page: a 4-byte page id, then the format's name; byte 20 tells Jet 3
+    // from Jet 4, which the converter reads alike.
+    static const QByteArray jet("\0\1\0\0Standard Jet DB\0", 20);
+    static const QByteArray ace("\0\1\0\0Standard ACE DB\0", 20);
+    if (head.startsWith(sqlite))
+        return DatabaseKind::SQLite;
+    if (head.startsWith(jet))
+        return DatabaseKind::Jet;
+    // Another engine's database is a book we cannot read; anything else is a damaged one.
+    if (head.startsWith(ace))
+        throw BookError(BookError::UnsupportedDatabase,
+                        QStringLiteral("%1: behind the group tree there is an Access 2007 or later (ACE) database, "
+                                       "which this program cannot read.")
+                            .arg(source));
+    if (head.isEmpty())
+        damaged(QStringLiteral("%1: there is no database behind the group tree.").arg(source));
+    damaged(QStringLiteral("%1: the database behind the group tree is not a database of a kind this program reads "
+                           "(it begins with the bytes %2).")
+                .arg(source, QString::fromLatin1(head.first(std::min<qsizetype>(head.size(), 8)).toByteArray().toHex(' '))));
 }
 
 QByteArray PackArchive(GroupTree &tree, const QString &databasePath)

@@ -18,6 +18,10 @@ class QIODevice;
 //
 // A file is a book of version 5 or above only with the signature; books of version 4 and
 // below have none. Anything else is not a phone book.
+// What kind of database a book carries behind its group tree: ours, or the Jet database of
+// books written by the programs of the original format, which is converted when opened.
+enum class DatabaseKind { SQLite, Jet };
+
 namespace BookFile {
 
 inline constexpr qint32 kCurrentVersion = 5;
@@ -29,17 +33,27 @@ inline const QString kMember = QStringLiteral("data");
 inline constexpr qint64 kMaxMemberSize = qint64(1) << 30;
 inline constexpr qint64 kMaxOldTreeSize = qint64(64) << 20;
 
+// The kind of database whose file begins with these bytes (at least the first 20 when the
+// file has them). Throws BookError, saying what it found: UnsupportedDatabase for another
+// engine's database, Damaged for anything else; source names the book in the message.
+DatabaseKind DatabaseKindOf(QByteArrayView head, const QString &source);
+inline constexpr int kDatabaseProbeSize = 20;
+
 // Reads the book file at path into the group tree (emptied first) and a new working
 // database file at databasePath (which must not exist yet; its folder is private), and
 // returns the format version. Only a regular file is read (a FIFO, a device or a folder
 // is refused without waiting), and the database is written in pieces as it is inflated,
 // never held whole in memory. Throws BookError: NotABook, Damaged, NewerVersion (before
 // anything is written), Unreadable, TempFolder or TempFolderFull; the reason names the
-// file and what is wrong. stamp, when given, receives the stamp of the file that was read.
-qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, FileStamp *stamp = nullptr);
+// file and what is wrong; UnsupportedDatabase for another engine's database. stamp, when
+// given, receives the stamp of the file that was read; kind the kind of the database
+// written to databasePath (a Jet database is written as it stands, for the converter).
+qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, FileStamp *stamp = nullptr,
+            DatabaseKind *kind = nullptr);
 
 // The same from bytes in memory; source names them in messages.
-qint32 Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source);
+qint32 Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source,
+              DatabaseKind *kind = nullptr);
 
 // The archive of a version-5 book in memory: the tree block (SaveGroupTree, which also
 // stores the selected group's position) followed by the database file's bytes.

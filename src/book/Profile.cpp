@@ -1,10 +1,9 @@
 #include "book/Profile.h"
 
 #include "book/BookError.h"
-#include "book/Compact.h"
 #include "book/DataStorage.h"
 #include "book/ProfileView.h"
-#include "book/Upgrade.h"
+#include "book/WorkingCopy.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "platform/ReplaceFile.h"
@@ -90,32 +89,42 @@ bool TProfile::Open(const QString &fileName)
         } catch (const QvError &e) {
             throw BookError(BookError::TempFolder, e.message());
         }
-        Version = BookFile::Load(name, m_tree, WorkingDatabase(), &m_stamp);
+        WorkingCopy::Hooks hooks;
+        hooks.stamp = &m_stamp;
+        hooks.conversionProgress = [this, &name](qint64 done, qint64 total) { m_view.conversionProgress(name, done, total); };
+        WorkingCopy::Opened opened;
+        {
+            struct ProgressEnd
+            {
+                IProfileView &view;
+                ~ProgressEnd() { view.conversionFinished(); }
+            } progressEnd{m_view};
+            opened = WorkingCopy::Open(name, m_tree, WorkingDatabase(), m_settings, hooks);
+        }
+        Version = opened.version;
+        Database = opened.database;
         try {
-            // Compaction gives back free pages; a database without any (every book this
-            // program saved since its last deletion) would only be copied page for page.
-            if (DatabaseHasFreePages(WorkingDatabase()))
-                CompactDatabaseFile(WorkingDatabase());
-            if (Version < BookFile::kCurrentVersion) {
+            if (opened.needsRewrite()) {
                 // The copy comes before anything is written: without it the old book is
-                // never replaced (the upgrade's phone clean-up loses text for good).
+                // never replaced (the upgrade's phone clean-up loses text for good, a
+                // program that reads only Jet cannot read the rewritten book).
                 try {
                     ReplaceFile::copy(name, backup);
                 } catch (const QvError &e) {
                     backupFailure = e.message();
                 }
-                if (backupFailure.isEmpty())
+                const bool jet = opened.database == DatabaseKind::Jet;
+                if (backupFailure.isEmpty() && jet)
+                    m_prompt.message(lang.Format(QStringLiteral("JetBookConverted"), {name, kLineBreak, backup}));
+                else if (backupFailure.isEmpty())
                     m_prompt.message(lang.Format(QStringLiteral("UpdateProfileVersion"),
                                                  {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion), backup}));
+                else if (jet)
+                    m_prompt.error(lang.Format(QStringLiteral("JetBookNoBackup"), {name, kLineBreak, backup}), backupFailure);
                 else
                     m_prompt.error(lang.Format(QStringLiteral("UpdateProfileNoBackup"),
                                                {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion), backup}),
                                    backupFailure);
-                m_storage.OpenDatabase(WorkingDatabase(), true);
-                Upgrade::run(m_storage.connection(), Version);
-                if (Version < 4)
-                    m_settings.PhoneMask = Upgrade::phoneMaskForVersion4(m_settings.PhoneMask);
-                m_storage.CloseDatabase();
             }
             m_storage.OpenDatabase(WorkingDatabase(), false);
             m_view.setTreeCaption(lang.Text(QStringLiteral("BookGroups")));
@@ -148,7 +157,7 @@ bool TProfile::Open(const QString &fileName)
         return false;
     }
 
-    if (Version < BookFile::kCurrentVersion) {
+    if (Version < BookFile::kCurrentVersion || Database == DatabaseKind::Jet) {
         if (!backupFailure.isEmpty()) {
             // Upgraded in the working copy only: the user saves it where they choose.
             m_state = bsModified;

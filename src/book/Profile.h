@@ -36,6 +36,9 @@ public:
     bool IsOpen = false;
     QString FileName;
     qint32 Version = 0;
+    // The kind of database the book held when it was opened (a Jet book is rewritten as
+    // one of ours right after).
+    DatabaseKind Database = DatabaseKind::SQLite;
 
     // The change mark. The book object owns it: opening and saving clear it, the data
     // module's operations set it; the window only shows it.

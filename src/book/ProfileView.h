@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class GroupNode;
 
@@ -27,4 +28,14 @@ public:
     virtual void applyGroupsSmallImages() = 0;
     // Focuses the grid when the window is visible and the grid can take the focus.
     virtual void focusGrid() = 0;
+    // While the Jet database of a book is converted (rows done of total, 0 until known),
+    // called often, also when nothing changed; then once finished (also after an open
+    // without conversion, or a failed one). The window shows progress and keeps painting.
+    virtual void conversionProgress(const QString &book, qint64 done, qint64 total)
+    {
+        Q_UNUSED(book);
+        Q_UNUSED(done);
+        Q_UNUSED(total);
+    }
+    virtual void conversionFinished() {}
 };

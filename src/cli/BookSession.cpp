@@ -2,7 +2,7 @@
 
 #include "book/BookError.h"
 #include "book/BookFile.h"
-#include "book/Upgrade.h"
+#include "book/WorkingCopy.h"
 #include "platform/Error.h"
 #include "platform/ReplaceFile.h"
 
@@ -31,13 +31,8 @@ void BookSession::open(const QString &path)
 {
     const QString db = m_temp.filePath(QStringLiteral("phonedata.mdb"));
     try {
-        m_version = BookFile::Load(path, m_tree, db);
+        m_opened = WorkingCopy::Open(path, m_tree, db, m_settings);
         try {
-            if (m_version < BookFile::kCurrentVersion) {
-                m_storage.OpenDatabase(db, true);
-                Upgrade::run(m_storage.connection(), m_version);
-                m_storage.CloseDatabase();
-            }
             m_storage.OpenDatabase(db, false);
         } catch (...) {
             throw BookError::fromCurrentException();
@@ -50,7 +45,7 @@ void BookSession::open(const QString &path)
 
 void BookSession::save(const QString &path)
 {
-    if (m_version < BookFile::kCurrentVersion) {
+    if (m_opened.needsRewrite()) {
         const QString backup = path + QStringLiteral(".backup");
         try {
             ReplaceFile::copy(path, backup); // an older backup stays until the new one is complete

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/DataStorage.h"
+#include "book/WorkingCopy.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
@@ -16,8 +17,9 @@ public:
     void error(const QString &text, const QString &detail = {}) override;
 };
 
-// A book unpacked into a private temporary folder (an old book is upgraded there). The
-// data module works on it without a grid. It is written back only when save() is asked.
+// A book unpacked into a private temporary folder (an old book is upgraded there, a Jet
+// database converted). The data module works on it without a grid. It is written back
+// only when save() is asked.
 class BookSession
 {
 public:
@@ -28,11 +30,13 @@ public:
 
     // Writes the book as the program saves it (group states, then the tree block and the
     // database through the atomic write); the tree's selected group is stored as the one
-    // the book opens on. A book of an older format is first copied to path + ".backup".
+    // the book opens on. A book of an older format or with a Jet database is first copied
+    // to path + ".backup".
     // Throws QvError.
     void save(const QString &path);
 
-    qint32 version() const { return m_version; }
+    qint32 version() const { return m_opened.version; }
+    DatabaseKind database() const { return m_opened.database; }
     GroupTree &tree() { return m_tree; }
     TDataStorage &storage() { return m_storage; }
     TSettings &settings() { return m_settings; }
@@ -43,5 +47,5 @@ private:
     GroupTree m_tree;
     StderrPrompt m_prompt;
     TDataStorage m_storage{m_settings, m_tree, m_prompt};
-    qint32 m_version = 0;
+    WorkingCopy::Opened m_opened;
 };

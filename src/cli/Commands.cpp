@@ -78,7 +78,7 @@ const QList<Command> &commands()
         {QStringLiteral("new"), QStringLiteral("BOOK [--group NAME]"),
          QStringLiteral("create an empty book with one group (id 1)"), runNew},
         {QStringLiteral("info"), QStringLiteral("BOOK"),
-         QStringLiteral("format version and the numbers of groups, contacts and data rows"), runInfo},
+         QStringLiteral("format version, the kind of database (SQLite or Jet 4) and the numbers of groups, contacts and data rows"), runInfo},
         {QStringLiteral("tree"), QStringLiteral("BOOK"), QStringLiteral("the group tree: id, tab, indented name"), runTree},
         {QStringLiteral("export"), QStringLiteral("BOOK --format txt|csv|htm|rtf|xls|vcf [--group ID] [--underlying] "
                                                   "[--vcard-version 3.0|4.0] -o FILE"),
@@ -126,6 +126,7 @@ int runInfo(const QStringList &args)
     session.open(Arguments(args, {}, {}).book());
     Connection &c = session.storage().connection();
     out() << "format version\t" << session.version() << "\n"
+          << "database\t" << WorkingCopy::DatabaseName(session.database()) << "\n"
           << "groups\t" << session.tree().groupCount() << "\n"
           << "contacts\t" << count(c, QStringLiteral("subscribers")) << "\n"
           << "data rows\t" << count(c, QStringLiteral("data")) << "\n";

@@ -66,7 +66,7 @@ TEST_F(CliTest, InfoAndTree)
     const QString path = sample();
     const CliRun info = cli({QStringLiteral("info"), path});
     ASSERT_EQ(info.code, 0) << info.err.toStdString();
-    EXPECT_EQ(info.out, QStringLiteral("format version\t5\ngroups\t3\ncontacts\t3\ndata rows\t5\n"));
+    EXPECT_EQ(info.out, QStringLiteral("format version\t5\ndatabase\tSQLite\ngroups\t3\ncontacts\t3\ndata rows\t5\n"));
     const CliRun tree = cli({QStringLiteral("tree"), path});
     ASSERT_EQ(tree.code, 0) << tree.err.toStdString();
     EXPECT_EQ(tree.out, QStringLiteral("1\tFriends\n2\t  School\n3\tWork\n"));

@@ -29,6 +29,7 @@
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
 
+#include <QProgressDialog>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -444,6 +445,10 @@ bool TfrmMainQVPhonebookWindow::event(QEvent *event)
 
 void TfrmMainQVPhonebookWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_conversion) { // a book is being opened: closing now would pull it from under the open
+        event->ignore();
+        return;
+    }
     bool closed = false;
     guarded(Failures::BookNotClosed, {bookName()}, [&] { closed = m_profile->Close(); });
     if (!closed) {

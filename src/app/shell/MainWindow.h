@@ -19,6 +19,7 @@ class IPrompt;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class QSplitter;
 class QToolBar;
 class TAboutBox;
@@ -126,6 +127,8 @@ public:
     void selectGroup(GroupNode *group) override;
     void applyGroupsSmallImages() override;
     void focusGrid() override;
+    void conversionProgress(const QString &book, qint64 done, qint64 total) override;
+    void conversionFinished() override;
 
 protected:
     bool event(QEvent *event) override;
@@ -153,6 +156,8 @@ private:
     std::unique_ptr<UserStore> m_userStore;
     std::optional<TSettings::Environment> m_environment;
     std::unique_ptr<TProfile> m_profile;
+    // Shown while a book's Jet database is converted; the window is not closed meanwhile.
+    std::unique_ptr<QProgressDialog> m_conversion;
     std::unique_ptr<TRecentList> m_recent;
     CommandRegistry m_commands;
     std::vector<WindowFeature *> m_features; // children of the window

@@ -11,7 +11,13 @@
 #include "book/Profile.h"
 #include "settings/Settings.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <climits>
 
 // --- IProfileView ----------------------------------------------------------------
 
@@ -64,6 +70,37 @@ void TfrmMainQVPhonebookWindow::focusGrid()
 {
     if (isVisible() && m_grid->isEnabled())
         m_grid->setFocus();
+}
+
+void TfrmMainQVPhonebookWindow::conversionProgress(const QString &book, qint64 done, qint64 total)
+{
+    if (!m_conversion) {
+        m_conversion = std::make_unique<QProgressDialog>(this);
+        m_conversion->setWindowTitle(TProfile::ApplicationTitle);
+        m_conversion->setLabelText(m_settings.Language.Format(QStringLiteral("ConvertingJetBook"), {QFileInfo(book).fileName()}));
+        // The converter cannot be stopped half way with anything gained; it has limits.
+        m_conversion->setCancelButton(nullptr);
+        m_conversion->setWindowModality(Qt::WindowModal);
+        m_conversion->setMinimumDuration(300);
+        m_conversion->setAutoClose(false);
+        m_conversion->setAutoReset(false);
+        m_conversion->setRange(0, 0);
+        m_conversion->setValue(0);
+    }
+    // Rows as thousands keep the bar's int range for any book.
+    const int max = int(std::min<qint64>(total / 1000 + 1, INT_MAX));
+    if (total > 0 && m_conversion->maximum() != max)
+        m_conversion->setRange(0, max);
+    if (total > 0)
+        m_conversion->setValue(int(std::min<qint64>(done / 1000, max)));
+    // The window paints and the progress window moves while the child works; user input
+    // goes nowhere but the modal progress window.
+    QCoreApplication::processEvents();
+}
+
+void TfrmMainQVPhonebookWindow::conversionFinished()
+{
+    m_conversion.reset();
 }
 
 // --- State ------------------------------------------------------------------------

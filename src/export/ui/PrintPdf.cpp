@@ -8,7 +8,7 @@
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Upgrade.h"
+#include "book/WorkingCopy.h"
 #include "export/ui/ContactGridPictures.h"
 #include "export/ui/GridPrinter.h"
 #include "export/ui/PrintPreview.h"
@@ -137,17 +137,10 @@ void PrintBook(TSettings &settings, const QString &book, const QString &output, 
     // the book file is only read.
     const QString db = temp.filePath(QStringLiteral("phonedata.mdb"));
     GroupTree tree;
-    qint32 version = 0;
     try {
-        version = BookFile::Load(book, tree, db);
+        WorkingCopy::Open(book, tree, db, settings);
     } catch (const BookError &e) {
         throw QvError(BookErrorText(settings.Language, e, book, settings.TempFolder) + QLatin1Char('\n') + e.message());
-    }
-    if (version < BookFile::kCurrentVersion) {
-        Connection connection;
-        connection.open(ConnectionString::forFile(db, settings.BookPassword));
-        connection.checkIntegrity();
-        Upgrade::run(connection, version);
     }
 
     GroupNode *group = groupId >= 0 ? tree.FindGroupNode(groupId) : tree.groupAtTag();
