@@ -2,6 +2,7 @@
 # package (`make package`). The build folder itself stays a portable installation.
 #
 #   bin/                              qvphonebook, qvphonebook-cli
+#   libexec/qvphonebook/              qvphonebook-convert-jet, which the programs run on Jet databases
 #   share/qvphonebook/                languages, graphics, help, phonemasks.txt, phonebook.package
 #   share/applications, metainfo      the desktop entry and its AppStream description
 #   share/mime/packages               the ".book" file type (name and signature)
@@ -73,6 +74,8 @@ add_custom_target(qv_packaging_files ALL DEPENDS ${qv_packaging_outputs})
 # --- what `cmake --install` puts where ----------------------------------------------
 
 install(TARGETS qvphonebook qvphonebook-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Not a command of its own: the programs look for it beside themselves, then here.
+install(TARGETS qvphonebook-convert-jet RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/qvphonebook)
 
 install(DIRECTORY ${QV_DATA_SOURCE_DIR}/languages/ DESTINATION ${QV_INSTALL_DATADIR}/languages
         FILES_MATCHING PATTERN "*.lng")
@@ -108,7 +111,8 @@ set(CPACK_PACKAGE_DESCRIPTION "Quorvel Software Phonebook keeps contacts in a tr
 each with any number of phones, postal addresses, e-mail and web
 addresses and ICQ numbers. A whole book is one .book file. Contacts
 can be searched, exported (text, CSV, HTML, RTF, Excel) and printed;
-qvphonebook-cli works on book files from scripts.")
+qvphonebook-cli works on book files from scripts. Books whose database
+is in the Jet format of older programs are converted when opened.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

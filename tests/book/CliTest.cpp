@@ -72,6 +72,68 @@ TEST_F(CliTest, InfoAndTree)
     EXPECT_EQ(tree.out, QStringLiteral("1\tFriends\n2\t  School\n3\tWork\n"));
 }
 
+// Books with a Jet database, from an independent Jet writer: every reading command works
+// on a converted copy and leaves the file as it is; import rewrites the book in our format
+// after keeping the original as the backup.
+TEST_F(CliTest, JetBooksAreReadFromAConvertedCopyAndImportKeepsTheOriginal)
+{
+    struct Case
+    {
+        int version;
+        const char *info; // contacts and data rows: the writer's lists without the deleted ones
+        const char *cyrillic, *cyrillicLine; // a search text and the line of its contact
+        const char *chinese;                 // a name with Chinese characters
+        const char *inTeamA;                 // a contact of group 4
+        const char *deleted;                 // the name of the deleted contact 49
+    };
+    const Case cases[] = {
+        {3, "format version\t3\ndatabase\tJet 4\ngroups\t6\ncontacts\t79\ndata rows\t158\n", "Татьяна 24",
+         "\t23\tIvanova, Татьяна 24\tName\t", "Смирнова, 王芳", "Ivanova, Татьяна 24", "van der Berg, Юрий 50"},
+        {4, "format version\t4\ndatabase\tJet 4\ngroups\t6\ncontacts\t118\ndata rows\t254\n", "кузнецов, ирина",
+         "\t12\tКузнецов, Ирина\tName\t", "Кузнецов, 王芳", "O'Brien, Сергей", "García, Юрий 50"},
+        {5, "format version\t5\ndatabase\tJet 4\ngroups\t6\ncontacts\t294\ndata rows\t589\n", "Schmidt, Ирина",
+         "\t0\tSchmidt, Ирина\tName\t", "Petrov, 王芳", "García, Greta", "Ivanova, Татьяна 50"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        const QString book = dir.file(QStringLiteral("jet%1.book").arg(c.version));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_DATA_SOURCE_DIR "/../tests/data/jet/jet%1.book").arg(c.version), book));
+        QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray original = TestDir::read(book);
+
+        const CliRun info = cli({QStringLiteral("info"), book});
+        ASSERT_EQ(info.code, 0) << info.err.toStdString();
+        EXPECT_EQ(info.out, QString::fromUtf8(c.info));
+        const CliRun tree = cli({QStringLiteral("tree"), book});
+        EXPECT_EQ(tree.out, QStringLiteral("1\tFamily\n2\t  Cousins\n3\tWork\n4\t  Team A\n5\t  Team B\n6\tClubs\n"));
+        // A Cyrillic and a Chinese name as the find dialog finds them (letter case by the
+        // locale); the deleted contact is not found.
+        const CliRun cyrillic = cli({QStringLiteral("find"), book, QString::fromUtf8(c.cyrillic)});
+        EXPECT_EQ(cyrillic.code, 0) << cyrillic.err.toStdString();
+        EXPECT_TRUE(cyrillic.out.contains(QString::fromUtf8(c.cyrillicLine))) << cyrillic.out.toStdString();
+        const CliRun chinese = cli({QStringLiteral("find"), book, QString::fromUtf8(c.chinese)});
+        EXPECT_EQ(chinese.code, 0) << chinese.err.toStdString();
+        EXPECT_TRUE(chinese.out.contains(QString::fromUtf8(c.chinese))) << chinese.out.toStdString();
+        EXPECT_EQ(cli({QStringLiteral("find"), book, QString::fromUtf8(c.deleted)}).code, 1);
+        const QString csv = dir.file(QStringLiteral("out.csv"));
+        const CliRun exported = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
+                                     QStringLiteral("--group"), QStringLiteral("4"), QStringLiteral("-o"), csv});
+        ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(TestDir::read(csv)).contains(QString::fromUtf8(c.inTeamA)));
+        EXPECT_EQ(TestDir::read(book), original);
+        EXPECT_FALSE(QFileInfo::exists(book + QStringLiteral(".backup")));
+
+        const QString card = dir.write(QStringLiteral("new.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Neu Kontakt\r\n"
+                                                                   "N:Kontakt;Neu;;;\r\nTEL:5551234\r\nEND:VCARD\r\n");
+        const CliRun imported = cli({QStringLiteral("import"), book, card, QStringLiteral("--group"), QStringLiteral("6")});
+        ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+        EXPECT_EQ(TestDir::read(book + QStringLiteral(".backup")), original);
+        const CliRun after = cli({QStringLiteral("info"), book});
+        EXPECT_TRUE(after.out.startsWith(QStringLiteral("format version\t5\ndatabase\tSQLite\n"))) << after.out.toStdString();
+        EXPECT_EQ(cli({QStringLiteral("find"), book, QStringLiteral("Neu Kontakt")}).code, 0);
+    }
+}
+
 TEST_F(CliTest, ListShowsTheGridsRowsOfAGroup)
 {
     const QString path = sample();

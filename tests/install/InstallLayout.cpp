@@ -9,6 +9,7 @@ QStringList expectedFiles()
     QStringList files = {
         QStringLiteral("bin/qvphonebook"),
         QStringLiteral("bin/qvphonebook-cli"),
+        QStringLiteral("libexec/qvphonebook/qvphonebook-convert-jet"),
         QStringLiteral("share/qvphonebook/languages/english.lng"),
         QStringLiteral("share/qvphonebook/languages/german.lng"),
         QStringLiteral("share/qvphonebook/graphics/phonebookpro.gif"),

@@ -97,9 +97,9 @@ TEST_F(InstallTest, LayoutHoldsEveryFileAndNothingOfABuildOrAUser)
     for (const QString &file : expectedFiles())
         EXPECT_TRUE(QFileInfo(installed(file)).isFile()) << "missing: " << qPrintable(file);
 
-    // Only bin/ and share/ under the prefix, nothing a portable or used installation has.
+    // Only bin/, libexec/ and share/ under the prefix, nothing a portable or used installation has.
     EXPECT_EQ(QDir(prefix()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList({QStringLiteral("bin"), QStringLiteral("share")}));
+              QStringList({QStringLiteral("bin"), QStringLiteral("libexec"), QStringLiteral("share")}));
     EXPECT_EQ(QDir(s_root->file(QStringLiteral("dest"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("usr")});
     const QStringList forbidden = forbiddenNames();
@@ -110,7 +110,7 @@ TEST_F(InstallTest, LayoutHoldsEveryFileAndNothingOfABuildOrAUser)
         EXPECT_FALSE(it.fileName().endsWith(QStringLiteral(".mru.txt"))) << qPrintable(it.filePath());
     }
 
-    for (const char *program : {"bin/qvphonebook", "bin/qvphonebook-cli"})
+    for (const char *program : {"bin/qvphonebook", "bin/qvphonebook-cli", "libexec/qvphonebook/qvphonebook-convert-jet"})
         EXPECT_TRUE(QFileInfo(installed(QLatin1String(program))).isExecutable()) << program;
 
     // Each PNG icon is drawn at the size its folder names.
@@ -214,6 +214,12 @@ TEST_F(InstallTest, InstalledProgramsKeepTheirFilesInTheHomeAndLeaveThePrefixAlo
                                 env, home);
     ASSERT_EQ(exported.exitCode, 0) << qPrintable(exported.describe());
     EXPECT_TRUE(TestDir::read(csv).contains("Postal address|Address")) << "no language file: " << TestDir::read(csv).constData();
+    // A book with a Jet database: the installed tool finds the installed converter.
+    const QString jet = user.file(QStringLiteral("jet5.book"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/jet/jet5.book"), jet));
+    const Result info = run(cli, {QStringLiteral("info"), jet}, env, home);
+    ASSERT_EQ(info.exitCode, 0) << qPrintable(info.describe());
+    EXPECT_TRUE(info.out.contains("database\tJet 4\n")) << info.out.constData();
 
     // The window: started with the book, ended the way the session ends it.
     QProcess window;

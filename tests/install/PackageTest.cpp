@@ -74,7 +74,7 @@ TEST_F(PackageTest, ControlDataNamesTheLibrariesItNeedsAndNoScripts)
     for (const QString &d : depends)
         names << d.section(u' ', 0, 0);
     for (const char *needed : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libsqlite3-0",
-                               "libzip4", "qt6-qpa-plugins"})
+                               "libzip4", "libmdb3", "qt6-qpa-plugins"})
         EXPECT_TRUE(names.contains(QLatin1String(needed))) << needed << " in " << qPrintable(depends.join(u','));
     for (const QString &name : names)
         EXPECT_FALSE(name.endsWith(QStringLiteral("-dev"))) << qPrintable(name);
@@ -162,6 +162,13 @@ TEST_F(PackageTest, InstallsStartsAndRemovesWithDpkg)
     EXPECT_TRUE(QFileInfo(QStringLiteral("/usr/share/qvphonebook/languages/english.lng")).isFile());
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "the tool wrote into the home";
+    // A book with a Jet database, read through the installed converter.
+    TestDir books;
+    const QString jet = books.file(QStringLiteral("jet4.book"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/jet/jet4.book"), jet));
+    const Result info = run(QStringLiteral("/usr/bin/qvphonebook-cli"), {QStringLiteral("info"), jet}, env, home.path());
+    ASSERT_EQ(info.exitCode, 0) << qPrintable(info.describe());
+    EXPECT_TRUE(info.out.contains("database\tJet 4\n")) << info.out.constData();
 
     const Result removed = removal.remove();
     EXPECT_EQ(removed.exitCode, 0) << qPrintable(removed.describe());

@@ -17,8 +17,9 @@ foreach(kind install package)
   target_compile_definitions(test_${kind} PRIVATE
     QV_CMAKE_COMMAND="${CMAKE_COMMAND}"
     QV_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
-    QV_PROJECT_VERSION="${PROJECT_VERSION}")
-  add_dependencies(test_${kind} qvphonebook qvphonebook-cli qv_packaging_files qv_portable_marker)
+    QV_PROJECT_VERSION="${PROJECT_VERSION}"
+    QV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  add_dependencies(test_${kind} qvphonebook qvphonebook-cli qvphonebook-convert-jet qv_packaging_files qv_portable_marker)
   add_test(NAME ${kind} COMMAND test_${kind})
   set_tests_properties(${kind} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${kind} TIMEOUT 600)
 endforeach()

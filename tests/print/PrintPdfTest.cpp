@@ -175,6 +175,29 @@ TEST_F(PrintPdfTest, UnderlyingGroupsAndTheBooksOwnGroup)
     EXPECT_TRUE(Pdf::text(output).contains(QLatin1String("Contents of group 'Friends'")));
 }
 
+// A book with a Jet database (written by an independent Jet writer): printed from a
+// converted copy made by the converter beside the program; the book stays as it is.
+TEST_F(PrintPdfTest, AJetBookPrintsFromAConvertedCopyAndStaysAsItIs)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_BUILD_DIR "/qvphonebook-convert-jet"), m_program + QStringLiteral("/qvphonebook-convert-jet")));
+    book = dir.file(QStringLiteral("jet3.book"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_DATA_SOURCE_DIR "/../tests/data/jet/jet3.book"), book));
+    const QByteArray before = TestDir::read(book);
+    const QStringList folderBefore = filesIn(dir.path() + QStringLiteral("/"));
+
+    const Result r = print({QStringLiteral("--group"), QStringLiteral("4")});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.errors);
+    const QString text = Pdf::text(output);
+    // Contacts of group 4 in the writer's list, a phone cleaned of the old mask's literals
+    // and shown through the current mask.
+    for (const char *expected : {"Schmidt, Dmitri 25", "Попов, Anna 39", "张, Сергей 43", "(367)002-7118", "Contents of group 'Team A'"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(text);
+    EXPECT_EQ(TestDir::read(book), before);
+    QStringList folderAfter = filesIn(dir.path() + QStringLiteral("/"));
+    folderAfter.removeAll(QStringLiteral("out.pdf"));
+    EXPECT_EQ(folderAfter, folderBefore) << "no backup, no rewrite";
+}
+
 TEST_F(PrintPdfTest, AnOldBookIsUpgradedOnlyInTheTemporaryCopy)
 {
     const QString scratch = dir.file(QStringLiteral("old.mdb"));

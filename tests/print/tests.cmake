@@ -14,3 +14,6 @@ if(print_test_srcs)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
+if(TARGET test_print AND TARGET qvphonebook-convert-jet)
+  add_dependencies(test_print qvphonebook-convert-jet)
+endif()
