@@ -580,6 +580,18 @@ private:
         return m_mdb->pg_buf + col->cur_value_start;
     }
 
+    // What the 12-byte head of a memo in its row says the text's stored bytes are (the text
+    // itself follows the head in the row, or lies on pages of its own).
+    uint64_t memoStoredSize(size_t i) const
+    {
+        const MdbColumn *col = m_table.columns[i].mdb;
+        const long pageSize = std::min<long>(m_mdb->fmt->pg_size, sizeof m_mdb->pg_buf);
+        if (col->cur_value_len < 12 || col->cur_value_start < 0 || col->cur_value_start + 12L > pageSize)
+            throw Refusal("a value in column " + shown(m_table.columns[i].name) + " of table "
+                          + shown(m_table.name) + " is damaged");
+        return littleEndian(m_mdb->pg_buf + col->cur_value_start, 4) & 0x3fffffff;
+    }
+
     void bindValue(sqlite3_stmt *st, int param, size_t i)
     {
         const Column &c = m_table.columns[i];
@@ -663,7 +675,14 @@ private:
         }
         default: { // Text, Memo and Decimal, as libmdb writes them
             const char *s = text(i);
-            sqlite3_bind_text(st, param, s, int(std::strlen(s)), SQLITE_TRANSIENT);
+            const size_t length = std::strlen(s);
+            // The row holds a memo's stored size; where its pages are not where the row says,
+            // libmdb gives less or nothing without a word. Stored as UTF-16 or compressed, a
+            // text of n characters takes at most 2n + 2 bytes and at least n in UTF-8.
+            if (c.type == MDB_MEMO && 2 * length + 2 < memoStoredSize(i))
+                throw Refusal("the long text in column " + shown(c.name) + " of table " + shown(m_table.name)
+                              + " cannot be read: the file is damaged");
+            sqlite3_bind_text(st, param, s, int(length), SQLITE_TRANSIENT);
             break;
         }
         }

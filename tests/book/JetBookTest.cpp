@@ -3,6 +3,7 @@
 // when opening, editing and saving them, and what happens when the converter fails.
 #include "BookFakes.h"
 
+#include "book/BookArchive.h"
 #include "book/BookError.h"
 #include "book/JetConversion.h"
 #include "platform/WorkFolder.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QtEndian>
 
 
 namespace {
@@ -216,6 +218,116 @@ TEST(JetConversionTest, EveryWayTheConverterCanFailIsAPlainErrorAndLeavesNothing
         EXPECT_FALSE(QFileInfo::exists(out));
     }
     JetConversion::setProgram(QStringLiteral(QV_BUILD_DIR "/qvphonebook-convert-jet"));
+}
+
+
+// ---- Jet files broken as a damaged or hostile file is -------------------------------------
+
+QByteArray utf16(const char *ascii)
+{
+    QByteArray out;
+    for (const char *c = ascii; *c; ++c)
+        out.append(*c).append('\0');
+    return out;
+}
+
+// Where a name is stored (Jet 4 keeps names in UTF-16): one place only.
+qsizetype storedAt(const QByteArray &jet, const char *name)
+{
+    const qsizetype at = jet.indexOf(utf16(name));
+    EXPECT_GE(at, 0) << name;
+    EXPECT_EQ(jet.indexOf(utf16(name), at + 1), -1) << name << " is stored twice";
+    return std::max<qsizetype>(at, 0);
+}
+
+constexpr qsizetype kPage = 4096;
+
+// The page that defines the table holding a column of that name.
+qsizetype definitionPageOf(const QByteArray &jet, const char *column)
+{
+    const qsizetype page = storedAt(jet, column) / kPage * kPage;
+    EXPECT_EQ(jet[page], 2) << "not a table definition page";
+    return page;
+}
+
+bool isLongValuePage(const QByteArray &jet, qint64 page)
+{
+    return page > 0 && (page + 1) * kPage <= jet.size() && jet[page * kPage] == 1 && jet.mid(page * kPage + 4, 4) == "LVAL";
+}
+
+// The book around a Jet database: jet5.book's header, group tree and archive, with the
+// database given.
+QByteArray bookWith(const QByteArray &jet)
+{
+    const QByteArray book = TestDir::read(kJetData + QStringLiteral("jet5.book"));
+    const QByteArray member = BookArchive::Extract(book.mid(BookFile::kHeaderSize), BookFile::kMember);
+    const qsizetype at = member.indexOf(QByteArray("\0\1\0\0Standard Jet DB\0", 20));
+    EXPECT_GT(at, 0);
+    return book.left(BookFile::kHeaderSize) + BookArchive::Create(BookFile::kMember, member.left(at) + jet);
+}
+
+TEST(JetBookTest, BrokenJetDatabasesAreRefusedWithAPlainErrorAndLeaveTheBookAlone)
+{
+    const QByteArray good = TestDir::read(kJetData + QStringLiteral("v5.mdb"));
+    ASSERT_EQ(good.size() % kPage, 0);
+
+    QByteArray outOfRange = good; // every data page of table data names a table page beyond the file
+    const qint32 dataPage = qint32(definitionPageOf(good, "isMain") / kPage);
+    for (qsizetype p = 0; p < good.size(); p += kPage)
+        if (good[p] == 1 && qFromLittleEndian<qint32>(good.constData() + p + 4) == dataPage)
+            qToLittleEndian<qint32>(0x00FFFFFF, outOfRange.data() + p + 4);
+    QByteArray missingTable = good;
+    missingTable.replace(storedAt(good, "groups"), 12, utf16("groupz"));
+    QByteArray wrongType = good; // the names of a Yes/No and a Text column swapped
+    const qsizetype yesNo = storedAt(good, "aActive"), text = storedAt(good, "address");
+    wrongType.replace(yesNo, 14, utf16("address"));
+    wrongType.replace(text, 14, utf16("aActive"));
+    QByteArray hugeCount = good; // the row count in the definition of table subscribers
+    qToLittleEndian<qint32>(0x7FFFFFFF, hugeCount.data() + definitionPageOf(good, "expand_value") + 16);
+    // A memo on pages of its own (6,014 characters, 12,028 bytes): its row's pointer to them
+    // sent past the end of the file.
+    QByteArray memoOutside = good;
+    qsizetype memo = -1;
+    for (qsizetype at = good.indexOf(QByteArray("\xfc\x2e\0\0", 4)); at >= 0 && memo < 0; at = good.indexOf(QByteArray("\xfc\x2e\0\0", 4), at + 1))
+        if (isLongValuePage(good, qFromLittleEndian<quint32>(good.constData() + at + 4) >> 8))
+            memo = at;
+    ASSERT_GT(memo, 0);
+    qToLittleEndian<quint32>(0xFFFFFF00u, memoOutside.data() + memo + 4);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray jet;
+        const char *reason; // a piece of the detail
+    };
+    const QList<Case> cases = {
+        {"cut short inside a page", good.left(good.size() / 2 + 100), "incomplete"},
+        {"cut short at a page", good.left(40 * kPage), "cannot be converted"},
+        {"page numbers out of range", outOfRange, "damaged"},
+        {"a table missing", missingTable, "no table \"groups\""},
+        {"a column of the wrong type", wrongType, "is Yes/No where Text or Memo is expected"},
+        {"a huge declared row count", hugeCount, "of the 2147483647 rows"},
+        {"a memo pointing outside the file", memoOutside, "the long text in column \"note\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BookWorld w;
+        const QByteArray bytes = bookWith(c.jet);
+        const QString path = w.dir.write(QStringLiteral("broken.book"), bytes);
+        EXPECT_FALSE(w.profile.Open(path));
+        ASSERT_EQ(w.prompt.errors.size(), 1) << w.prompt.shown().join(u'\n').toStdString();
+        EXPECT_EQ(w.prompt.errors[0], BookErrorText(w.settings.Language, BookError(BookError::ConversionFailed, {}), path,
+                                                    w.settings.TempFolder));
+        EXPECT_TRUE(w.prompt.details[0].startsWith(path + QStringLiteral(": the Jet database cannot be converted: ")))
+            << w.prompt.details[0].toStdString();
+        EXPECT_TRUE(w.prompt.details[0].contains(QLatin1String(c.reason))) << w.prompt.details[0].toStdString();
+        EXPECT_TRUE(w.prompt.messages.isEmpty());
+        EXPECT_FALSE(w.profile.IsOpen);
+        EXPECT_TRUE(w.tree.isEmpty());
+        EXPECT_TRUE(workingFolders(w.settings).isEmpty());
+        EXPECT_EQ(TestDir::read(path), bytes);
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".backup")));
+    }
 }
 
 } // namespace
