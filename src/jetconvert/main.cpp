@@ -81,17 +81,6 @@ void createOutput(const char *path)
     ::close(fd);
 }
 
-// SQLite wrote without syncing; the parent takes exit 0 as "OUT is there".
-void syncOutput(const char *path)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        throw Refusal("the output file cannot be written to disk");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,7 +110,8 @@ int main(int argc, char **argv)
     try {
         createOutput(argv[2]);
         convertJet(argv[1], argv[2], progress);
-        syncOutput(argv[2]);
+        // Not synced to disk: the output is a working copy, which a crash loses anyway; the
+        // parent reads it from the page cache.
         return 0;
     } catch (const Refusal &refusal) {
         message = refusal.what();

@@ -95,3 +95,9 @@ qv_fuzz_target(Book 12 -max_len=65536)
 qv_fuzz_target(Paste 12 -max_len=4096)
 qv_fuzz_target(Ini 12 -max_len=8192)
 qv_fuzz_target(Format 12 -max_len=1024)
+# The converter runs as a child process: the target needs it built, and its inputs are as
+# large as the smallest real Jet files.
+qv_fuzz_target(Jet 12 -max_len=262144)
+if(TARGET qvphonebook-convert-jet)
+  add_dependencies(fuzz_jet qvphonebook-convert-jet)
+endif()
