@@ -40,7 +40,10 @@ Opened Open(const QString &path, GroupTree &tree, const QString &databasePath, T
         if (upgrade || opened.database == DatabaseKind::Jet) {
             Connection connection;
             connection.openFile(databasePath, settings.BookPassword);
-            connection.checkIntegrity();
+            // A book's own database is outside input; one the converter has just written is
+            // checked when the data module opens it.
+            if (opened.database == DatabaseKind::SQLite)
+                connection.checkIntegrity();
             if (upgrade)
                 Upgrade::run(connection, opened.version);
             else

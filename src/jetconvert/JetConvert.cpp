@@ -539,10 +539,28 @@ private:
             v[0] = '\0';
         }
         mdb_set_bind_size(m_mdb, size);
+        // Numbers and dates are read from their stored bytes: libmdb would only format them.
         for (size_t i = 0; i < values.size(); ++i)
-            mdb_bind_column(m_table.def.get(), int(i + 1), values[i].get(), &m_lengths[i]);
+            if (!readFromStoredBytes(m_table.columns[i].type))
+                mdb_bind_column(m_table.def.get(), int(i + 1), values[i].get(), &m_lengths[i]);
         m_values.swap(values);
         m_bindSize = size;
+    }
+
+    static bool readFromStoredBytes(int type)
+    {
+        switch (type) {
+        case MDB_BYTE:
+        case MDB_INT:
+        case MDB_LONGINT:
+        case MDB_MONEY:
+        case MDB_FLOAT:
+        case MDB_DOUBLE:
+        case MDB_DATETIME:
+            return true;
+        default:
+            return false;
+        }
     }
 
     // libmdb marks Null (and, for Text, the empty string) by a value of no place and no length.
@@ -682,7 +700,8 @@ private:
             if (c.type == MDB_MEMO && 2 * length + 2 < memoStoredSize(i))
                 throw Refusal("the long text in column " + shown(c.name) + " of table " + shown(m_table.name)
                               + " cannot be read: the file is damaged");
-            sqlite3_bind_text(st, param, s, int(length), SQLITE_TRANSIENT);
+            // The buffer stays as it is until the row is written and the bindings cleared.
+            sqlite3_bind_text(st, param, s, int(length), SQLITE_STATIC);
             break;
         }
         }
