@@ -77,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             std::abort();
         f.write(reinterpret_cast<const char *>(data), qint64(size));
+        // Whole pages: the converter refuses a file of part of a page before libmdb sees it,
+        // and it is libmdb the inputs are for.
+        if (size % 4096)
+            f.write(QByteArray(qsizetype(4096 - size % 4096), '\0'));
     }
     // Small limits: a real book of this size converts in a fraction of them.
     JetConversion::Limits limits;
