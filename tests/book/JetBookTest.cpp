@@ -181,22 +181,18 @@ TEST(JetConversionTest, EveryWayTheConverterCanFailIsAPlainErrorAndLeavesNothing
     TestDir dir;
     const QString jet = dir.write(QStringLiteral("in.jet"), QByteArray("\0\1\0\0Standard Jet DB\0", 20));
     const QString out = dir.file(QStringLiteral("out.db"));
-    JetConversion::Limits small;
-    small.memoryBytes = qint64(256) << 20;
-    small.cpuSeconds = 1;
-    small.outputBytes = qint64(1) << 20;
-    small.wallSeconds = 3;
     struct Case
     {
         const char *name;
         const char *script; // $1 the Jet file, $2 the output
         const char *reason;
+        int wallSeconds = 60; // the others end long before: a loaded machine must not decide
     };
     const Case cases[] = {
         {"refusal", "echo 'half a row' > \"$2\"; echo 'the table \"data\" is odd.' >&2; exit 2", "the table \"data\" is odd."},
         {"crash", "echo x > \"$2\"; kill -SEGV $$", "Segmentation fault"},
         {"endless work", "while :; do :; done", "processor time"},
-        {"waiting for ever", "exec sleep 60", "longer than 3 seconds"},
+        {"waiting for ever", "exec sleep 60", "longer than 2 seconds", 2},
         {"writing without end", "exec head -c 5000000 /dev/zero > \"$2\"", "wrote more than 1 MB"},
         {"more memory than allowed", "python3 -c 'bytearray(1 << 30)' 2>&1 | tail -n 1 >&2; exit 3", "code 3: MemoryError"},
         {"no output at all", "exit 0", "the converter ended with the code 0"},
@@ -206,6 +202,11 @@ TEST(JetConversionTest, EveryWayTheConverterCanFailIsAPlainErrorAndLeavesNothing
         const QString script = dir.write(QStringLiteral("convert.sh"), QByteArray("#!/bin/sh\n") + c.script + '\n');
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         JetConversion::setProgram(script);
+        JetConversion::Limits small;
+        small.memoryBytes = qint64(256) << 20;
+        small.cpuSeconds = 1;
+        small.outputBytes = qint64(1) << 20;
+        small.wallSeconds = c.wallSeconds;
         try {
             JetConversion::Convert(jet, out, QStringLiteral("/books/x.book"), {}, small);
             ADD_FAILURE() << "no error";
