@@ -113,6 +113,14 @@ TEST(JetBookTest, EachBookOpensWithEveryContactOfItsListInItsGroup)
         EXPECT_NE(TestDir::read(book), original);
 
         EXPECT_EQ(storedRows(w.storage.connection(), version >= 4), expectedRows(version));
+        // Deleting a contact deletes its data rows, as in every book of ours: a new contact
+        // that gets the id of a deleted one must not show the deleted one's rows.
+        w.storage.connection().execute(QStringLiteral("delete from subscribers where subscriber_id = 0"));
+        Query orphans(&w.storage.connection());
+        orphans.setSql(QStringLiteral("select count(*) from data where subscriber_id = 0"));
+        orphans.open();
+        EXPECT_EQ(orphans.field(0).asInteger(), 0);
+        orphans.close();
         // The tree the book carries: 1 Family > 2 Cousins; 3 Work > 4 Team A, 5 Team B; 6 Clubs.
         QStringList groups;
         for (const GroupNode *g : w.tree.groupsInTreeOrder())
