@@ -43,6 +43,7 @@ QString BookErrorText(const TLanguage &language, const BookError &error, const Q
                                          "file has not been changed."},
         {"OpenErrorConversionFailed", "The book \"%s\" holds a Jet database that could not be converted. The file "
                                       "has not been changed."},
+        {"OpenErrorMissing", "The book \"%s\" does not exist."},
     };
     const Text &t = texts[error.kind()];
     const QString key = QString::fromLatin1(t.key);

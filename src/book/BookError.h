@@ -18,6 +18,7 @@ public:
         TempFolderFull, // ... because the temporary folder is full
         UnsupportedDatabase, // a book whose database is of a kind this program cannot read
         ConversionFailed,    // a book with a Jet database that the converter could not convert
+        Missing,             // no file of that name
     };
 
     BookError(Kind kind, QString reason, qint32 version = 0) : QvError(std::move(reason)), m_kind(kind), m_version(version) {}

@@ -404,7 +404,7 @@ qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, F
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        throw BookError(error == ENOENT || error == ENOTDIR ? BookError::NotABook : BookError::Unreadable,
+        throw BookError(error == ENOENT || error == ENOTDIR ? BookError::Missing : BookError::Unreadable,
                         QStringLiteral("Cannot open \"%1\": %2").arg(path, systemError(error)));
     }
     struct Closer

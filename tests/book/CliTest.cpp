@@ -170,6 +170,7 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithANonZeroExit)
     const QList<Case> cases = {
         {{QStringLiteral("info"), bad}, 1, "is not a phone book"},
         {{QStringLiteral("info"), damaged}, 1, "is damaged"},
+        {{QStringLiteral("info"), dir.file(QStringLiteral("gone.book"))}, 1, "gone.book\" does not exist"},
         {{QStringLiteral("list"), sample(), QStringLiteral("--group"), QStringLiteral("99")}, 1, "no group with the id 99"},
         {{QStringLiteral("list"), sample(), QStringLiteral("--colour")}, 2, "unknown option"},
         {{QStringLiteral("frobnicate")}, 2, "unknown command"},

@@ -234,7 +234,7 @@ TEST_F(PrintPdfTest, FailuresSayWhyAndLeaveNoPartialFile)
     };
     const QString missing = dir.file(QStringLiteral("missing.book"));
     const QList<Case> cases = {
-        {{QStringLiteral("--print-pdf"), missing, QStringLiteral("-o"), output}, "missing.book"},
+        {{QStringLiteral("--print-pdf"), missing, QStringLiteral("-o"), output}, "missing.book\" does not exist"},
         {{QStringLiteral("--print-pdf"), damaged, QStringLiteral("-o"), output}, "damaged.book"},
         {{QStringLiteral("--print-pdf"), book, QStringLiteral("-o"), output, QStringLiteral("--group"), QStringLiteral("99")},
          "no group with the id 99"},
