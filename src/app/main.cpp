@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,10 +81,35 @@ void closeOnCloseSignals(QWidget &window)
     });
 }
 
+const char kUsage[] = "Usage: qvphonebook [BOOK]\n"
+                      "       qvphonebook --print-pdf BOOK -o OUT.pdf [--group ID] [--underlying]\n"
+                      "       qvphonebook --help | --version\n"
+                      "\n"
+                      "Starts the phone book with BOOK open (or the last book, as the options say). A program\n"
+                      "already running for this user opens BOOK itself and comes to the front.\n";
+
+// Asked for on a terminal, where no window should appear; answered before Qt needs a display.
+int answerAtOnce(int argc, char **argv)
+{
+    if (argc != 2)
+        return -1;
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("qvphonebook %s\n", qPrintable(GetProgramVersionText()));
+        return 0;
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const int answered = answerAtOnce(argc, argv); answered >= 0)
+        return answered;
     PinLocalTimeZone();
     const bool printPdf = PrintPdf::Requested(argc, argv);
     QApplication app(argc, argv);
@@ -96,6 +122,10 @@ int main(int argc, char *argv[])
     // A book opened from the file manager goes to the program already running; the path
     // travels absolute, since that program runs in another folder.
     const QStringList arguments = app.arguments().mid(1);
+    // The window refuses a missing book without a word (its recent list may name books
+    // that are gone); a name typed on the command line deserves an answer.
+    if (!arguments.isEmpty() && !QFileInfo::exists(arguments.first()))
+        std::fprintf(stderr, "qvphonebook: the book \"%s\" does not exist.\n", qPrintable(arguments.first()));
     SingleInstance instance;
     if (instance.handOver(arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).absoluteFilePath()))
         return 0;

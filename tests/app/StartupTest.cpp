@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -195,6 +196,49 @@ TEST_F(StartupTest, OpensTheBookNamedOnTheCommandLine)
     EXPECT_EQ(readSetting(kProfiles, QStringLiteral("LastUsedProfile")), named);
     EXPECT_EQ(recentBooks(), QStringList{named});
     EXPECT_FALSE(bookIsOpen()) << "the working database outlived the program";
+}
+
+// Asked on a terminal: the usage or the version on standard output, no window, no display.
+TEST_F(StartupTest, HelpAndVersionAnswerWithoutAWindow)
+{
+    struct Case
+    {
+        const char *argument;
+        const char *says;
+    };
+    for (const Case &c : {Case{"--help", "Usage: qvphonebook [BOOK]"}, Case{"-h", "Usage: qvphonebook [BOOK]"},
+                          Case{"--version", "qvphonebook "}}) {
+        SCOPED_TRACE(c.argument);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("HOME"), m_home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+        p.setProcessEnvironment(env);
+        p.start(programFile(), {QLatin1String(c.argument)});
+        ASSERT_TRUE(p.waitForFinished(kWaitMs));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        const QByteArray out = p.readAllStandardOutput();
+        EXPECT_TRUE(out.startsWith(c.says)) << out.constData();
+        if (QByteArray(c.argument) == "--version")
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^qvphonebook \\d+\\.\\d+\\.\\d+ build \\d+\n$")).match(QString::fromUtf8(out)).hasMatch())
+                << out.constData();
+        EXPECT_FALSE(isListening()) << "no program was started";
+    }
+}
+
+// A book named on the command line that is not there: said on standard error; the window
+// starts without a book.
+TEST_F(StartupTest, AMissingBookOnTheCommandLineIsSaid)
+{
+    const QString missing = dir.file(QStringLiteral("gone.book"));
+    QProcess &program = start({missing});
+    ASSERT_TRUE(waitUntil(program, [&] { return isListening(); })) << qPrintable(log(program));
+    EXPECT_TRUE(log(program).contains(QStringLiteral("the book \"%1\" does not exist").arg(missing))) << qPrintable(log(program));
+    EXPECT_FALSE(bookIsOpen());
+    endCleanly(program);
 }
 
 struct LastBookCase
