@@ -279,8 +279,13 @@ RankGatherer::RankGatherer(int column, Ranking ranking) : m_column(column), m_ra
 CellView RankGatherer::viewAt(const CellStore &store, int row) const
 {
     CellView v = store.view(row, m_column);
-    if (m_ranking == Ranking::Database && v.kind == CellKind::Boolean)
+    if (m_ranking == Ranking::Database && v.kind == CellKind::Boolean) {
+        // The statements come from the Jet engine, whose Yes is -1: an ascending order puts
+        // Yes before No (a contact's main row before its other rows), whatever number the
+        // book stored for it.
         v.kind = CellKind::Integer;
+        v.integer = v.integer != 0 ? -1 : 0;
+    }
     return v;
 }
 

@@ -33,7 +33,7 @@ bool cellsEqual(const CellView &a, const CellView &b);
 enum class Ranking {
     Locale,  // text by the user's locale in natural order ("Contact 7" before "Contact 13")
     Plain,   // text by code points
-    Database // as the database orders stored values: text by code points, flags by their number
+    Database // as the statements' engine orders stored values: text by code points, Yes (-1) before No
 };
 // Dense ranks of one column's cells in ascending order (Null -1, then 0, 1, ...).
 LargeVector<int> ranksOf(const CellStore &store, int column, Ranking ranking);

@@ -89,4 +89,18 @@ TEST_F(WindowFindTest, ABookMatchOnTheSecondRowOfACollapsedContactExpandsIt)
     EXPECT_EQ(window->profile().State(), bsViewChanged);
 }
 
+// A name stands on every row of its contact: the book search finds the main row first (the
+// engine's order puts Yes before No) and leaves a collapsed contact as it is.
+TEST_F(WindowFindTest, ABookMatchOfANameLandsOnTheMainRowOfACollapsedContact)
+{
+    window->tree()->selectGroup(group(1));
+    typeAndFind(QStringLiteral("Bob"), true);
+    window->run(CommandId::SearchFind);
+    EXPECT_EQ(groups.selectedGroup()->id(), 2);
+    EXPECT_EQ(currentName(), QStringLiteral("Bob"));
+    EXPECT_TRUE(storage->contacts().fieldByName(QStringLiteral("isMain")).asBoolean());
+    EXPECT_EQ(storage->contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("222"));
+    EXPECT_EQ(storage->contacts().fieldByName(QStringLiteral("expand_value")).asInteger(), -1) << "still collapsed";
+}
+
 } // namespace WindowTests

@@ -3,6 +3,8 @@
 #include "book/Query.h"
 #include "book/QueryCells.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 
 #include <sqlite3.h>
@@ -81,9 +83,14 @@ TEST_F(QueryOrderTest, OrderInMemoryMatchesTheDatabase)
         q.setSql(join + order);
         q.open();
         EXPECT_EQ(q.sql(), join + order); // the text stays as written
+        // The order of the engine the statements were written for: Yes is -1 there, so an
+        // ascending order puts Yes before No, whatever number a book stored for it.
+        QString jetOrder = order;
+        jetOrder.replace(QRegularExpression(QStringLiteral("\\[?isMain\\]?")),
+                         QStringLiteral("(CASE WHEN isMain IS NULL THEN NULL WHEN isMain <> 0 THEN -1 ELSE 0 END)"));
         EXPECT_EQ(keys(q), sqliteRows(db, QStringLiteral("SELECT name, isMain FROM subscribers s, data d WHERE "
                                                          "(s.subscriber_id = d.subscriber_id)")
-                                              + order))
+                                              + jetOrder))
             << qPrintable(order);
 
         // Rows of equal keys keep the statement's own order.

@@ -276,8 +276,8 @@ TEST_F(GridFindTest, RowsComparedWhileReadingServeOnlyTheSameSearchOnTheSameRows
     for (int r = 0; r < book.query().recordCount(); ++r)
         if (rows->byReadNumber[size_t(book.query().readNumber(r))])
             matched.append(book.query().value(r, book.query().fieldByName(QStringLiteral("phone")).index()).toString());
-    // Bob's rows (by name, his main row last) and Eve Stoner's.
-    EXPECT_EQ(matched, (QStringList{QStringLiteral("222"), QStringLiteral("8881234567"), QStringLiteral("111"),
+    // Bob's rows (by name, his main row first) and Eve Stoner's.
+    EXPECT_EQ(matched, (QStringList{QStringLiteral("111"), QStringLiteral("222"), QStringLiteral("8881234567"),
                                     QStringLiteral("555")}));
 
     // A formatted phone: "(888)123" stands only in the masked text.
@@ -337,7 +337,7 @@ TEST_F(GridFindTest, ANewSearchComparesRowsStillKeptAsRead)
     for (int r = 0; r < book.query().recordCount(); ++r)
         if (rows->byReadNumber[size_t(book.query().readNumber(r))])
             matched.append(book.query().value(r, phone).toString());
-    EXPECT_EQ(matched, (QStringList{QStringLiteral("222"), QStringLiteral("8881234567"), QStringLiteral("111"),
+    EXPECT_EQ(matched, (QStringList{QStringLiteral("111"), QStringLiteral("222"), QStringLiteral("8881234567"),
                                     QStringLiteral("555")}));
     // A row added to the query since was never compared: the flags no longer serve.
     book.query().append();
