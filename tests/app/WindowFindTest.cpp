@@ -103,4 +103,29 @@ TEST_F(WindowFindTest, ABookMatchOfANameLandsOnTheMainRowOfACollapsedContact)
     EXPECT_EQ(storage->contacts().fieldByName(QStringLiteral("expand_value")).asInteger(), -1) << "still collapsed";
 }
 
+// Sorted by name, the further rows of an expanded contact show no name: a search for the
+// name, continued, passes over them to the next contact that holds it, through the real
+// grid's columns.
+TEST_F(WindowFindTest, ContinuedSearchPassesOverTheHiddenNamesOfAContact)
+{
+    window->tree()->selectGroup(group(2));
+    TContactGrid *grid = window->grid();
+    const int name = grid->columnOfField(QStringLiteral("name"));
+    ASSERT_GE(name, 0);
+    grid->markSortColumn(name, Qt::NoModifier);
+    ASSERT_TRUE(grid->hideDuplicates(name));
+    grid->setFocus();
+    QApplication::processEvents();
+
+    typeAndFind(QStringLiteral("Cid"), false);
+    window->run(CommandId::SearchFind);
+    EXPECT_EQ(currentName(), QStringLiteral("Cid"));
+    EXPECT_EQ(storage->contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("444"));
+    prompt.messages.clear();
+    press(grid, Qt::Key_F3);
+    EXPECT_EQ(storage->contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("444"))
+        << "stopped on the contact's second row";
+    EXPECT_EQ(prompt.shown().value(prompt.shown().size() - 1), QStringLiteral("The text \"Cid\" was not found."));
+}
+
 } // namespace WindowTests

@@ -33,6 +33,7 @@ GridColumn TContactGrid::GridAccess::column(int index) const
     g.width = c.width;
     g.font = toFontSpec(m_grid.font());
     g.visible = c.visible;
+    g.hideDuplicates = c.hideDuplicates;
     g.showsPictures = c.showsPictures();
     if (c.fieldIndex >= 0 && dataSet().isOpen()) {
         const Field &f = dataSet().field(c.fieldIndex);
