@@ -128,4 +128,30 @@ TEST_F(WindowFindTest, ContinuedSearchPassesOverTheHiddenNamesOfAContact)
     EXPECT_EQ(prompt.shown().value(prompt.shown().size() - 1), QStringLiteral("The text \"Cid\" was not found."));
 }
 
+// A match in a hidden column, searched with hidden columns included, shows that column,
+// while the dialog, not the grid, is the active window.
+TEST_F(WindowFindTest, AMatchInAHiddenColumnShowsIt)
+{
+    window->tree()->selectGroup(group(2));
+    TContactGrid *grid = window->grid();
+    const int phone = grid->columnOfField(QStringLiteral("phone"));
+    ASSERT_GE(phone, 0);
+    grid->setColumnVisible(phone, false);
+    script.push_back([](TGridFindDlg &d) {
+        d.cbSearchTheBook()->setChecked(false);
+        d.cbSearchHidden()->setChecked(true);
+        d.cbText()->setEditText(QStringLiteral("555"));
+        d.show();
+        QApplication::setActiveWindow(&d);
+        d.btnFind()->setFocus();
+        QApplication::processEvents();
+        QTest::mouseClick(d.btnFind(), Qt::LeftButton);
+        d.hide();
+    });
+    window->run(CommandId::SearchFind);
+    EXPECT_EQ(storage->contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("555"));
+    EXPECT_EQ(grid->currentColumn(), phone);
+    EXPECT_TRUE(grid->columnVisible(phone));
+}
+
 } // namespace WindowTests

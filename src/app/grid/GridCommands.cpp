@@ -35,8 +35,10 @@ void GridCommands::registerCommands(CommandRegistry &c)
            [this] { deleteContacts(); }});
     c.add({CommandId::GridSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A), 8, rowsWithoutEditor,
            [this] { w.grid()->selectAll(); }});
+    // The grid as the window's focus, not the application's: the find dialog runs this to
+    // show a hidden column it matched in while the dialog itself is the active window.
     c.add({CommandId::GridTitlesToggleVisibility, QKeySequence(Qt::CTRL | Qt::Key_H), -1,
-           [this] { return w.grid()->hasFocus() && !w.cellEditor(); }, [this] { toggleCurrentColumn(); }});
+           [this] { return w.focusWidget() == w.grid() && !w.cellEditor(); }, [this] { toggleCurrentColumn(); }});
     for (const ColumnCommand &column : kColumnCommands) {
         const QString field = QLatin1String(column.field);
         const CommandId id = column.id;
