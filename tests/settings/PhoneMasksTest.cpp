@@ -1,5 +1,6 @@
 #include "platform/Error.h"
 #include "settings/PhoneMasks.h"
+#include "settings/Settings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,15 @@ TEST(PhoneMasks, ShippedListHoldsTheDefaultMaskAndLabelledOnes)
 {
     const QStringList lines = PhoneMasks::Load(QV_DATA_SOURCE_DIR "/phonemasks.txt");
     ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines.contains("!\\(999\\)000-0000;0;"));
+    // One line holds the default mask, and as it is: the options dialog selects the last line
+    // that holds the mask in use, and OK stores that line's mask.
+    const QString defaultMask = QString::fromLatin1(TSettings::kDefaultPhoneMask);
+    QStringList holding;
+    for (const QString &line : lines)
+        if (line.contains(defaultMask))
+            holding.append(line);
+    ASSERT_EQ(holding.size(), 1) << holding.join(u'\n').toStdString();
+    EXPECT_EQ(PhoneMasks::MaskOfLine(holding.first()), defaultMask);
     int labelled = 0;
     for (const QString &line : lines) {
         const QString mask = PhoneMasks::MaskOfLine(line);
