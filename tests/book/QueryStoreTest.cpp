@@ -203,7 +203,7 @@ TEST(CellStore, RowsMoveWithAllTheirCells)
 // The database's order of stored values: Null, numbers by value, texts by code points
 // (a character beyond U+FFFF after U+FFFD, which UTF-16 units would put first), flags by
 // the number stored.
-TEST(CellStore, DatabaseRankingFollowsStoredValues)
+TEST(CellStore, DatabaseRankingFollowsStoredTextsAndTheEnginesFlags)
 {
     CellStore store(2);
     const QStringList texts = {QStringLiteral("b"), QStringLiteral("😀"), QString(), QStringLiteral("\uFFFD"),
@@ -216,7 +216,8 @@ TEST(CellStore, DatabaseRankingFollowsStoredValues)
         store.setFlag(row, 1, flags[i]);
     }
     EXPECT_EQ(ranks(store, 0, QueryCells::Ranking::Database), (std::vector<int>{1, 4, -1, 3, 0, 2, 1}));
-    EXPECT_EQ(ranks(store, 1, QueryCells::Ranking::Database), (std::vector<int>{2, 1, 0, 2, 1, 0, 3}));
+    // The statements' engine stores Yes as -1: any number but 0 is Yes, and Yes comes first.
+    EXPECT_EQ(ranks(store, 1, QueryCells::Ranking::Database), (std::vector<int>{0, 1, 0, 0, 1, 0, 0}));
     // As values, a flag is only true or false.
     EXPECT_EQ(ranks(store, 1, QueryCells::Ranking::Plain), (std::vector<int>{1, 0, 1, 1, 0, 1, 1}));
     EXPECT_EQ(store.value(2, 1), QVariant(true));
