@@ -245,6 +245,17 @@ void Connection::requireTables(const QStringList &tables)
     }
 }
 
+void Connection::requireColumns(const QString &table, const QStringList &columns)
+{
+    for (const QString &column : columns) {
+        Statement s(*this, QStringLiteral("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"));
+        s.bind(1, table);
+        s.bind(2, column);
+        if (!s.step())
+            throw QvError(QStringLiteral("The book's table \"%1\" has no column \"%2\".").arg(table, column));
+    }
+}
+
 sqlite3 *Connection::handle() const
 {
     if (!m_db)

@@ -75,6 +75,8 @@ public:
     void checkIntegrity();
     // Throws QvError naming the first of the tables the database lacks.
     void requireTables(const QStringList &tables);
+    // Throws QvError naming the first of the columns the table lacks.
+    void requireColumns(const QString &table, const QStringList &columns);
 
     // For the dataset: the open handle (throws when closed), and the engine's last message.
     sqlite3 *handle() const;

@@ -90,6 +90,19 @@ void TDataStorage::OpenDatabase(const QString &fileName, bool connectOnly)
         if (connectOnly)
             return;
         ADOConnection.requireTables({QStringLiteral("subscribers"), QStringLiteral("data"), QStringLiteral("groups")});
+        // Every column the program reads: a book without one would open with a grid that
+        // lays its columns out anew and stores that layout for every later book.
+        ADOConnection.requireColumns(QStringLiteral("subscribers"),
+                                     {QStringLiteral("subscriber_id"), QStringLiteral("name"), QStringLiteral("note"),
+                                      QStringLiteral("datefield"), QStringLiteral("group_id"), QStringLiteral("expand_value")});
+        ADOConnection.requireColumns(QStringLiteral("data"),
+                                     {QStringLiteral("datarec_id"), QStringLiteral("subscriber_id"), QStringLiteral("phone"),
+                                      QStringLiteral("pNote"), QStringLiteral("pActive"), QStringLiteral("address"),
+                                      QStringLiteral("aNote"), QStringLiteral("aActive"), QStringLiteral("e_mail"),
+                                      QStringLiteral("eNote"), QStringLiteral("eActive"), QStringLiteral("url"),
+                                      QStringLiteral("uNote"), QStringLiteral("uActive"), QStringLiteral("icq"),
+                                      QStringLiteral("isMain")});
+        ADOConnection.requireColumns(QStringLiteral("groups"), {QStringLiteral("group_id"), QStringLiteral("isExpanded")});
 
         qUpdate.setSql(QStringLiteral("select * from groups"));
         qUpdate.open();

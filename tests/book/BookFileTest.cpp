@@ -3,6 +3,7 @@
 
 #include "book/BookArchive.h"
 #include "book/BookError.h"
+#include "book/Connection.h"
 #include "platform/Error.h"
 #include "platform/WorkFolder.h"
 
@@ -157,6 +158,17 @@ TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageNamingTheBookAndLeftAlone)
     // A tree block that cannot be read and is larger than the first bytes looked at.
     const QByteArray hugeBadTree = member().left(4) + QByteArray(3 << 20, char(0xEE)) + member().mid(treeSize());
 
+    // A database of the book's tables with one column renamed.
+    QByteArray noNameColumn;
+    {
+        const QString db = w.dir.write(QStringLiteral("noname.mdb"), member().mid(treeSize()));
+        Connection c;
+        c.openFile(db);
+        c.execute(QStringLiteral("ALTER TABLE subscribers RENAME COLUMN name TO nom"));
+        c.close();
+        noNameColumn = member().left(treeSize()) + TestDir::read(db);
+    }
+
     using K = BookError::Kind;
     struct Case
     {
@@ -179,6 +191,7 @@ TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageNamingTheBookAndLeftAlone)
         {"empty", QByteArray(), K::NotABook, "too short"},
         {"database bytes not a database", v5(notADatabase), K::Damaged, "not a database"},
         {"no database bytes at all", v5(member().left(treeSize())), K::Damaged, "no database behind"},
+        {"a table without a column the program reads", v5(noNameColumn), K::Damaged, "table \"subscribers\" has no column \"name\""},
         {"an Access 2007 database", v5(member().left(treeSize()) + QByteArray("\0\1\0\0Standard ACE DB\0", 20) + QByteArray(4076, '\0')),
          K::UnsupportedDatabase, "(ACE)"},
         {"a Jet database of one page", v5(member().left(treeSize()) + QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(4076, '\0')),
