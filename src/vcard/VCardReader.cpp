@@ -12,8 +12,12 @@
 
 namespace {
 
-// The physical lines of the file: CR LF, LF and a lone CR all end a line. The line a
-// peek looked at is remembered, so taking it next does not look for its end again.
+constexpr int kLinesPerReport = 4096;
+
+// The physical lines of the file: CR LF, LF and a lone CR all end a line; so does a run of
+// CRs before an LF (a phone's CR LF put through a text-mode conversion once more), which
+// must not leave an empty line between a line and its fold. The line a peek looked at is
+// remembered, so taking it next does not look for its end again.
 class Lines
 {
 public:
@@ -37,6 +41,22 @@ public:
         return line;
     }
     qsizetype position() const { return m_pos; }
+    // Whether a folded line comes after the located line, which is empty, and the empty
+    // lines after it. Asked again within the same empty lines, the answer is remembered.
+    bool foldAfterEmptyLines()
+    {
+        locate();
+        if (m_next > m_emptyRunEnd) {
+            const char *p = m_data.data();
+            const qsizetype n = m_data.size();
+            qsizetype j = m_next;
+            while (j < n && (p[j] == '\r' || p[j] == '\n'))
+                ++j;
+            m_emptyRunEnd = j;
+            m_foldAfterEmptyRun = j < n && (p[j] == ' ' || p[j] == '\t');
+        }
+        return m_foldAfterEmptyRun;
+    }
 
 private:
     void locate()
@@ -51,8 +71,15 @@ private:
         m_end = m_next = i;
         if (m_next < n) {
             ++m_next;
-            if (p[i] == '\r' && m_next < n && p[m_next] == '\n')
-                ++m_next;
+            if (p[i] == '\r' && i >= m_loneCrsEnd) {
+                qsizetype j = m_next;
+                while (j < n && p[j] == '\r')
+                    ++j;
+                if (j < n && p[j] == '\n')
+                    m_next = j + 1;
+                else // each CR of the run ends a line; the run is not looked at again for each
+                    m_loneCrsEnd = j;
+            }
         }
         m_located = true;
     }
@@ -63,6 +90,9 @@ private:
     qsizetype m_next = 0; // where the line after it begins
     bool m_located = false;
     int m_line = 0;
+    qsizetype m_loneCrsEnd = 0; // the CRs before it are known to be followed by no LF
+    qsizetype m_emptyRunEnd = -1; // where the empty lines looked at last end
+    bool m_foldAfterEmptyRun = false;
 };
 
 // Names and groups in upper case; the names every card uses share one copy. Writers
@@ -382,6 +412,7 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
     bool broken = false;
     bool reportedOutside = false;
     int nested = 0;
+    int cardLines = 0; // of the card being read
     VCard card;
     VCardProblem cardProblem;
     QByteArray joined;
@@ -416,6 +447,7 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         reportedOutside = false;
         clearCard();
         card.firstLine = line;
+        cardLines = 0;
         card.properties.reserve(32);
         ++result.cardCount;
     };
@@ -431,7 +463,13 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         const bool qp = announcesQuotedPrintable(line);
         bool copied = false;
         while (!lines.atEnd()) {
-            const QByteArrayView next = lines.peek();
+            QByteArrayView next = lines.peek();
+            if (next.isEmpty() && lines.foldAfterEmptyLines()) {
+                // An empty line takes no fold: the fold goes on with this line.
+                while (!lines.atEnd() && lines.peek().isEmpty())
+                    lines.take();
+                next = lines.peek();
+            }
             const bool folded = !next.isEmpty() && (next[0] == ' ' || next[0] == '\t');
             // A writer that ends a value with a stray "=" must not swallow the card's end.
             const bool softBreak = qp && (copied ? joined.endsWith('=') : line.endsWith('='))
@@ -449,6 +487,13 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         }
         if (copied)
             line = joined;
+        // Progress is told every so many cards, and within a long card every so many lines,
+        // so Cancel acts inside a card too.
+        if (inCard && progress && ++cardLines % kLinesPerReport == 0
+            && !progress->progress(IVCardProgress::Stage::Reading, lines.position(), data.size())) {
+            result.cancelled = true;
+            return result;
+        }
 
         Parsed p = parseLine(line, groupNames, paramSections);
         if (nested > 0) { // the card of a 2.1 AGENT: not one of ours to import

@@ -19,12 +19,13 @@ struct VCardReadResult
 };
 
 // Reads the cards of a ".vcf" file as phones, mail programs and web contact services
-// write them: versions 2.1, 3.0 and 4.0; lines ending in CR LF, LF or CR; folded lines
-// (also where the fold splits a UTF-8 sequence); 2.1 quoted-printable with soft line
-// breaks, CHARSET and bare parameters; 2.1 base64 blocks that run on without indent;
-// RFC 6868 parameter escapes; property groups; an AGENT's card inside a card. Binary
-// values (photos, keys, sounds) are dropped unread. A card with a line that cannot be
-// read is skipped whole with a problem naming it and the line; the other cards are read.
+// write them: versions 2.1, 3.0 and 4.0; lines ending in CR LF, LF, CR or CR CR LF; folded
+// lines (also where the fold splits a UTF-8 sequence, or comes after an empty line); 2.1
+// quoted-printable with soft line breaks, CHARSET and bare parameters; 2.1 base64 blocks
+// that run on without indent; RFC 6868 parameter escapes; property groups; an AGENT's
+// card inside a card. Binary values (photos, keys, sounds) are dropped unread. A card with
+// a line that cannot be read is skipped whole with a problem naming it and the line; the
+// other cards are read. Progress is told every 256 cards and every 4,096 lines of a card.
 class VCardReader
 {
 public:

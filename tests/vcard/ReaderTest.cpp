@@ -122,6 +122,21 @@ const QList<Case> kCases = {
      2,
      {{0, "NOTE", "a=b"}, {1, "FN", "Next"}}},
     {"lines ended by CR alone", "BEGIN:VCARD\rVERSION:3.0\rFN:Mac\rTEL:1\rEND:VCARD\r", 1, {{0, "FN", "Mac"}, {0, "TEL", "1"}}},
+    {"a blank line of a file with CR line ends stays a line", "BEGIN:VCARD\rVERSION:3.0\rFN:Mac\r\rTEL:1\rEND:VCARD\r", 1,
+     {{0, "FN", "Mac"}, {0, "TEL", "1"}}},
+    {"lines ended by CR CR LF, as a phone exports them, with folds",
+     "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:Jo\r\r\n hn\r\r\nNOTE:one\r\r\n  two\r\r\n\tthree\r\r\nTEL:1\r\r\r\nEND:VCARD\r\r\n",
+     1,
+     {{0, "FN", "John"}, {0, "NOTE", "one twothree"}, {0, "TEL", "1"}}},
+    {"CR CR LF counts as one line end for the line numbers",
+     "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:Bad\r\r\nBROKEN\r\r\nEND:VCARD\r\r\n",
+     0,
+     {},
+     {"card 1 (\"Bad\"), line 4: the line has no \":\""}},
+    {"a fold after empty lines continues the line before them",
+     "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\n\n  Lee\nNOTE:a\r\n\r\n\r\n b\nEND:VCARD\n",
+     1,
+     {{0, "FN", "Ann Lee"}, {0, "NOTE", "ab"}}},
     {"byte-order marks",
      "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bom\r\nEND:VCARD\r\n",
      1,
@@ -216,6 +231,23 @@ TEST(VCardReader, ReportsProgressAndStopsWhenCancelled)
     const VCardReadResult stopped = VCardReader::read(many, &first);
     EXPECT_TRUE(stopped.cancelled);
     EXPECT_LT(stopped.cards.size(), 1000);
+}
+
+// One card far longer than the cards between two reports: Cancel still stops it, and the
+// card is not handed on.
+TEST(VCardReader, CancelActsInsideALongCard)
+{
+    QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Long\r\n";
+    for (int i = 0; i < 50000; ++i)
+        card += "row" + QByteArray::number(i) + ".TEL:" + QByteArray::number(i) + "\r\n";
+    card += "END:VCARD\r\n";
+    CancelAfter first(1);
+    int handed = 0;
+    const VCardReadResult r = VCardReader::read(card, &first, [&handed](VCard &&, int) { ++handed; });
+    EXPECT_TRUE(r.cancelled);
+    ASSERT_EQ(first.seen.size(), 1);
+    EXPECT_LT(first.seen[0], card.size() / 2);
+    EXPECT_EQ(handed, 0);
 }
 
 } // namespace
