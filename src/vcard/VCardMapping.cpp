@@ -189,6 +189,57 @@ private:
     mutable qsizetype m_last = 0;
 };
 
+// A stored date from an ISO date and time: with `dates`, the text LocalDates gives, else
+// a QDateTime; Null when the text is no date.
+QVariant dateValue(const QString &text, const LocalDates *dates)
+{
+    if (dates) {
+        if (LocalDates::Result r = dates->stored(text); r.plain)
+            return r.stored.isNull() ? QVariant() : QVariant(std::move(r.stored));
+    }
+    const QDateTime date = QDateTime::fromString(text, text.contains(u'.') ? Qt::ISODateWithMs : Qt::ISODate);
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+// "yyyy-MM-dd" or "yyyyMMdd"; read by hand, as every card of ours carries one.
+QDate isoDay(QStringView day)
+{
+    const bool extended = day.size() == 10;
+    if (!extended && day.size() != 8)
+        return {};
+    if (extended && (day[4] != u'-' || day[7] != u'-'))
+        return {};
+    auto number = [day](qsizetype at, int count) {
+        int value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            if (day[i] < u'0' || day[i] > u'9')
+                return -1;
+            value = value * 10 + (day[i].unicode() - u'0');
+        }
+        return value;
+    };
+    const int y = number(0, 4), m = number(extended ? 5 : 4, 2), d = number(extended ? 8 : 6, 2);
+    return QDate::isValid(y, m, d) ? QDate(y, m, d) : QDate();
+}
+
+// The day of a BDAY ("1980-02-03", "19800203", either with a time after it: the day as
+// written, as the contact form keeps a date). A day without a year or a free text gives
+// no date.
+QDate birthday(const QString &text)
+{
+    const QStringView t = QStringView(text).trimmed();
+    const qsizetype time = t.indexOf(u'T');
+    return isoDay(time < 0 ? t : t.first(time));
+}
+
+// The day of a stored date (a QString "yyyy-MM-dd ..." or a QDateTime).
+QDate dayOf(const QVariant &date)
+{
+    if (date.typeId() == QMetaType::QString)
+        return isoDay(QStringView(*static_cast<const QString *>(date.constData())).left(10));
+    return date.toDateTime().date();
+}
+
 } // namespace
 
 void write(VCardWriter &w, const ContactRecord &c)
@@ -199,8 +250,12 @@ void write(VCardWriter &w, const ContactRecord &c)
     w.property(QStringLiteral("N"), nameComponents(name));
     if (c.note.isValid())
         w.property(QStringLiteral("NOTE"), escape(c.note.toString()));
-    if (const QDateTime date = c.date.toDateTime(); c.date.isValid() && date.isValid())
+    if (const QDateTime date = c.date.toDateTime(); c.date.isValid() && date.isValid()) {
         w.property(kDate, date.toString(date.time().msec() ? Qt::ISODateWithMs : Qt::ISODate));
+        // Other programs show the day as a birthday; our own reading takes X-QVPB-DATE.
+        w.property(QStringLiteral("BDAY"), date.date().toString(w.version() == VCardVersion::V4_0 ? QStringLiteral("yyyyMMdd")
+                                                                                                : QStringLiteral("yyyy-MM-dd")));
+    }
     if (!c.groupPath.isEmpty()) {
         w.property(QStringLiteral("CATEGORIES"), escape(c.groupPath.join(kCategorySeparator)));
         QStringList parts;
@@ -278,6 +333,7 @@ Imported read(const VCard &card, const LocalDates *dates)
     QStringList foreignIcq;
     QStringList extras;
     QStringList notes;
+    const VCardProperty *bday = nullptr;
     for (const VCardProperty &p : card.properties) {
         int kind = -1;
         for (int k = 0; k < kItemKinds; ++k)
@@ -315,17 +371,10 @@ Imported read(const VCard &card, const LocalDates *dates)
         } else if (p.name == QLatin1String("NOTE")) {
             notes.append(p.text());
         } else if (p.name == kDate) {
-            const QString text = p.text().trimmed();
-            if (dates) {
-                if (LocalDates::Result r = dates->stored(text); r.plain) {
-                    if (!r.stored.isNull())
-                        c.date = std::move(r.stored);
-                    continue;
-                }
-            }
-            const QDateTime date = QDateTime::fromString(text, text.contains(u'.') ? Qt::ISODateWithMs : Qt::ISODate);
-            if (date.isValid())
-                c.date = date;
+            if (QVariant date = dateValue(p.text().trimmed(), dates); date.isValid())
+                c.date = std::move(date);
+        } else if (p.name == QLatin1String("BDAY") && !bday) {
+            bday = &p;
         } else if (p.name == kGroup) {
             QStringList path = p.components();
             path.removeAll(QString());
@@ -343,6 +392,13 @@ Imported read(const VCard &card, const LocalDates *dates)
                 }
         }
     }
+
+    // The birthday is the contact's date when the card gives none of our own. On our own
+    // card BDAY repeats X-QVPB-DATE's day, which then needs no line in the note.
+    const bool ownDate = ours && c.date.isValid();
+    if (!c.date.isValid() && bday)
+        if (const QDate day = birthday(bday->text()); day.isValid())
+            c.date = dateValue(day.toString(Qt::ISODate) + QStringLiteral("T00:00:00"), dates);
 
     // Own rows whose marker carried no flags get the program's rule.
     for (qsizetype r = 0; r < rows.size(); ++r)
@@ -371,6 +427,20 @@ Imported read(const VCard &card, const LocalDates *dates)
             item.active = false;
         row.isMain = true;
         rows.append(std::move(row));
+    }
+    // The list shows a contact by its main row: without one it would show nowhere, with
+    // two twice. Whatever the card marks, the first marked row stays, else the first row.
+    {
+        qsizetype main = -1;
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            if (rows[r].isMain.toBool()) {
+                if (main < 0)
+                    main = r;
+                else
+                    rows[r].isMain = false;
+            }
+        if (main < 0)
+            rows[0].isMain = true;
     }
 
     // The name: FN, N, ORG, the first e-mail address, the first phone number.
@@ -401,7 +471,8 @@ Imported read(const VCard &card, const LocalDates *dates)
     // What has no column of its own goes into the note, so nothing is lost.
     for (const VCardProperty &p : card.properties)
         for (const Extra &e : kExtras)
-            if (p.name == e.property && !(nameFromOrg && p.name == QLatin1String("ORG"))) {
+            if (p.name == e.property && !(nameFromOrg && p.name == QLatin1String("ORG"))
+                && !(ownDate && p.name == QLatin1String("BDAY") && birthday(p.text()) == dayOf(c.date))) {
                 const QString value = p.name == QLatin1String("ORG") ? joinedComponents(p, QStringLiteral(", "))
                                                                        : p.listValues().join(QStringLiteral(", ")).trimmed();
                 if (!value.isEmpty())

@@ -9,19 +9,23 @@ class VCardWriter;
 // How a contact becomes a card and a card a contact.
 //
 // Our own cards keep everything: the name in FN (and, split as well as a single text
-// allows, in N), the note in NOTE, the date in X-QVPB-DATE, the group path in CATEGORIES
-// (names joined by "/") and exactly in X-QVPB-GROUP, and each data row as a property
-// group "rowN" marked by X-QVPB-ROW (its value: 1 for the main row) holding TEL, ADR,
-// EMAIL, URL and IMPP ("icq:"), with the notes and active flags in the parameters
-// X-QVPB-NOTE and X-QVPB-ACTIVE (and X-QVPB-NULL where a note or flag stands beside a
-// value that was never given), so reading the card back gives the same rows.
+// allows, in N), the note in NOTE, the date in X-QVPB-DATE (its day also in BDAY, for
+// other programs), the group path in CATEGORIES (names joined by "/") and exactly in
+// X-QVPB-GROUP, and each data row as a property group "rowN" marked by X-QVPB-ROW (its
+// value: 1 for the main row) holding TEL, ADR, EMAIL, URL and IMPP ("icq:"), with the
+// notes and active flags in the parameters X-QVPB-NOTE and X-QVPB-ACTIVE (and X-QVPB-NULL
+// where a note or flag stands beside a value that was never given), so reading the card
+// back gives the same rows.
 //
 // Cards of other programs: the name from FN, else N, else ORG, else the first e-mail
 // address, else the first phone number; TYPE parameters (or an X-ABLabel of the same
 // property group) become the notes; the k-th phone, address, e-mail and web address go
 // into the k-th data row, the first being the main row; phone numbers stay as written;
 // what has no column (ORG when it is not the name, TITLE, ROLE, NICKNAME, BDAY,
-// ANNIVERSARY, messengers other than ICQ) is added to the contact's note.
+// ANNIVERSARY, messengers other than ICQ) is added to the contact's note; BDAY also gives
+// the contact's date when the card has no X-QVPB-DATE.
+//
+// Either way a contact has exactly one main row: the first row marked main, else the first.
 namespace VCardMapping {
 
 inline const QString kCategorySeparator = QStringLiteral("/");

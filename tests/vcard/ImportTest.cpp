@@ -61,6 +61,34 @@ TEST_F(VCardImportTest, IntoTheSelectedGroupSkippingBrokenCards)
     EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from data")), 3);
 }
 
+// Each imported contact shows once in its group's list, through its one main row, however
+// its card marks its rows; a birthday is its date.
+TEST_F(VCardImportTest, EachContactShowsOnceWithItsBirthdayAsItsDate)
+{
+    open({{1, 0, QStringLiteral("Friends")}});
+    w.view.selectGroup(w.tree.FindGroupNode(1));
+    const QByteArray cards =
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:No Main\r\nX-QVPB-EXPAND:-1\r\n"
+        "row1.X-QVPB-ROW;X-QVPB-ACTIVE=1000:0\r\nrow1.TEL:1\r\nrow2.X-QVPB-ROW;X-QVPB-ACTIVE=1000:0\r\nrow2.TEL:2\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Two Mains\r\nX-QVPB-EXPAND:-1\r\n"
+        "row1.X-QVPB-ROW;X-QVPB-ACTIVE=1000:1\r\nrow1.TEL:3\r\nrow2.X-QVPB-ROW;X-QVPB-ACTIVE=1000:1\r\nrow2.TEL:4\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Born\r\nBDAY:1980-02-03\r\nTEL:5\r\nEND:VCARD\r\n";
+    const VCardImportResult r = VCardImport(w.storage, w.tree).importBytes(cards, {1, false});
+    ASSERT_EQ(r.imported(), 3);
+    EXPECT_EQ(w.storage.contacts().recordCount(), 3);
+    EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from data")), 5);
+    EXPECT_EQ(count(w.storage.connection(),
+                    QStringLiteral("select count(*) from (select subscriber_id from data group by subscriber_id "
+                                   "having sum(isMain = 1) = 1)")),
+              3);
+    const QList<ContactRecord> stored = allContacts(w);
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].rows[0].item(ItemKind::Phone).text.toString(), QStringLiteral("1"));
+    EXPECT_TRUE(stored[0].rows[0].isMain.toBool());
+    EXPECT_EQ(stored[2].date.toDateTime(), QDateTime(QDate(1980, 2, 3), QTime(0, 0)));
+    EXPECT_EQ(stored[2].note.toString(), QStringLiteral("Birthday: 1980-02-03"));
+}
+
 TEST_F(VCardImportTest, ByCategoriesFindsAndMakesGroups)
 {
     // Work is a leaf without its groups row, as some old books have it: it gets one

@@ -1,5 +1,7 @@
 #include "VCardFixtures.h"
 
+#include "vcard/BookContacts.h"
+#include "vcard/LocalDates.h"
 #include "vcard/VCardMapping.h"
 #include "vcard/VCardReader.h"
 #include "vcard/VCardWriter.h"
@@ -147,6 +149,123 @@ TEST(VCardMapping, NameGoesToFnAndN)
         VCardWriter w;
         VCardMapping::write(w, contact);
         EXPECT_TRUE(w.bytes().contains(QByteArray("\r\n") + c.n + "\r\n")) << w.bytes().toStdString();
+    }
+}
+
+// The contact's date as the book stores it, whichever way the mapping gave it; empty for Null.
+QString storedDate(const QVariant &date)
+{
+    if (!date.isValid())
+        return {};
+    return date.typeId() == QMetaType::QString ? date.toString() : ContactWriter::dateText(date.toDateTime());
+}
+
+// BDAY gives the contact's date when the card carries none of our own; the note keeps the
+// birthday as it always did, except on our own card, where BDAY only repeats the date.
+TEST(VCardMapping, BirthdayGivesTheDateWhenTheCardHasNone)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray lines;
+        QString date;     // stored text; empty: none
+        const char *note; // nullptr: Null
+    } cases[] = {
+        {"a 3.0 date", "BDAY:1980-02-03\r\n", "1980-02-03 00:00:00", "Birthday: 1980-02-03"},
+        {"a 4.0 date", "BDAY:19800203\r\n", "1980-02-03 00:00:00", "Birthday: 19800203"},
+        {"a date with a time: the day as written", "BDAY:1953-10-15T23:10:00Z\r\n", "1953-10-15 00:00:00",
+         "Birthday: 1953-10-15T23:10:00Z"},
+        {"a day without a year", "BDAY:--0415\r\n", "", "Birthday: --0415"},
+        {"a text", "BDAY;VALUE=text:circa 1800\r\n", "", "Birthday: circa 1800"},
+        {"no such day", "BDAY:2023-02-30\r\n", "", "Birthday: 2023-02-30"},
+        {"our own date comes first", "X-QVPB-DATE:2001-05-06T07:08:09\r\nBDAY:1980-02-03\r\n", "2001-05-06 07:08:09",
+         "Birthday: 1980-02-03"},
+        {"our own card's birthday repeats its date", "BDAY:20010506\r\nX-QVPB-DATE:2001-05-06T07:08:09\r\n",
+         "2001-05-06 07:08:09", nullptr},
+    };
+    const LocalDates local;
+    for (const auto &c : cases) {
+        const VCardReadResult r = VCardReader::read("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bea\r\n" + c.lines + "END:VCARD\r\n");
+        ASSERT_EQ(r.cards.size(), 1) << c.label;
+        for (const LocalDates *dates : {static_cast<const LocalDates *>(nullptr), &local}) {
+            const VCardMapping::Imported imported = VCardMapping::read(r.cards[0], dates);
+            ASSERT_TRUE(imported.error.isEmpty()) << c.label;
+            EXPECT_EQ(storedDate(imported.contact.date), c.date) << c.label;
+            EXPECT_EQ(show(imported.contact.note), c.note ? "QString:" + std::string(c.note) : "Null") << c.label;
+        }
+    }
+}
+
+TEST(VCardMapping, TheDateGoesOutAsBirthdayForOtherPrograms)
+{
+    ContactRecord contact;
+    contact.name = QStringLiteral("Bea");
+    contact.date = QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 125));
+    ContactRow row;
+    for (ContactItem &i : row.items)
+        i = item({}, {}, false);
+    row.item(ItemKind::Phone) = item(QStringLiteral("5550100"), {}, true);
+    row.isMain = true;
+    contact.rows = {row};
+    ContactRecord undated = contact;
+    undated.date = QVariant();
+
+    for (const auto &[version, bday] : {std::pair{VCardVersion::V4_0, QByteArray("BDAY:19991231")},
+                                        std::pair{VCardVersion::V3_0, QByteArray("BDAY:1999-12-31")}}) {
+        VCardWriter w(version);
+        VCardMapping::write(w, contact);
+        EXPECT_TRUE(w.bytes().contains("\r\n" + bday + "\r\n")) << w.bytes().toStdString();
+
+        // A program that keeps only what it knows gives the day back.
+        QByteArray foreign;
+        for (const QByteArray &line : w.bytes().split('\n'))
+            if (!line.isEmpty() && !line.contains("X-QVPB"))
+                foreign += line + '\n';
+        const VCardMapping::Imported back = importOne(foreign);
+        EXPECT_EQ(storedDate(back.contact.date), QStringLiteral("1999-12-31 00:00:00")) << foreign.toStdString();
+
+        VCardWriter none(version);
+        VCardMapping::write(none, undated);
+        EXPECT_FALSE(none.bytes().contains("BDAY")) << none.bytes().toStdString();
+    }
+}
+
+// Whatever the row markers say, a contact has exactly one main row: the first one marked,
+// else the first row.
+TEST(VCardMapping, ExactlyOneMainRow)
+{
+    const struct
+    {
+        const char *label;
+        QStringList markers; // each own row's X-QVPB-ROW value
+        bool foreignPhone;   // a TEL outside the own rows as well
+        QStringList want;    // isMain of each row
+    } cases[] = {
+        {"none marked", {"0", "0"}, false, {"bool:true", "bool:false"}},
+        {"one row, not marked", {"0"}, false, {"bool:true"}},
+        {"two marked", {"1", "1"}, false, {"bool:true", "bool:false"}},
+        {"the second and third marked", {"0", "1", "1"}, false, {"bool:false", "bool:true", "bool:false"}},
+        {"markers without a value", {"", ""}, false, {"bool:true", "Null"}},
+        {"one marked after one without a value", {"0", "", "1"}, false, {"bool:false", "Null", "bool:true"}},
+        {"an unmarked own row before a foreign one", {"0"}, true, {"bool:true", "bool:false"}},
+        {"a foreign row alone", {}, true, {"bool:true"}},
+    };
+    for (const auto &c : cases) {
+        QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Main\r\nX-QVPB-EXPAND:-1\r\n";
+        for (int i = 0; i < c.markers.size(); ++i) {
+            const QByteArray group = "row" + QByteArray::number(i + 1);
+            card += group + ".X-QVPB-ROW;X-QVPB-ACTIVE=1000:" + c.markers[i].toLatin1() + "\r\n" + group + ".TEL:"
+                    + QByteArray::number(i) + "\r\n";
+        }
+        if (c.foreignPhone)
+            card += "TEL:999\r\n";
+        card += "END:VCARD\r\n";
+        const VCardMapping::Imported imported = importOne(card);
+        ASSERT_TRUE(imported.error.isEmpty()) << c.label;
+        QStringList got;
+        for (const ContactRow &row : imported.contact.rows)
+            got.append(QString::fromStdString(show(row.isMain)));
+        EXPECT_EQ(got, c.want) << c.label;
     }
 }
 
