@@ -107,9 +107,17 @@ TProfile::SaveResult TProfile::save(const QString &fileName, bool closing)
             return SaveResult::Saved;
         } catch (const QvNotWritable &e) {
             notWritable = true;
-            failure = e.kind() == QvNotWritable::What::Folder
-                          ? lang.Format(QStringLiteral("SaveFolderReadOnly"), {filePart(name), e.path()})
-                          : lang.Format(QStringLiteral("SaveFileReadOnly"), {filePart(name)});
+            switch (e.kind()) {
+            case QvNotWritable::What::Folder:
+                failure = lang.Format(QStringLiteral("SaveFolderReadOnly"), {filePart(name), e.path()});
+                break;
+            case QvNotWritable::What::MissingFolder: // removed, renamed or unmounted since the open
+                failure = lang.Format(QStringLiteral("SaveFolderMissing"), {filePart(name), e.path()});
+                break;
+            case QvNotWritable::What::File:
+                failure = lang.Format(QStringLiteral("SaveFileReadOnly"), {filePart(name)});
+                break;
+            }
         } catch (const QvError &e) {
             failure = lang.Format(QStringLiteral("CantSaveFile"), {e.message()});
         }

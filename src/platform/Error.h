@@ -30,7 +30,7 @@ public:
 class QvNotWritable : public QvError
 {
 public:
-    enum class What { Folder, File };
+    enum class What { Folder, File, MissingFolder };
     QvNotWritable(QString message, QString path, What what) : QvError(std::move(message)), m_path(std::move(path)), m_what(what) {}
     const QString &path() const noexcept { return m_path; }
     What kind() const noexcept { return m_what; }

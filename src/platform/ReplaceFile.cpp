@@ -171,7 +171,8 @@ void ReplaceFile::open()
                 throw QvNotWritable(QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, systemError(error)), folder,
                                     QvNotWritable::What::Folder);
             if (error == ENOENT || error == ENOTDIR)
-                throw QvError(QStringLiteral("Cannot write \"%1\": the folder \"%2\" does not exist.").arg(m_target, folder));
+                throw QvNotWritable(QStringLiteral("Cannot write \"%1\": the folder \"%2\" does not exist.").arg(m_target, folder),
+                                    folder, QvNotWritable::What::MissingFolder);
             fail(QStringLiteral("Cannot create a file in"), folder, error);
         }
         m_temp = QFile::decodeName(pattern);

@@ -104,8 +104,9 @@ TEST_F(ProfileSaveTest, AFailedSaveAtCloseAsksSaveAsCloseWithoutSavingOrCancel)
     EXPECT_FALSE(w.profile.Close());
     EXPECT_TRUE(w.profile.IsOpen);
     ASSERT_EQ(w.prompt.questions.size(), 2);
-    EXPECT_TRUE(w.prompt.questions[0].startsWith(text(QStringLiteral("CantSaveFile"), {QString()}))) << w.prompt.questions[0].toStdString();
-    EXPECT_TRUE(w.prompt.questions[0].contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(w.prompt.questions[0].startsWith(
+        text(QStringLiteral("SaveFolderMissing"), {QStringLiteral("a.book"), w.dir.file(QStringLiteral("gone"))})))
+        << w.prompt.questions[0].toStdString();
     EXPECT_TRUE(w.prompt.questions[0].endsWith(text(QStringLiteral("SaveFailedAtClose"), {QString(), QString()}).trimmed()));
     EXPECT_EQ(w.prompt.fileDialogs, 1);
 
@@ -172,6 +173,28 @@ TEST_F(ProfileSaveTest, AReadOnlyFolderIsSaidSoAndSaveAsOffered)
         ::chmod(QFile::encodeName(folder).constData(), 0755);
         return check.report();
     }));
+}
+
+// A book whose folder was removed since it was opened: said so, and Save as offered.
+TEST_F(ProfileSaveTest, AVanishedFolderIsSaidSoAndSaveAsOffered)
+{
+    BookWorld w;
+    const TLanguage &lang = w.settings.Language;
+    const QString folder = w.dir.file(QStringLiteral("gone"));
+    const QString path = makeBook(w, QStringLiteral("gone/a.book"), {QStringLiteral("Ann")});
+    ASSERT_TRUE(w.profile.Open(path));
+    addContact(w, QStringLiteral("Bob"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    const QString copy = w.dir.file(QStringLiteral("copy.book"));
+    w.prompt.choices = {0};
+    w.prompt.fileNames = {copy};
+    EXPECT_TRUE(w.profile.Save(w.profile.FileName));
+    const QString missing = lang.Format(QStringLiteral("SaveFolderMissing"), {QStringLiteral("a.book"), folder});
+    EXPECT_EQ(w.prompt.questions, QStringList{lang.Format(QStringLiteral("SaveElsewhereQuestion"), {missing, kLineBreak})});
+    EXPECT_TRUE(w.prompt.errors.isEmpty()) << w.prompt.errors.join(u'\n').toStdString();
+    EXPECT_EQ(w.profile.FileName, copy);
+    EXPECT_EQ(namesInBook(copy), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
 }
 
 // A saved book keeps its permissions, owner and group; saving through a link replaces

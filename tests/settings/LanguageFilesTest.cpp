@@ -86,6 +86,7 @@ const std::vector<Message> kMessages = {
     {"UpdateProfileNoBackup", {Arg::Text, Arg::Number, Arg::LineBreak, Arg::Number, Arg::Text}},
     {"SaveFolderReadOnly", {Arg::Text, Arg::Text}},
     {"SaveFileReadOnly", {Arg::Text}},
+    {"SaveFolderMissing", {Arg::Text, Arg::Text}},
     {"SaveElsewhereQuestion", {Arg::Text, Arg::LineBreak}},
     {"SaveFailedAtClose", {Arg::Text, Arg::LineBreak}},
     {"BookChangedOnDisk", {Arg::Text, Arg::LineBreak}},
