@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -71,6 +72,17 @@ public:
     }
 
 private:
+    struct ChildKey
+    {
+        Place parent;
+        QString name;
+        bool operator==(const ChildKey &) const = default;
+        friend size_t qHash(const ChildKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.parent.node, k.parent.planned, k.name);
+        }
+    };
+
     Place findCategory(const QString &category)
     {
         if (GroupNode *node = m_byName.value(category.toCaseFolded()))
@@ -86,21 +98,34 @@ private:
         return child({}, category, Qt::CaseInsensitive);
     }
 
+    // The first child of the name: an existing group before a planned one, each in order.
     Place child(const Place &parent, const QString &name, Qt::CaseSensitivity cs)
     {
-        if (parent.planned < 0) {
+        if (parent.planned < 0 && !m_indexed.contains(parent.node)) {
+            m_indexed.insert(parent.node);
             const int count = parent.node ? parent.node->childCount() : m_tree.topLevelCount();
             for (int i = 0; i < count; ++i) {
                 GroupNode *c = parent.node ? parent.node->child(i) : m_tree.topLevel(i);
-                if (c->name().compare(name, cs) == 0)
-                    return {c, -1};
+                index(parent, c->name(), {c, -1});
             }
         }
-        for (int i = 0; i < m_planned.size(); ++i)
-            if (m_planned[i].parent == parent && m_planned[i].name.compare(name, cs) == 0)
-                return {nullptr, i};
+        const bool exact = cs == Qt::CaseSensitive;
+        const QHash<ChildKey, Place> &children = m_children[exact ? 1 : 0];
+        if (const auto it = children.constFind({parent, exact ? name : name.toCaseFolded()}); it != children.cend())
+            return *it;
         m_planned.append({name, parent, m_nextId++});
-        return {nullptr, int(m_planned.size() - 1)};
+        const Place made{nullptr, int(m_planned.size() - 1)};
+        index(parent, name, made);
+        return made;
+    }
+
+    void index(const Place &parent, const QString &name, const Place &child)
+    {
+        for (int exact = 0; exact < 2; ++exact) {
+            const ChildKey key{parent, exact ? name : name.toCaseFolded()};
+            if (!m_children[exact].contains(key))
+                m_children[exact].insert(key, child);
+        }
     }
 
     GroupTree &m_tree;
@@ -109,6 +134,10 @@ private:
     QHash<QStringList, Place> m_paths[2]; // by case sensitivity: insensitive, sensitive
     QHash<QString, Place> m_categories;
     QList<Planned> m_planned;
+    // Each parent's children by name, so that thousands of new groups are each found at
+    // once: by case sensitivity, the name case-folded or as it is.
+    QHash<ChildKey, Place> m_children[2];
+    QSet<const GroupNode *> m_indexed; // existing parents whose children are in m_children
 };
 
 } // namespace

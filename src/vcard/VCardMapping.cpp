@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <utility>
@@ -73,11 +74,19 @@ QVariant typeNote(const VCardProperty &p)
     static const QStringList noise = {QStringLiteral("pref"), QStringLiteral("internet"), QStringLiteral("voice"),
                                       QStringLiteral("x400")};
     QStringList words;
+    // A line may carry thousands of types: past a few, a set says which were seen.
+    constexpr qsizetype kLookedThrough = 16;
+    QSet<QString> seen;
     for (const QString &value : p.param(QStringLiteral("TYPE")))
         for (const QString &part : value.split(u',', Qt::SkipEmptyParts)) {
             const QString w = part.trimmed().toLower();
-            if (!w.isEmpty() && !noise.contains(w) && !words.contains(w))
-                words.append(w);
+            if (w.isEmpty() || noise.contains(w) || (seen.isEmpty() ? words.contains(w) : seen.contains(w)))
+                continue;
+            words.append(w);
+            if (!seen.isEmpty())
+                seen.insert(w);
+            else if (words.size() > kLookedThrough)
+                seen = QSet<QString>(words.cbegin(), words.cend());
         }
     return words.isEmpty() ? QVariant() : QVariant(words.join(QStringLiteral(", ")));
 }
@@ -162,12 +171,23 @@ constexpr Extra kExtras[] = {{QLatin1StringView("ORG"), QLatin1StringView("Organ
                              {QLatin1StringView("ANNIVERSARY"), QLatin1StringView("Anniversary")}};
 
 // The property groups of our own rows, in the order the card names them. A card names
-// a row's properties one after another, so the row found last is tried first.
+// a row's properties one after another, so the row found last is tried first. The few
+// rows of a card are looked through; a card of many rows gets an index, so that finding
+// a row never grows with their number.
 class OwnRows
 {
 public:
     bool contains(const QString &group) const { return find(group) >= 0; }
-    void insert(const QString &group, qsizetype row) { m_groups.append({group, row}); }
+    void insert(const QString &group, qsizetype row)
+    {
+        m_groups.append({group, row});
+        if (!m_index.isEmpty()) {
+            m_index.insert(group, m_groups.size() - 1);
+        } else if (m_groups.size() > kLookedThrough) {
+            for (qsizetype i = 0; i < m_groups.size(); ++i)
+                m_index.insert(m_groups[i].first, i);
+        }
+    }
     qsizetype value(const QString &group) const
     {
         const qsizetype at = find(group);
@@ -175,10 +195,16 @@ public:
     }
 
 private:
+    static constexpr qsizetype kLookedThrough = 16;
+
     qsizetype find(const QString &group) const
     {
         if (m_last < m_groups.size() && m_groups[m_last].first == group)
             return m_last;
+        if (!m_index.isEmpty()) {
+            const auto it = m_index.constFind(group);
+            return it == m_index.cend() ? -1 : m_last = *it;
+        }
         for (qsizetype i = 0; i < m_groups.size(); ++i)
             if (m_groups[i].first == group)
                 return m_last = i;
@@ -186,6 +212,7 @@ private:
     }
 
     QVarLengthArray<std::pair<QString, qsizetype>, 8> m_groups;
+    QHash<QString, qsizetype> m_index; // group -> its place in m_groups, once there are many
     mutable qsizetype m_last = 0;
 };
 

@@ -4,6 +4,8 @@
 #include "vcard/VCardImport.h"
 #include "vcard/VCardProgress.h"
 
+#include <ctime>
+
 namespace {
 
 using namespace VCardBooks;
@@ -117,6 +119,52 @@ TEST_F(VCardImportTest, ByCategoriesFindsAndMakesGroups)
     ASSERT_TRUE(w.profile.Open(w.dir.file(QStringLiteral("saved.book")))) << w.prompt.errors.join(u'\n').toStdString();
     EXPECT_EQ(treeText().size(), 7);
     EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from groups")), 7);
+}
+
+// Inputs whose cost once grew with the square of their size: 20,000 categories took 8 s
+// of processor time, 100,000 types of one number 17 s, 50,000 rows of one card 9 s; each
+// now takes a small part of a second. Processor time, so a busy machine does not count.
+TEST_F(VCardImportTest, LargeInputsTakeTimeInProportionToTheirSize)
+{
+    open({{1, 0, QStringLiteral("Friends")}});
+    w.view.selectGroup(w.tree.FindGroupNode(1));
+    static constexpr double kSeconds = 3;
+    auto timed = [this](const QByteArray &cards, bool byCategories) {
+        const std::clock_t start = std::clock();
+        const VCardImportResult r = VCardImport(w.storage, w.tree).importBytes(cards, {1, byCategories});
+        EXPECT_TRUE(r.problems.isEmpty());
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, kSeconds);
+        return r;
+    };
+
+    QByteArray categories;
+    for (int i = 0; i < 20000; ++i)
+        categories += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:P" + QByteArray::number(i) + "\r\nCATEGORIES:Category "
+                      + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
+    const VCardImportResult byCategory = timed(categories, true);
+    EXPECT_EQ(byCategory.imported(), 20000);
+    EXPECT_EQ(byCategory.newGroupIds.size(), 20000);
+
+    QByteArrayList types;
+    for (int i = 0; i < 100000; ++i)
+        types.append("t" + QByteArray::number(i));
+    timed("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Types\r\nTEL;TYPE=" + types.join(',') + ",T0:types\r\nEND:VCARD\r\n", false);
+    EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select length(pNote) from data where phone = 'types'")),
+              types.join(", ").size());
+
+    QByteArray rows = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Rows\r\n";
+    for (int i = 1; i <= 50000; ++i) {
+        const QByteArray group = "row" + QByteArray::number(i);
+        rows += group + ".X-QVPB-ROW;X-QVPB-ACTIVE=1000:0\r\n" + group + ".TEL:" + QByteArray::number(i) + "\r\n";
+    }
+    const VCardImportResult manyRows = timed(rows + "END:VCARD\r\n", false);
+    ASSERT_EQ(manyRows.imported(), 1);
+    EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from data where subscriber_id = %1")
+                                                .arg(manyRows.contactIds[0])),
+              50000);
+    EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select sum(isMain) from data where subscriber_id = %1")
+                                                .arg(manyRows.contactIds[0])),
+              1);
 }
 
 TEST_F(VCardImportTest, ADatabaseErrorRollsEverythingBack)
