@@ -233,11 +233,14 @@ TEST_F(PrintPdfTest, FailuresSayWhyAndLeaveNoPartialFile)
         const char *message;
     };
     const QString missing = dir.file(QStringLiteral("missing.book"));
+    const QString empty = dir.file(QStringLiteral("empty.book"));
+    BookMaker::writeBook(empty, dir.file(QStringLiteral("scratch-empty.mdb")), {}, {});
     const QList<Case> cases = {
+        {{QStringLiteral("--print-pdf"), empty, QStringLiteral("-o"), output}, "empty.book\" has no groups"},
         {{QStringLiteral("--print-pdf"), missing, QStringLiteral("-o"), output}, "missing.book\" does not exist"},
         {{QStringLiteral("--print-pdf"), damaged, QStringLiteral("-o"), output}, "damaged.book"},
         {{QStringLiteral("--print-pdf"), book, QStringLiteral("-o"), output, QStringLiteral("--group"), QStringLiteral("99")},
-         "no group with the id 99"},
+         "people.book\" has no group with the id 99"},
         {{QStringLiteral("--print-pdf"), book, QStringLiteral("--group"), QStringLiteral("x"), QStringLiteral("-o"), output},
          "--group needs a group id"},
         {{QStringLiteral("--print-pdf"), book}, "-o OUT.pdf is missing"},

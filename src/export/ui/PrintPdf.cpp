@@ -145,9 +145,9 @@ void PrintBook(TSettings &settings, const QString &book, const QString &output, 
 
     GroupNode *group = groupId >= 0 ? tree.FindGroupNode(groupId) : tree.groupAtTag();
     if (groupId >= 0 && !group)
-        throw QvError(QStringLiteral("The book has no group with the id %1.").arg(groupId));
+        throw QvError(QStringLiteral("The book \"%1\" has no group with the id %2.").arg(book).arg(groupId));
     if (!group)
-        throw QvError(QStringLiteral("The book has no groups."));
+        throw QvError(QStringLiteral("The book \"%1\" has no groups.").arg(book));
 
     ConsolePrompt prompt;
     TDataStorage storage(settings, tree, prompt);
