@@ -71,8 +71,17 @@ TEST_F(OptionsTest, APhoneMaskLineStoresOnlyItsMask)
     });
     settings.PhoneMask = QString::fromLatin1(TSettings::kDefaultPhoneMask);
     withDialog([&](TfrmOptions &) {
-        EXPECT_EQ(control<QComboBox>("cbPhoneMask")->currentText(), "Ten digits with area code|| !\\(999\\)000-0000;0;_");
+        EXPECT_EQ(control<QComboBox>("cbPhoneMask")->currentText(), "Ten digits with area code|| !\\(999\\)000-0000;0;");
     });
+}
+
+// OK on a dialog the user did not touch changes no mask.
+TEST_F(OptionsTest, OkWithoutTouchingTheMaskKeepsIt)
+{
+    start();
+    ASSERT_EQ(settings.PhoneMask, QString::fromLatin1(TSettings::kDefaultPhoneMask));
+    ASSERT_TRUE(withDialog([&](TfrmOptions &) { clickOk(); }));
+    EXPECT_EQ(settings.PhoneMask, QString::fromLatin1(TSettings::kDefaultPhoneMask));
 }
 
 TEST_F(OptionsTest, UncheckingTheMaskKeepsItAndTakesItOffTheGrid)
