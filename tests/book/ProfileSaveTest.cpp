@@ -284,6 +284,34 @@ TEST_F(ProfileSaveTest, ABookChangedOnDiskIsNotOverwrittenUnasked)
 
 // When the ".backup" copy of an old book fails, the old file is left as it is and the
 // upgraded book opens as modified, to be saved where the user chooses.
+// An old book cut inside its database: one message, that it is damaged; no word of a
+// conversion and no backup, since nothing will be rewritten.
+TEST_F(ProfileSaveTest, AnOldBookCutInsideItsDatabaseIsOnlySaidToBeDamaged)
+{
+    const QString scratch = w.dir.file(QStringLiteral("old.mdb"));
+    {
+        Connection c;
+        c.open(ConnectionString::forFile(scratch), Connection::OpenMode::Create);
+        OldLayouts::createVersion4(c);
+        OldLayouts::addSampleRows(c, {QStringLiteral("5551234"), QStringLiteral("5559876")});
+        c.execute(QStringLiteral("update subscribers set group_id = 1"));
+        c.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (1, 0)"));
+    }
+    GroupTree tree;
+    fillTree(tree, {{1, 0, QStringLiteral("Old")}});
+    const QByteArray database = TestDir::read(scratch);
+    const QByteArray oldBytes = oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()),
+                                        database.left(database.size() / 2));
+    const QString path = w.dir.write(QStringLiteral("old.book"), oldBytes);
+
+    EXPECT_FALSE(w.profile.Open(path));
+    EXPECT_TRUE(w.prompt.messages.isEmpty()) << w.prompt.messages.join(u'\n').toStdString();
+    ASSERT_EQ(w.prompt.errors.size(), 1);
+    EXPECT_EQ(w.prompt.errors[0], BookErrorText(w.settings.Language, BookError(BookError::Damaged, {}), path, w.settings.TempFolder));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".backup")));
+    EXPECT_EQ(TestDir::read(path), oldBytes);
+}
+
 TEST_F(ProfileSaveTest, AnOldBookWhoseBackupFailsIsNotRewritten)
 {
     const QString scratch = w.dir.file(QStringLiteral("old.mdb"));
