@@ -6,6 +6,8 @@
 #include "platform/Error.h"
 #include "platform/ReplaceFile.h"
 
+#include <QDir>
+
 #include <cstdio>
 
 void StderrPrompt::message(const QString &text)
@@ -20,16 +22,23 @@ void StderrPrompt::error(const QString &text, const QString &detail)
 
 BookSession::BookSession()
 {
-    if (!m_temp.isValid())
-        throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(m_temp.errorString()));
+    // The working folder is made and cleaned up as the window's are: what a killed run
+    // left behind (a copy of a whole book) goes with the next run of either.
+    const QString base = QDir::tempPath();
+    WorkFolder::removeStale(base);
+    try {
+        m_work = std::make_unique<WorkFolder>(base);
+    } catch (const QvError &e) {
+        throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(e.message()));
+    }
     // The same settings and data as the window (an empty folder: where the program finds
     // them); the tool only reads them.
-    m_settings.LoadSettings({QString(), m_temp.path(), 1280});
+    m_settings.LoadSettings({QString(), m_work->path(), 1280});
 }
 
 void BookSession::open(const QString &path)
 {
-    const QString db = m_temp.filePath(QStringLiteral("phonedata.mdb"));
+    const QString db = m_work->file(QStringLiteral("phonedata.mdb"));
     try {
         m_opened = WorkingCopy::Open(path, m_tree, db, m_settings);
         try {
@@ -57,5 +66,5 @@ void BookSession::save(const QString &path)
         m_storage.SaveGroupExpansion();
     } catch (const QvError &) { // as the program's save: the states are a convenience
     }
-    BookFile::Save(path, m_tree, m_temp.filePath(QStringLiteral("phonedata.mdb")));
+    BookFile::Save(path, m_tree, m_work->file(QStringLiteral("phonedata.mdb")));
 }

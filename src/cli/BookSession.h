@@ -6,7 +6,9 @@
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
 
-#include <QTemporaryDir>
+#include "platform/WorkFolder.h"
+
+#include <memory>
 
 // Prints messages to standard error and answers every question with No or Cancel: a
 // script never waits for a user.
@@ -42,7 +44,7 @@ public:
     TSettings &settings() { return m_settings; }
 
 private:
-    QTemporaryDir m_temp;
+    std::unique_ptr<WorkFolder> m_work;
     TSettings m_settings;
     GroupTree m_tree;
     StderrPrompt m_prompt;

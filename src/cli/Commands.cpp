@@ -7,9 +7,10 @@
 #include "export/DataSetGrid.h"
 #include "export/GridExport.h"
 #include "platform/Error.h"
+#include "platform/WorkFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace Cli {
@@ -104,10 +105,9 @@ int runNew(const QStringList &args)
     const QString path = a.book();
     if (QFileInfo::exists(path))
         throw QvError(QStringLiteral("\"%1\" already exists; it is left alone.").arg(path));
-    QTemporaryDir temp;
-    if (!temp.isValid())
-        throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(temp.errorString()));
-    const QString db = temp.filePath(QStringLiteral("phonedata.mdb"));
+    WorkFolder::removeStale(QDir::tempPath());
+    const WorkFolder temp(QDir::tempPath());
+    const QString db = temp.file(QStringLiteral("phonedata.mdb"));
     {
         Connection c;
         c.openFile(db, {}, Connection::OpenMode::Create);

@@ -3,6 +3,9 @@
 
 #include <QProcess>
 
+#include <ctime>
+#include <sys/time.h>
+
 using namespace BookMaker;
 
 namespace {
@@ -132,6 +135,32 @@ TEST_F(CliTest, JetBooksAreReadFromAConvertedCopyAndImportKeepsTheOriginal)
         EXPECT_TRUE(after.out.startsWith(QStringLiteral("format version\t5\ndatabase\tSQLite\n"))) << after.out.toStdString();
         EXPECT_EQ(cli({QStringLiteral("find"), book, QStringLiteral("Neu Kontakt")}).code, 0);
     }
+}
+
+// The tool's working folders are the window's kind: what a killed run left behind goes
+// with the next run, and a run leaves nothing.
+TEST_F(CliTest, WorkingFoldersOfKilledRunsAreCleanedUp)
+{
+    const QString book = sample();
+    const QString temp = dir.file(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    // What a run killed in the middle of its work leaves: a private folder with a copy.
+    const QString left = temp + QStringLiteral("/qvphonebook-Ab12Cd");
+    ASSERT_TRUE(QDir().mkpath(left));
+    QFile::setPermissions(left, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    dir.write(QStringLiteral("tmp/qvphonebook-Ab12Cd/phonedata.mdb"), QByteArray(4096, 'x'));
+    const timeval old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(left).constData(), old), 0);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QV_BUILD_DIR "/qvphonebook-cli"), {QStringLiteral("info"), book});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{})
+        << "the stale folder and the run's own are gone";
 }
 
 TEST_F(CliTest, ListShowsTheGridsRowsOfAGroup)

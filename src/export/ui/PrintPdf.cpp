@@ -14,11 +14,13 @@
 #include "export/ui/PrintPreview.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
+#include "platform/WorkFolder.h"
 #include "settings/Settings.h"
 #include "streams/FontStream.h"
 #include "streams/GroupTree.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -26,7 +28,6 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,13 +130,19 @@ bool Requested(int argc, char **argv)
 
 void PrintBook(TSettings &settings, const QString &book, const QString &output, int groupId, bool underlying)
 {
-    QTemporaryDir temp;
-    if (!temp.isValid())
-        throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(temp.errorString()));
+    // Made and cleaned up as the window's working folders are.
+    const QString base = QDir::tempPath();
+    WorkFolder::removeStale(base);
+    std::unique_ptr<WorkFolder> temp;
+    try {
+        temp = std::make_unique<WorkFolder>(base);
+    } catch (const QvError &e) {
+        throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(e.message()));
+    }
 
     // The book unpacked into the temporary folder (read in pieces, a regular file only);
     // the book file is only read.
-    const QString db = temp.filePath(QStringLiteral("phonedata.mdb"));
+    const QString db = temp->file(QStringLiteral("phonedata.mdb"));
     GroupTree tree;
     try {
         WorkingCopy::Open(book, tree, db, settings);
