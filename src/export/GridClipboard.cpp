@@ -98,7 +98,7 @@ qsizetype GridPasteRecords(const GridPasteData &data, const TLanguage &language)
     case GridPasteData::Kind::Interchange:
         return TGridImportAsVCLDBIF::CheckStream(data.bytes, language);
     case GridPasteData::Kind::Text:
-        return TGridImportAsText::countRecords(data.bytes);
+        return TGridImportAsText::CheckText(data.bytes, language);
     case GridPasteData::Kind::None:
         break;
     }

@@ -68,6 +68,7 @@ bool GridCanPaste(const QMimeData *data);
 // The reader of a paste's data; null for Kind::None.
 std::unique_ptr<TGridImport> CreateGridImport(GridPasteData::Kind kind, IDataGrid &grid, const TLanguage &language,
                                               IPrompt &prompt);
-// The records a paste's data holds; a damaged interchange stream throws QvError (the
-// reader's own message), so it can be refused before anything changes.
+// The records a paste's data holds; a damaged interchange stream or a text with a CR that
+// ends no line throws QvError (the reader's own message), so it can be refused before
+// anything changes.
 qsizetype GridPasteRecords(const GridPasteData &data, const TLanguage &language);

@@ -248,6 +248,15 @@ void TGridImport::assign(int position, const QVariant &value, bool asText)
 
 // --- Plain text ----------------------------------------------------------------------------
 
+namespace {
+
+[[noreturn]] void textFormatError(const TLanguage &language)
+{
+    throw QvError(QStringLiteral("TGridImportAsText.CheckState: ") + language.Text(QStringLiteral("InvalidTextFormat")));
+}
+
+} // namespace
+
 void TGridImportAsText::readChar()
 {
     // The block carries its length: every byte is text, the last one included.
@@ -260,8 +269,9 @@ void TGridImportAsText::readChar()
     if (m_char == '\t') {
         m_class = CharClass::EndOfCell;
     } else if (m_char == '\r') {
-        if (m_pos < m_data.size() && m_data[m_pos] == '\n')
-            ++m_pos;
+        if (m_pos >= m_data.size() || m_data[m_pos] != '\n')
+            textFormatError(language());
+        ++m_pos;
         m_class = CharClass::EndOfLine;
     } else if (m_char == '\n') {
         m_class = CharClass::EndOfLine;
@@ -270,23 +280,28 @@ void TGridImportAsText::readChar()
     }
 }
 
-qsizetype TGridImportAsText::countRecords(const QByteArray &text)
+qsizetype TGridImportAsText::CheckText(const QByteArray &text, const TLanguage &language)
 {
     qsizetype lines = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        if (text[i] == '\r') {
+            if (i + 1 >= text.size() || text[i + 1] != '\n')
+                textFormatError(language);
             ++i;
-        if (text[i] == '\r' || text[i] == '\n')
+        }
+        if (text[i] == '\n')
             ++lines;
     }
     // A last line without its line end is a record too.
-    if (!text.isEmpty() && text.back() != '\r' && text.back() != '\n')
+    if (!text.isEmpty() && text.back() != '\n')
         ++lines;
     return lines;
 }
 
 void TGridImportAsText::ReadPrefix()
 {
+    // A wrong line end anywhere refuses the paste before the first row changes.
+    CheckText(m_data, language());
     readChar();
 }
 

@@ -58,16 +58,18 @@ private:
     bool m_ignoreAll = false;
 };
 
-// Plain text: lines separated by CR LF, LF or CR alone (other programs end lines either
-// way), cells by TAB, UTF-8. The block carries its length, so every byte is text; a last
-// line end adds no empty record.
+// Plain text: lines separated by CR LF or LF alone (as other programs put text on the
+// clipboard), cells by TAB, UTF-8. A CR without its LF is no line end: the text is refused
+// before the first row changes. The block carries its length, so every byte is text; a
+// last line end adds no empty record.
 class TGridImportAsText : public TGridImport
 {
 public:
     using TGridImport::TGridImport;
 
-    // The number of records (lines) a text holds.
-    static qsizetype countRecords(const QByteArray &text);
+    // Checks the line ends and returns the number of records (lines) the text holds; a CR
+    // not followed by LF throws QvError with the reader's text.
+    static qsizetype CheckText(const QByteArray &text, const TLanguage &language);
 
 protected:
     void ReadPrefix() override;

@@ -166,6 +166,30 @@ TEST_F(Paste, JunkUnderTheInterchangeTypeGivesAMessageAndChangesNothing)
     }
 }
 
+// A CR is a line end only with its LF: a text with one elsewhere is refused with the text
+// format's message before any row changes.
+TEST_F(Paste, TextWithACrThatEndsNoLineGivesAMessageAndChangesNothing)
+{
+    window->tree()->selectGroup(group(3));
+    setCurrent(0, "name");
+    const TBookState state = window->profile().State();
+    for (const QString &text : {QStringLiteral("Zed\rYan"), QStringLiteral("Zed\r\nYan\r\nXia\r")}) {
+        SCOPED_TRACE(text.toStdString());
+        prompt.errors.clear();
+        prompt.details.clear();
+        putTextOnClipboard(text);
+        window->run(QStringLiteral("GridPaste"));
+        ASSERT_EQ(prompt.errors.size(), 1);
+        EXPECT_EQ(prompt.errors[0], language("InvalidTextFormat"));
+        EXPECT_EQ(prompt.details[0], "TGridImportAsText.CheckState: " + language("InvalidTextFormat"));
+        EXPECT_EQ(gridNames(), QStringList({"Dan"}));
+        EXPECT_EQ(column(QStringLiteral("select count(*) from subscribers")), QStringList({"4"}));
+        EXPECT_EQ(window->profile().State(), state);
+        EXPECT_FALSE(storage->connection().inTransaction());
+    }
+    EXPECT_TRUE(progress->begun.isEmpty());
+}
+
 TEST_F(Paste, CancelKeepsTheRowsPastedSoFarAndRefreshesOnce)
 {
     window->tree()->selectGroup(group(3));

@@ -1,4 +1,5 @@
 #include "GridFixture.h"
+#include "export/GridClipboard.h"
 #include "export/GridExportAsVCLDBIF.h"
 #include "export/GridImport.h"
 #include "platform/Error.h"
@@ -202,14 +203,14 @@ TEST_F(Paste, ReadOnlyColumnIsLeftAlone)
     EXPECT_EQ(stored("n"), QStringList({"1"}));
 }
 
-TEST_F(Paste, LinesEndWithCrLfLfOrCrAndTheLastByteIsText)
+TEST_F(Paste, LinesEndWithCrLfOrLfAndTheLastByteIsText)
 {
     for (int i = 0; i < 5; ++i)
         addRow(QStringLiteral("r%1").arg(i), i);
     openWith({column("name", "Name"), column("n", "N")});
     select({GridSelectionKind::All, {}, -1, -1, -1, -1, {}});
-    // Other programs end lines with LF alone (or CR); the last character is never lost,
-    // and a line end after the last line adds no record.
+    // Other programs end lines with LF alone; the last character is never lost, and a line
+    // end after the last line adds no record.
     struct Case
     {
         const char *label;
@@ -219,8 +220,7 @@ TEST_F(Paste, LinesEndWithCrLfLfOrCrAndTheLastByteIsText)
     const Case cases[] = {
         {"CR LF", "ab\t1\r\ncd\t2", {"ab", "cd", "r2", "r3", "r4"}},
         {"LF", "ef\t1\ngh\t2\n", {"ef", "gh", "r2", "r3", "r4"}},
-        {"CR", "ij\t1\rkl\t2\r", {"ij", "kl", "r2", "r3", "r4"}},
-        {"mixed", "m\nn\r\no\rp", {"m", "n", "o", "p", "r4"}},
+        {"mixed", "m\nn\r\no\r\np", {"m", "n", "o", "p", "r4"}},
         {"empty line inside", "q\n\nr", {"q", "", "r", "p", "r4"}},
         {"one character", "z", {"z", "", "r", "p", "r4"}},
     };
@@ -229,9 +229,55 @@ TEST_F(Paste, LinesEndWithCrLfLfOrCrAndTheLastByteIsText)
         pasteText(c.text);
         EXPECT_EQ(stored("name"), c.names);
     }
-    EXPECT_EQ(TGridImportAsText::countRecords("a\nb\r\nc\rd"), 4);
-    EXPECT_EQ(TGridImportAsText::countRecords("a\r\n"), 1);
-    EXPECT_EQ(TGridImportAsText::countRecords(""), 0);
+    EXPECT_EQ(TGridImportAsText::CheckText("a\nb\r\nc\r\nd", language), 4);
+    EXPECT_EQ(TGridImportAsText::CheckText("a\r\n", language), 1);
+    EXPECT_EQ(TGridImportAsText::CheckText("", language), 0);
+}
+
+// A CR is a line end only with the LF after it; anywhere else the whole text is refused
+// before the first row changes, by the paste and by the count the window makes first.
+TEST_F(Paste, TextWithACrThatEndsNoLineIsRejected)
+{
+    addRow("a", 1);
+    addRow("b", 2);
+    openWith({column("name", "Name"), column("n", "N")});
+    select({GridSelectionKind::All, {}, -1, -1, -1, -1, {}});
+    const QString message = "TGridImportAsText.CheckState: " + language.Text("InvalidTextFormat");
+    struct Case
+    {
+        const char *label;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"CR line ends", "ij\t1\rkl\t2\r"},
+        {"after a good line", "good\t1\r\nbad\rline\t2"},
+        {"at the very end", "x\t9\r"},
+        {"before CR LF", "x\r\r\ny"},
+        {"alone", "\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            pasteText(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const QvError &e) {
+            EXPECT_EQ(e.message(), message);
+        }
+        EXPECT_EQ(stored("name"), QStringList({"a", "b"}));
+        EXPECT_EQ(stored("n"), QStringList({"1", "2"}));
+        EXPECT_FALSE(query.controlsDisabled());
+        EXPECT_EQ(query.state(), DataSetState::Browse);
+
+        GridPasteData data;
+        data.kind = GridPasteData::Kind::Text;
+        data.bytes = c.text;
+        try {
+            GridPasteRecords(data, language);
+            ADD_FAILURE() << "counted";
+        } catch (const QvError &e) {
+            EXPECT_EQ(e.message(), message);
+        }
+    }
 }
 
 TEST_F(Paste, TextBlockBytesAfterAZeroAreRead)

@@ -99,15 +99,19 @@ void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &sto
 {
     if (data.kind == GridPasteData::Kind::None)
         return;
-    // A damaged interchange stream is refused here, before any row changes: the text
-    // says what is wrong with the clipboard, the reader's words are the detail.
+    // A damaged interchange stream or a text with a wrong line end is refused here, before
+    // any row changes: the text says what is wrong with the clipboard, the reader's words
+    // are the detail.
     qsizetype records = 0;
     try {
         records = GridPasteRecords(data, language);
     } catch (const QvError &e) {
-        prompt.error(PlainText(language, {"InvalidVCLDBIFFormat", "The clipboard data is not made of grid rows, or it "
-                                                                  "is damaged."}),
-                     e.message());
+        const FailureText refused =
+            data.kind == GridPasteData::Kind::Text
+                ? FailureText{"InvalidTextFormat", "The clipboard text cannot be pasted: it contains a carriage "
+                                                   "return that is not followed by a line feed."}
+                : FailureText{"InvalidVCLDBIFFormat", "The clipboard data is not made of grid rows, or it is damaged."};
+        prompt.error(PlainText(language, refused), e.message());
         return;
     }
     if (records == 0)
