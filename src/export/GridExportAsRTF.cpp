@@ -116,8 +116,10 @@ QByteArray TGridExportAsRTF::cellDefinition(bool left, bool top, bool bottom, bo
         out += "\\clbrdrb\\brdrs\\brdrcf0\r\n";
     if (right)
         out += "\\clbrdrr\\brdrs\\brdrcf0\r\n";
-    out += "\\clshdng10000\\clcfpat" + QByteArray::number(colorIndex(shading)) + "\\cellx"
-           + QByteArray::number(rightEdge) + "\r\n";
+    // The shading as the cell's background colour: LibreOffice draws a full-strength
+    // pattern (\clshdng10000 with \clcfpat) black whatever its colour.
+    out += "\\clcbpat" + QByteArray::number(colorIndex(shading)) + "\\cellx" + QByteArray::number(rightEdge)
+           + "\r\n";
     return out;
 }
 

@@ -11,14 +11,14 @@ FontSpec font(const QString &name, int height)
     return f;
 }
 
-// A cell definition with the sides given as letters of "ltbr".
+// A cell definition with the sides given as letters of "ltbr"; the shading is the cell's
+// background colour.
 QByteArray def(const char *sides, int shading, int edge)
 {
     QByteArray out;
     for (const char *s = sides; *s; ++s)
         out += QByteArray("\\clbrdr") + *s + "\\brdrs\\brdrcf0\r\n";
-    return out + "\\clshdng10000\\clcfpat" + QByteArray::number(shading) + "\\cellx" + QByteArray::number(edge)
-           + "\r\n";
+    return out + "\\clcbpat" + QByteArray::number(shading) + "\\cellx" + QByteArray::number(edge) + "\r\n";
 }
 
 } // namespace
