@@ -147,6 +147,9 @@ void TGridExport::RunExportToFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
         throw QvError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    const QByteArray mark = fileMark();
+    if (!mark.isEmpty() && file.write(mark) != mark.size())
+        throw QvError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
     RunExport(file);
     if (!file.flush())
         throw QvError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
@@ -195,6 +198,15 @@ QString ExportFileName(const QString &fileName, const QString &extension)
     if (fileName.right(3).toUpper() != extension.toUpper())
         return fileName + u'.' + extension;
     return fileName;
+}
+
+int ExportFormatOfName(const QString &fileName)
+{
+    const QList<GridExportFormat> &formats = GridExportFormats();
+    for (qsizetype i = 0; i < formats.size(); ++i)
+        if (fileName.endsWith(u'.' + formats[i].extension, Qt::CaseInsensitive))
+            return int(i + 1);
+    return 0;
 }
 
 void ExportGridToFile(ExportFormat format, IDataGrid &grid, const QString &fileName)

@@ -54,9 +54,12 @@ public:
     // Walks the selection into the stream. The grid's position and screen updates are
     // restored also when an error ends the walk; what was written stays written.
     virtual void RunExport(QIODevice &stream);
-    // Creates (or replaces) the file and exports into it. A file that cannot be created
-    // throws QvError naming it and giving the system's reason.
+    // Creates (or replaces) the file and exports into it, after the format's file mark. A
+    // file that cannot be created throws QvError naming it and giving the system's reason.
     void RunExportToFile(const QString &fileName);
+    // What a file of this format starts with, ahead of the export; a stream (the clipboard)
+    // does not get it.
+    virtual QByteArray fileMark() const { return {}; }
 
     IDataGrid &grid() const { return m_grid; }
 
@@ -120,6 +123,9 @@ QString ExportExtension(int filterIndex);
 // The file name with "." and the extension appended unless its last three characters
 // already are the extension (case ignored).
 QString ExportFileName(const QString &fileName, const QString &extension);
+// The filter index of the format whose extension the name ends in ("." and the extension,
+// case ignored); 0 when it ends in none of them.
+int ExportFormatOfName(const QString &fileName);
 
 // Creates a writer of the format for the grid, exports into the file and frees the
 // writer, also when the export fails.

@@ -28,13 +28,17 @@ protected:
 };
 
 // CSV: every text in double quotes (a quote inside doubled), cells separated by ";"
-// whatever the locale.
+// whatever the locale. A file starts with the UTF-8 byte-order mark.
 class TGridExportAsCSV : public TGridExportAsText
 {
 public:
     using TGridExportAsText::TGridExportAsText;
 
     void NextCell() override;
+    // A spreadsheet's text import (LibreOffice's that a double-click opens, Excel's) takes
+    // the mark as the file's encoding; without it, it reads the bytes in the system's code
+    // page. The clipboard's copy is known to be text and goes without it.
+    QByteArray fileMark() const override { return QByteArrayLiteral("\xEF\xBB\xBF"); }
 
 protected:
     void writeText(const QString &text) override;

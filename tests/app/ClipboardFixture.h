@@ -75,6 +75,13 @@ protected:
         reselect(selection);
         return buffer.data();
     }
+    // What the save-as command writes to a file of the format: a CSV file starts with the
+    // UTF-8 byte-order mark, the rest is the writer's output.
+    QByteArray fileOutput(int filterIndex)
+    {
+        const QByteArray mark = filterIndex == int(ExportFormat::CSV) ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        return mark + writerOutput(filterIndex);
+    }
     void reselect(const GridSelection &s)
     {
         switch (s.kind) {

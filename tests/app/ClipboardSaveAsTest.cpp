@@ -38,7 +38,7 @@ TEST_F(SaveAs, EachFormatGetsItsExtensionAndTheWritersBytes)
         EXPECT_EQ(prompt.lastFilterIndex, previousFilter) << "the dialog starts with the last filter";
         // The group's name proposed, in the book's folder (the first time) or the last export's.
         EXPECT_EQ(prompt.fileDialogFolders.last(), dir.path() + QStringLiteral("/Friends"));
-        EXPECT_EQ(TestDir::read(dir.file(QLatin1String(c.written))), writerOutput(c.filter));
+        EXPECT_EQ(TestDir::read(dir.file(QLatin1String(c.written))), fileOutput(c.filter));
         previousFilter = c.filter;
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("page.html"))));
@@ -129,7 +129,7 @@ TEST_F(SaveAs, ErrorsNameTheFileAndCancelLeavesNoFile)
     prompt.filterIndexes.append(1);
     prompt.answers.append(IPrompt::Answer::Yes);
     window->run(QStringLiteral("GridSaveAs"));
-    EXPECT_EQ(TestDir::read(existing), writerOutput(1));
+    EXPECT_EQ(TestDir::read(existing), fileOutput(1));
 
     // Cancel in the progress window: the unfinished file goes, nothing is said.
     const QString cancelled = dir.file(QStringLiteral("cancelled.rtf"));
@@ -147,35 +147,91 @@ TEST_F(SaveAs, ErrorsNameTheFileAndCancelLeavesNoFile)
 }
 
 // The program's own save dialog (a Qt file dialog offscreen), answered by a timer the
-// moment it opens: the group's name is proposed, and a name typed without an extension
-// gets the one of the filter picked in the dialog.
+// moment it opens: the group's name is proposed; a name typed without an extension gets
+// the one of the filter picked in the dialog, a name typed with the extension of another
+// format is written in that format under that name.
 TEST_F(SaveAs, ThroughTheRealSaveDialog)
 {
+    struct Case
+    {
+        int picked; // the filter selected in the dialog
+        const char *typed;
+        const char *written;
+        int format;
+        const char *notWritten;
+    };
+    const Case cases[] = {
+        {2, "contacts", "contacts.csv", 2, "contacts.txt"},
+        {1, "typed.csv", "typed.csv", 2, "typed.csv.txt"},
+    };
     grid()->selectAll();
     GuiPrompt gui(window.get());
-    QString proposed;
-    int attempts = 0;
-    std::function<void()> answer = [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++attempts < 100)
-                QTimer::singleShot(0, answer);
-            return;
-        }
-        proposed = dialog->selectedFiles().value(0);
-        dialog->selectNameFilter(kGridSaveFilter[1]);
-        dialog->selectFile(QStringLiteral("contacts"));
-        static_cast<QDialog *>(dialog)->accept(); // QFileDialog checks the name, then accepts
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString proposed;
+        int attempts = 0;
+        std::function<void()> answer = [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (++attempts < 100)
+                    QTimer::singleShot(0, answer);
+                return;
+            }
+            proposed = dialog->selectedFiles().value(0);
+            dialog->selectNameFilter(kGridSaveFilter[c.picked - 1]);
+            dialog->selectFile(QLatin1String(c.typed));
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog checks the name, then accepts
+        };
+        QTimer::singleShot(0, answer);
+        int filter = 1;
+        const QString written =
+            SaveGridAs(dataGrid(), dir.file(QStringLiteral("Friends")), filter, gui, *progress, settings.Language);
+        EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Friends"));
+        EXPECT_EQ(filter, c.picked);
+        EXPECT_EQ(written, dir.file(QLatin1String(c.written)));
+        EXPECT_EQ(TestDir::read(written), fileOutput(c.format));
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QLatin1String(c.notWritten))));
+    }
+}
+
+// A name typed with the extension of an export format chooses that format, whatever the
+// filter, and keeps its name; an unknown or missing extension follows the filter.
+TEST_F(SaveAs, ATypedExtensionOfAFormatChoosesIt)
+{
+    struct Case
+    {
+        int filter;
+        const char *typed;
+        const char *written;
+        int format; // 6: the vCards offered after the grid's formats
     };
-    QTimer::singleShot(0, answer);
-    int filter = 1;
-    const QString written =
-        SaveGridAs(dataGrid(), dir.file(QStringLiteral("Friends")), filter, gui, *progress, settings.Language);
-    EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Friends"));
-    EXPECT_EQ(filter, 2);
-    EXPECT_EQ(written, dir.file(QStringLiteral("contacts.csv")));
-    EXPECT_EQ(TestDir::read(written), writerOutput(2));
-    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("contacts.txt"))));
+    const Case cases[] = {
+        {1, "typed.csv", "typed.csv", 2},   {2, "notes.TXT", "notes.TXT", 1},  {1, "page.htm", "page.htm", 3},
+        {5, "doc.Rtf", "doc.Rtf", 4},       {3, "sheet.xls", "sheet.xls", 5},  {1, "cards.vcf", "cards.vcf", 6},
+        {6, "back.txt", "back.txt", 1},     {4, "page.html", "page.html.rtf", 4}, {5, "v1.2", "v1.2.xls", 5},
+        {2, "plain", "plain.csv", 2},
+    };
+    grid()->selectAll();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        // A file of the typed name exists: the dialog asked about it, so nothing more is asked.
+        const QString path = dir.file(QLatin1String(c.written));
+        if (QLatin1String(c.written) == QLatin1String(c.typed))
+            dir.write(QLatin1String(c.written), "old");
+        prompt.fileNames.append(dir.file(QLatin1String(c.typed)));
+        prompt.filterIndexes.append(c.filter);
+        ASSERT_TRUE(window->run(QStringLiteral("GridSaveAs")));
+        const QByteArray bytes = TestDir::read(path);
+        if (c.format == 6)
+            EXPECT_TRUE(bytes.startsWith("BEGIN:VCARD")) << bytes.constData();
+        else
+            EXPECT_EQ(bytes, fileOutput(c.format));
+    }
+    for (const char *notWritten : {"typed.csv.txt", "notes.TXT.csv", "cards.vcf.txt", "back.txt.vcf", "sheet.xls.htm"})
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QLatin1String(notWritten)))) << notWritten;
+    EXPECT_TRUE(prompt.questions.isEmpty()) << prompt.questions.join(u'\n').toStdString();
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
+    EXPECT_TRUE(prompt.unexpected.isEmpty());
 }
 
 } // namespace WindowTests

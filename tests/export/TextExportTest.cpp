@@ -1,6 +1,9 @@
 #include "GridFixture.h"
+#include "export/GridClipboard.h"
 #include "export/GridExportAsText.h"
 #include "platform/Error.h"
+
+#include <QMimeData>
 
 class TextExport : public GridFixture
 {
@@ -45,6 +48,45 @@ TEST_F(TextExport, TitlesHiddenGiveOnlyRows)
                                                   "\"Bob \"\"B\"\"\";\"\";\"\"\r\n"
                                                   "\"tab\there\r\nnext\";\"-1\";\"\"\r\n"
                                                   "\"\";\"7\";\"\""));
+}
+
+// A CSV file starts with the UTF-8 byte-order mark, which spreadsheets take as its
+// encoding; the rest of every file is the writer's stream output, and the clipboard's CSV
+// goes without the mark.
+TEST_F(TextExport, OnlyACsvFileStartsWithTheUtf8Mark)
+{
+    grid->setColumns({column("name", QStringLiteral("Name Müller Ирина")), column("n", "N")});
+    const QByteArray bom("\xEF\xBB\xBF");
+    struct Case
+    {
+        ExportFormat format;
+        const char *file;
+        QByteArray mark;
+    };
+    const Case cases[] = {
+        {ExportFormat::Text, "out.txt", {}},    {ExportFormat::CSV, "out.csv", bom},
+        {ExportFormat::HTML, "out.htm", {}},    {ExportFormat::RTF, "out.rtf", {}},
+        {ExportFormat::XLS, "out.xls", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.file(QLatin1String(c.file));
+        ExportGridToFile(c.format, *grid, path);
+        const std::unique_ptr<TGridExport> writer = CreateGridExport(int(c.format), *grid);
+        QBuffer stream;
+        stream.open(QIODevice::ReadWrite);
+        writer->RunExport(stream);
+        ASSERT_FALSE(stream.data().isEmpty());
+        EXPECT_FALSE(stream.data().startsWith(bom));
+        EXPECT_EQ(TestDir::read(path), c.mark + stream.data());
+    }
+    EXPECT_TRUE(TestDir::read(dir.file(QStringLiteral("out.csv")))
+                    .startsWith(bom + QStringLiteral("\"Name Müller Ирина\";\"N\"\r\n").toUtf8()));
+
+    QMimeData clipboard;
+    FillGridMimeData(clipboard, *grid);
+    EXPECT_EQ(clipboard.data(GridMime::Csv), run<TGridExportAsCSV>());
+    EXPECT_TRUE(clipboard.data(GridMime::Csv).startsWith("\"Name M"));
 }
 
 TEST_F(TextExport, NonAsciiIsWrittenAsUtf8)
@@ -168,6 +210,13 @@ TEST(ExportFormats, FilterIndexPicksWriterAndExtension)
     EXPECT_EQ(ExportFileName("Friends", "csv"), "Friends.csv");
     EXPECT_EQ(ExportFileName("Friends.CSV", "csv"), "Friends.CSV");
     EXPECT_EQ(ExportFileName("page.html", "htm"), "page.html.htm");
+    // A name already ending in one of the formats' extensions names its format.
+    const std::pair<const char *, int> named[] = {
+        {"typed.csv", 2},   {"/a/b/Notes.TXT", 1}, {"page.htm", 3}, {"doc.Rtf", 4}, {"x.y.xls", 5},
+        {"page.html", 0},   {"Friends", 0},        {"mycsv", 0},    {"csv.", 0},    {"list.csv.bak", 0},
+    };
+    for (const auto &[name, index] : named)
+        EXPECT_EQ(ExportFormatOfName(QString::fromLatin1(name)), index) << name;
     ASSERT_EQ(kGridSaveFilter.size(), 5);
     EXPECT_EQ(kGridSaveFilter[0], "Text files (*.txt *.TXT)");
     EXPECT_EQ(kGridSaveFilter[1], "Comma separated values (*.csv *.CSV)");

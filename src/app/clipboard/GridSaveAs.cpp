@@ -53,11 +53,20 @@ QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterInde
     if (chosen.isEmpty())
         return {};
     filterIndex = chosenFilter;
-    const bool extraChosen = extra && chosenFilter == int(kGridSaveFilter.size()) + 1;
-    const QString extension = extraChosen ? extra->extension : ExportExtension(chosenFilter);
+    const int extraIndex = int(kGridSaveFilter.size()) + 1;
+    // A name typed with the extension of one of the formats is a file of that format,
+    // whichever filter the dialog shows; any other name gets the filter's extension.
+    int format = ExportFormatOfName(chosen);
+    if (format == 0 && extra && chosen.endsWith(u'.' + extra->extension, Qt::CaseInsensitive))
+        format = extraIndex;
+    const bool typed = format != 0;
+    if (!typed)
+        format = chosenFilter;
+    const bool extraChosen = extra && format == extraIndex;
+    const QString extension = extraChosen ? extra->extension : ExportExtension(format);
     if (extension.isEmpty())
         return {};
-    const QString path = ExportFileName(chosen, extension);
+    const QString path = typed ? chosen : ExportFileName(chosen, extension);
     // The dialog asked about the name as typed; a file the extension leads to is asked about here.
     if (path != chosen && QFileInfo::exists(path)
         && prompt.yesNo(language.Format(QStringLiteral("ExportReplaceFile"), {path})) != IPrompt::Answer::Yes)
@@ -85,7 +94,7 @@ QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterInde
         current.rows = {grid.currentRow()};
         walk.overrideSelection(current);
     }
-    const std::unique_ptr<TGridExport> writer = CreateGridExport(chosenFilter, walk);
+    const std::unique_ptr<TGridExport> writer = CreateGridExport(format, walk);
     try {
         const WaitCursor wait;
         const ProgressScope scope(progress, language.Text(QStringLiteral("ExportProgress")), ExportRowCount(walk));

@@ -10,8 +10,10 @@ class IPrompt;
 class TLanguage;
 
 // The command GridSaveAs without the window: asks for the file and its format (the dialog
-// proposes proposedPath), gives the name the format's extension, and exports the grid's
-// selection, or the current row alone when nothing is selected.
+// proposes proposedPath), and exports the grid's selection, or the current row alone when
+// nothing is selected. A name typed with the extension of one of the formats offered is
+// written in that format under that name; any other name follows the filter chosen and
+// gets its extension.
 //
 // A file that cannot be created gives the standard error that names it and the reason;
 // an error half-way leaves what was written and says so; a cancel in the progress window

@@ -7,8 +7,12 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <array>
 
 namespace LibreOfficeHarness {
 
@@ -98,6 +102,7 @@ protected:
         addRow(QStringLiteral("Zoë Ålund-Øster"), -1, -0.75);
         addRow(QStringLiteral("Дмитрий Шостакович"), 1234567, 1e6);
         addRow(QStringLiteral("李小龍 €"), 0, 0.125);
+        addRow(QStringLiteral("Ирина Müller"), 7, 1.5);
         open();
         grid->setColumns({column("name", QStringLiteral("Name ä"), 200), column("n", "Number", 80),
                           column("f", "Amount", 80)});
@@ -109,6 +114,17 @@ protected:
 
     // Converts a file with LibreOffice and returns the output's text.
     QString convert(const QString &input, const QString &to, const QString &inFilter = {})
+    {
+        QFile f(convertedFile(input, to, inFilter));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << "no output of " << input.toStdString();
+        QString text = QString::fromUtf8(f.readAll());
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+
+    // Converts a file with LibreOffice and returns the output's path.
+    QString convertedFile(const QString &input, const QString &to, const QString &inFilter = {})
     {
         const QString outDir = dir.file(QStringLiteral("out"));
         QStringList args = {QStringLiteral("-env:UserInstallation=")
@@ -122,12 +138,61 @@ protected:
         EXPECT_TRUE(p.waitForFinished(120000)) << "soffice did not finish";
         const QString ext = to.section(u':', 0, 0);
         const QString output = outDir + u'/' + QFileInfo(input).completeBaseName() + u'.' + ext;
-        QFile f(output);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << "no output: " << p.readAllStandardError().toStdString();
-        QString text = QString::fromUtf8(f.readAll());
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
+        EXPECT_TRUE(QFileInfo::exists(output)) << "no output: " << p.readAllStandardError().toStdString();
+        return output;
+    }
+
+    // A poppler tool's standard output; empty when it cannot run.
+    static QByteArray poppler(const QString &tool, const QStringList &args)
+    {
+        const QString program = QStandardPaths::findExecutable(tool);
+        if (program.isEmpty())
+            return {};
+        QProcess p;
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << tool.toStdString() << " did not finish";
+        return p.readAllStandardOutput();
+    }
+    static bool hasPoppler()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()
+               && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    }
+
+    // Where a word stands on the first page of a PDF, in points from the top left; a null
+    // box when it is not there.
+    static QRectF wordBox(const QString &pdf, const QString &word)
+    {
+        const QString boxes = QString::fromUtf8(
+            poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                  QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")}));
+        static const QRegularExpression re(QStringLiteral(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+        for (auto it = re.globalMatch(boxes); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(5) == word)
+                return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                              QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+        }
+        return {};
+    }
+
+    // The colour at a point of the first page (points from the top left), as red, green,
+    // blue; the page is drawn at 72 pixels per inch, one pixel a point.
+    static std::array<int, 3> pixelAt(const QString &pdf, QPointF at)
+    {
+        const QByteArray ppm = poppler(
+            QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+             QStringLiteral("1"), QStringLiteral("-x"), QString::number(int(at.x())), QStringLiteral("-y"),
+             QString::number(int(at.y())), QStringLiteral("-W"), QStringLiteral("1"), QStringLiteral("-H"),
+             QStringLiteral("1"), pdf});
+        // "P6", the size and the largest value, then the one pixel's three bytes.
+        EXPECT_TRUE(ppm.startsWith("P6")) << ppm.left(16).toStdString();
+        if (ppm.size() < 3)
+            return {-1, -1, -1};
+        const auto *rgb = reinterpret_cast<const unsigned char *>(ppm.constData() + ppm.size() - 3);
+        return {rgb[0], rgb[1], rgb[2]};
     }
 
     template<class Writer>
