@@ -3,6 +3,8 @@
 #include "book/Connection.h"
 #include "book/Query.h"
 
+#include <QFile>
+
 namespace OldLayouts {
 
 namespace {
@@ -64,6 +66,23 @@ void addSampleRows(Connection &c, const QStringList &phones)
         q.setParameter(QStringLiteral("main"), i == 0 || i == phones.size() - 1);
         q.execute();
     }
+}
+
+QByteArray sampleDatabase(const QString &file, int version, const QStringList &phones)
+{
+    {
+        Connection c;
+        c.open(ConnectionString::forFile(file), Connection::OpenMode::Create);
+        if (version == 3)
+            createVersion3(c);
+        else
+            createVersion4(c);
+        addSampleRows(c, phones);
+        c.execute(QStringLiteral("update subscribers set group_id = 1"));
+        c.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (1, 0)"));
+    }
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList describe(Connection &c)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,10 @@ void createVersion4(Connection &c, bool withDeleteRule = true);
 
 // A few contacts with their data rows; phones as given (with literals for version 3).
 void addSampleRows(Connection &c, const QStringList &phones);
+
+// A database file of that version (3 or 4) with the sample rows, every contact in group 1
+// and that group's row (not expanded); returns the file's bytes.
+QByteArray sampleDatabase(const QString &file, int version, const QStringList &phones);
 
 // Every table, column (name, type, primary key, default), index (with its columns) and
 // trigger of the database, one line each, sorted: two databases with equal descriptions

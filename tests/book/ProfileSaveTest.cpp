@@ -288,18 +288,9 @@ TEST_F(ProfileSaveTest, ABookChangedOnDiskIsNotOverwrittenUnasked)
 // conversion and no backup, since nothing will be rewritten.
 TEST_F(ProfileSaveTest, AnOldBookCutInsideItsDatabaseIsOnlySaidToBeDamaged)
 {
-    const QString scratch = w.dir.file(QStringLiteral("old.mdb"));
-    {
-        Connection c;
-        c.open(ConnectionString::forFile(scratch), Connection::OpenMode::Create);
-        OldLayouts::createVersion4(c);
-        OldLayouts::addSampleRows(c, {QStringLiteral("5551234"), QStringLiteral("5559876")});
-        c.execute(QStringLiteral("update subscribers set group_id = 1"));
-        c.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (1, 0)"));
-    }
+    const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 4, {QStringLiteral("5551234"), QStringLiteral("5559876")});
     GroupTree tree;
     fillTree(tree, {{1, 0, QStringLiteral("Old")}});
-    const QByteArray database = TestDir::read(scratch);
     const QByteArray oldBytes = oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()),
                                         database.left(database.size() / 2));
     const QString path = w.dir.write(QStringLiteral("old.book"), oldBytes);
@@ -314,18 +305,10 @@ TEST_F(ProfileSaveTest, AnOldBookCutInsideItsDatabaseIsOnlySaidToBeDamaged)
 
 TEST_F(ProfileSaveTest, AnOldBookWhoseBackupFailsIsNotRewritten)
 {
-    const QString scratch = w.dir.file(QStringLiteral("old.mdb"));
-    {
-        Connection c;
-        c.open(ConnectionString::forFile(scratch), Connection::OpenMode::Create);
-        OldLayouts::createVersion3(c);
-        OldLayouts::addSampleRows(c, {QStringLiteral("(888)123-4567 ext. 12345"), QStringLiteral("5559876")});
-        c.execute(QStringLiteral("update subscribers set group_id = 1"));
-        c.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (1, 0)"));
-    }
+    const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 3, {QStringLiteral("(888)123-4567 ext. 12345"), QStringLiteral("5559876")});
     GroupTree tree;
     fillTree(tree, {{1, 0, QStringLiteral("Old")}});
-    const QByteArray oldBytes = oldBook(3, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()), TestDir::read(scratch));
+    const QByteArray oldBytes = oldBook(3, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()), database);
     const QString path = w.dir.write(QStringLiteral("old.book"), oldBytes);
     const QString backup = path + QStringLiteral(".backup");
     ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/in the way")));

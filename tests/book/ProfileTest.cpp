@@ -119,18 +119,10 @@ TEST_F(ProfileTest, MissingFileReturnsFalseSilentlyAndKeepsTheOpenBook)
 
 TEST_F(ProfileTest, VersionFourBookIsUpgradedBackedUpRewrittenAndClean)
 {
-    const QString scratch = w.dir.file(QStringLiteral("old.mdb"));
-    {
-        Connection c;
-        c.open(ConnectionString::forFile(scratch), Connection::OpenMode::Create);
-        OldLayouts::createVersion4(c);
-        OldLayouts::addSampleRows(c, {QStringLiteral("5551234"), QStringLiteral("5559876")});
-        c.execute(QStringLiteral("update subscribers set group_id = 1"));
-        c.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (1, 0)"));
-    }
+    const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 4, {QStringLiteral("5551234"), QStringLiteral("5559876")});
     GroupTree tree;
     fillTree(tree, {{1, 0, QStringLiteral("Old")}});
-    const QByteArray oldBytes = oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()), TestDir::read(scratch));
+    const QByteArray oldBytes = oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()), database);
     const QString path = w.dir.write(QStringLiteral("old.book"), oldBytes);
 
     ASSERT_TRUE(w.profile.Open(path));

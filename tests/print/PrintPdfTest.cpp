@@ -200,19 +200,11 @@ TEST_F(PrintPdfTest, AJetBookPrintsFromAConvertedCopyAndStaysAsItIs)
 
 TEST_F(PrintPdfTest, AnOldBookIsUpgradedOnlyInTheTemporaryCopy)
 {
-    const QString scratch = dir.file(QStringLiteral("old.mdb"));
-    {
-        Connection c;
-        c.open(ConnectionString::forFile(scratch), Connection::OpenMode::Create);
-        OldLayouts::createVersion4(c);
-        OldLayouts::addSampleRows(c, {QStringLiteral("5551234"), QStringLiteral("5559876")});
-        c.execute(QStringLiteral("update subscribers set group_id = 1"));
-        c.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (1, 0)"));
-    }
+    const QByteArray database = OldLayouts::sampleDatabase(dir.file(QStringLiteral("old.mdb")), 4, {QStringLiteral("5551234"), QStringLiteral("5559876")});
     GroupTree tree;
     BookMaker::fillTree(tree, {{1, 0, QStringLiteral("Old")}});
     const QByteArray oldBytes = BookMaker::oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()),
-                                                   TestDir::read(scratch));
+                                                   database);
     book = dir.write(QStringLiteral("old.book"), oldBytes);
 
     const Result r = print();
