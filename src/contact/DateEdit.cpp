@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 DateEdit::DateEdit(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
@@ -80,7 +82,34 @@ QDate DateEdit::parseText(const QString &input)
     }
     if (!date.isValid())
         date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        date = parseDigits(text, locale.dateFormat(QLocale::ShortFormat));
     return date;
+}
+
+// Day, month and year typed as digits in the order of the locale's short form, whatever
+// that form writes the month as ("2/3/2021" where it is "d MMM yyyy", as in the C locale).
+QDate DateEdit::parseDigits(const QString &text, const QString &localeFormat)
+{
+    struct Part
+    {
+        qsizetype at;
+        QString field;
+    };
+    QList<Part> parts = {{localeFormat.indexOf(u'd'), QStringLiteral("d")},
+                         {localeFormat.indexOf(u'M'), QStringLiteral("M")},
+                         {localeFormat.indexOf(u'y'), QStringLiteral("yyyy")}};
+    for (const Part &p : parts)
+        if (p.at < 0)
+            return {};
+    std::sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) { return a.at < b.at; });
+    for (const QChar separator : {u'/', u'.', u'-'}) {
+        const QString format = parts[0].field + separator + parts[1].field + separator + parts[2].field;
+        const QDate date = QDate::fromString(text, format);
+        if (date.isValid())
+            return date;
+    }
+    return {};
 }
 
 void DateEdit::setDate(const QDate &date)

@@ -37,6 +37,8 @@ public:
     // A date written that way (today's), to show how to type one.
     static QString exampleText();
     static QDate parseText(const QString &text);
+    // Digits in the order of localeFormat's day, month and year, separated by "/", "." or "-".
+    static QDate parseDigits(const QString &text, const QString &localeFormat);
 
 signals:
     // The user changed the text (typed, or picked a date).

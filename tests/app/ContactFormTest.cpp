@@ -488,3 +488,39 @@ TEST_F(ContactFormScaleTest, At1024PixelsTheFormIsScaledTo80PerCent)
 
 } // namespace
 } // namespace WindowTests
+
+namespace {
+
+// What the date field takes in locales whose short form has no digits for the month (the
+// C locale writes "2 Mar 2021"): digits in the locale's order, ISO 8601, and what the
+// calendar writes.
+TEST(DateEditText, TakesDigitsInTheLocalesOrderIsoAndTheCalendarsText)
+{
+    const QLocale before;
+    struct Case
+    {
+        QLocale locale;
+        const char *typed;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {QLocale::c(), "2/3/2021", QDate(2021, 3, 2)},
+        {QLocale::c(), "02.03.2021", QDate(2021, 3, 2)},
+        {QLocale::c(), "2021-03-02", QDate(2021, 3, 2)},
+        {QLocale::c(), "2 Mar 2021", QDate(2021, 3, 2)},
+        {QLocale::c(), "31/2/2021", QDate()},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "2/3/2021", QDate(2021, 2, 3)},
+        {QLocale(QLocale::German, QLocale::Germany), "2.3.2021", QDate(2021, 3, 2)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(DateEdit::parseText(QString::fromLatin1(c.typed)), c.expected);
+        // What the calendar writes is read back.
+        const QDate day(1999, 12, 31);
+        EXPECT_EQ(DateEdit::parseText(QLocale().toString(day, DateEdit::displayFormat())), day);
+    }
+    QLocale::setDefault(before);
+}
+
+} // namespace
