@@ -132,8 +132,10 @@ int main(int argc, char *argv[])
     if (!instance.notice().isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(instance.notice()));
 
+    // Also the class of the windows (WM_CLASS), which the desktop entry's StartupWMClass names.
     QApplication::setApplicationName(TProfile::ApplicationTitle);
     QApplication::setApplicationDisplayName(QString());
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.quorvel_software.Phonebook"));
     InstallGuiPlatform();
     substituteFonts();
     ApplyColorScheme(app);

@@ -423,3 +423,15 @@ TEST_F(MainWindowTest, StoredAppearanceIsAppliedAndWrittenBack)
 }
 
 } // namespace
+
+namespace WindowTests {
+
+// The window carries an icon: the theme's once installed, else the installation's picture.
+TEST_F(MainWindowTest, TheWindowHasAnIcon)
+{
+    start();
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
+}
+
+} // namespace WindowTests

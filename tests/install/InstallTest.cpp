@@ -130,6 +130,10 @@ TEST_F(InstallTest, ValidatorsAcceptTheDesktopEntryAndTheMetainfo)
                                {installed(QStringLiteral("share/applications/%1.desktop").arg(kAppId))});
     EXPECT_EQ(desktop.exitCode, 0) << qPrintable(desktop.describe());
     EXPECT_TRUE(desktop.out.trimmed().isEmpty()) << "warnings: " << desktop.out.constData();
+    // The class of the program's windows (its application name), so the desktop ties them to
+    // the entry and its icon.
+    EXPECT_TRUE(TestDir::read(installed(QStringLiteral("share/applications/%1.desktop").arg(kAppId)))
+                    .contains("\nStartupWMClass=Quorvel Software Phonebook Pro\n"));
 
     const QString metainfo = installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId));
     const Result appstream = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});

@@ -29,6 +29,7 @@
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
 
+#include <QIcon>
 #include <QProgressDialog>
 #include <QApplication>
 #include <QCloseEvent>
@@ -81,6 +82,10 @@ void TfrmMainQVPhonebookWindow::FormCreate()
     m_ilImages24 = ImageList::load(m_settings.Files, QStringLiteral("ilImages24"));
     m_ilImages32 = ImageList::load(m_settings.Files, QStringLiteral("ilImages32"));
     m_commands.iconProvider = [this](int picture) { return m_ilImages24.icon(picture); };
+    // The desktop's icon theme has the program's icon once it is installed; a build folder
+    // or a portable copy shows its own picture.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("qvphonebook"),
+                                   QIcon(m_settings.Files.graphicsFile(QStringLiteral("phonebookpro.gif")))));
 
     createWidgets();
     // The book object registers itself with the data module as the owner of the change mark.
