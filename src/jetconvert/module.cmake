@@ -6,6 +6,8 @@ pkg_check_modules(LIBMDB REQUIRED IMPORTED_TARGET libmdb)
 add_executable(qvphonebook-convert-jet
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JetConvert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JetTables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RowCopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JetDate.cpp
   $<TARGET_OBJECTS:qv_version>)
 target_link_libraries(qvphonebook-convert-jet PRIVATE PkgConfig::LIBMDB SQLite::SQLite3)
