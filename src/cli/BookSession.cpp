@@ -24,13 +24,7 @@ BookSession::BookSession()
 {
     // The working folder is made and cleaned up as the window's are: what a killed run
     // left behind (a copy of a whole book) goes with the next run of either.
-    const QString base = QDir::tempPath();
-    WorkFolder::removeStale(base);
-    try {
-        m_work = std::make_unique<WorkFolder>(base);
-    } catch (const QvError &e) {
-        throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(e.message()));
-    }
+    m_work = WorkFolder::afterCleanup(QDir::tempPath());
     // The same settings and data as the window (an empty folder: where the program finds
     // them); the tool only reads them.
     m_settings.LoadSettings({QString(), m_work->path(), 1280});

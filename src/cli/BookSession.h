@@ -3,10 +3,9 @@
 #include "book/DataStorage.h"
 #include "book/WorkingCopy.h"
 #include "platform/Prompt.h"
+#include "platform/WorkFolder.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
-
-#include "platform/WorkFolder.h"
 
 #include <memory>
 

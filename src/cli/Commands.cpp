@@ -105,9 +105,8 @@ int runNew(const QStringList &args)
     const QString path = a.book();
     if (QFileInfo::exists(path))
         throw QvError(QStringLiteral("\"%1\" already exists; it is left alone.").arg(path));
-    WorkFolder::removeStale(QDir::tempPath());
-    const WorkFolder temp(QDir::tempPath());
-    const QString db = temp.file(QStringLiteral("phonedata.mdb"));
+    const std::unique_ptr<WorkFolder> temp = WorkFolder::afterCleanup(QDir::tempPath());
+    const QString db = temp->file(QStringLiteral("phonedata.mdb"));
     {
         Connection c;
         c.openFile(db, {}, Connection::OpenMode::Create);

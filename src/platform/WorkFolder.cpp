@@ -93,3 +93,9 @@ int WorkFolder::removeStale(const QString &baseFolder)
     }
     return removed;
 }
+
+std::unique_ptr<WorkFolder> WorkFolder::afterCleanup(const QString &baseFolder)
+{
+    removeStale(baseFolder);
+    return std::make_unique<WorkFolder>(baseFolder);
+}

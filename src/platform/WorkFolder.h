@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // A private folder for the working files of one open book. It is made fresh under a base
 // folder (the system's temporary folder) with an unpredictable name (mkdtemp, mode 0700)
 // for every open, so no journal or working file of an earlier run or of another running
@@ -28,6 +30,10 @@ public:
     // older than a minute and that no running program holds: what a crash or a kill left
     // behind (a copy of a book in a shared temporary folder). Returns how many went.
     static int removeStale(const QString &baseFolder);
+
+    // A new folder under baseFolder, once the stale ones there are removed: a run of a tool
+    // cleans up after the runs that were killed, as the window's first open does.
+    static std::unique_ptr<WorkFolder> afterCleanup(const QString &baseFolder);
 
 private:
     QString m_path;

@@ -128,8 +128,9 @@ TEST(JetBookTest, EachBookOpensWithEveryContactOfItsListInItsGroup)
         EXPECT_EQ(groups.join(u','), QStringLiteral("1 0,2 1,3 0,4 3,5 3,6 0"));
         // The shown group lists its contacts.
         EXPECT_GT(w.storage.contacts().recordCount(), 0);
-        if (version < 4)
+        if (version < 4) {
             EXPECT_EQ(w.settings.PhoneMask, QStringLiteral("!\\(999\\)000-0000;0;"));
+        }
     }
 }
 

@@ -5,8 +5,6 @@
 #include "app/grid/ContactGrid.h"
 #include "app/shell/ImageList.h"
 #include "book/BookError.h"
-#include "book/BookFile.h"
-#include "book/Connection.h"
 #include "book/DataStorage.h"
 #include "book/WorkingCopy.h"
 #include "export/ui/ContactGridPictures.h"
@@ -131,14 +129,7 @@ bool Requested(int argc, char **argv)
 void PrintBook(TSettings &settings, const QString &book, const QString &output, int groupId, bool underlying)
 {
     // Made and cleaned up as the window's working folders are.
-    const QString base = QDir::tempPath();
-    WorkFolder::removeStale(base);
-    std::unique_ptr<WorkFolder> temp;
-    try {
-        temp = std::make_unique<WorkFolder>(base);
-    } catch (const QvError &e) {
-        throw QvError(QStringLiteral("Cannot create a temporary folder: %1").arg(e.message()));
-    }
+    const std::unique_ptr<WorkFolder> temp = WorkFolder::afterCleanup(QDir::tempPath());
 
     // The book unpacked into the temporary folder (read in pieces, a regular file only);
     // the book file is only read.
