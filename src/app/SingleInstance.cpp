@@ -156,12 +156,18 @@ void SingleInstance::serve(QLocalSocket *peer)
         peer->deleteLater();
         return;
     }
+    // One request per connection, and never more than one request's worth held: a peer
+    // that keeps sending is cut off instead of growing this program.
+    peer->setReadBufferSize(kMaxRequest);
     connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+        if (peer->property("served").toBool())
+            return;
         if (!peer->canReadLine()) {
-            if (peer->bytesAvailable() > kMaxRequest)
+            if (peer->bytesAvailable() >= kMaxRequest)
                 peer->abort();
             return;
         }
+        peer->setProperty("served", true);
         const QByteArray line = peer->readLine(kMaxRequest).trimmed();
         if (line == kRaise) {
             emit raiseRequested();
@@ -175,5 +181,6 @@ void SingleInstance::serve(QLocalSocket *peer)
         // after it.
         peer->write(kAnswer);
         peer->flush();
+        peer->disconnectFromServer();
     });
 }

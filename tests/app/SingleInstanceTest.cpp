@@ -165,6 +165,47 @@ TEST_F(SingleInstanceTest, FirstStartListensAndALaterOneHandsItsBookOver)
     EXPECT_EQ(opened.size(), 1);
 }
 
+TEST_F(SingleInstanceTest, APeerThatKeepsSendingIsCutOff)
+{
+    SingleInstance first(socketPath());
+    ASSERT_FALSE(first.handOver(QString()));
+    ASSERT_TRUE(first.isListening()) << qPrintable(first.notice());
+    int raised = 0;
+    QObject::connect(&first, &SingleInstance::raiseRequested, [&] { ++raised; });
+
+    // Short lines without end, then one line without an end: each connection stops long
+    // before the sender runs out.
+    constexpr qint64 kOffered = 64 << 20;
+    for (const QByteArray &chunk : {QByteArray("raise\n").repeated(10000), QByteArray(60000, 'x')}) {
+        qint64 sent = 0;
+        QThread *sender = QThread::create([&] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const QByteArray native = QFile::encodeName(socketPath());
+            std::memcpy(address.sun_path, native.constData(), native.size());
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+                return;
+            while (sent < kOffered) {
+                const ssize_t n = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(fd);
+        });
+        sender->start();
+        const QDeadlineTimer deadline(30000);
+        while (!sender->isFinished() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(sender->wait(30000));
+        delete sender;
+        EXPECT_LT(sent, kOffered / 4) << "the connection stayed open to " << chunk.left(8).constData();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(raised, 1) << "one request per connection";
+}
+
 TEST_F(SingleInstanceTest, SocketLeftBehindIsTakenOver)
 {
     // A socket bound and abandoned, as a program killed with -9 leaves it.
