@@ -72,6 +72,12 @@ QString VCardProblem::text() const
     return where + QStringLiteral("line %1: %2").arg(line).arg(reason);
 }
 
+QString VCardProblem::shortName(const QString &name)
+{
+    constexpr qsizetype kShown = 80;
+    return name.size() <= kShown ? name : name.left(kShown) + QStringLiteral("...");
+}
+
 namespace VCardText {
 
 QString escape(const QString &text)

@@ -62,6 +62,8 @@ struct VCardProblem
 
     // "card 3 ("Ann Lee"), line 17: ..." / "line 4: ..."
     QString text() const;
+    // A card's name as a problem keeps it: its first 80 characters.
+    static QString shortName(const QString &name);
 };
 
 // Escaping of values and parameters as writers must do it and readers undo it.

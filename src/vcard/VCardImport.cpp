@@ -9,8 +9,8 @@
 #include "vcard/VCardProgress.h"
 #include "vcard/VCardReader.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -163,13 +163,18 @@ VCardImportResult VCardImport::importFile(const QString &path, const VCardImport
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw QvError(QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
-    return importBytes(bytes, target);
+    return importDevice(file, path, target);
 }
 
 VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImportTarget &target)
+{
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return importDevice(buffer, QString(), target);
+}
+
+VCardImportResult VCardImport::importDevice(QIODevice &device, const QString &source, const VCardImportTarget &target)
 {
     GroupNode *selected = m_tree.FindGroupNode(target.groupId);
     if (!selected)
@@ -181,67 +186,67 @@ VCardImportResult VCardImport::importBytes(QByteArrayView data, const VCardImpor
 
     VCardImportResult result;
     GroupPlan plan(m_tree);
-    QList<ContactRecord> contacts;
-    QList<GroupPlan::Place> places;
+    QList<qint64> ids;
     QList<VCardProblem> unmapped;
     const LocalDates dates;
-    // Each card becomes a contact as soon as it is read, and each contact gets its group.
-    const VCardReadResult read = VCardReader::read(data, m_progress, [&](VCard &&card, int number) {
-        VCardMapping::Imported imported = VCardMapping::read(card, &dates);
-        if (!imported.error.isEmpty()) {
-            unmapped.append({number, card.firstLine, card.displayName(), imported.error});
-            return;
-        }
-        GroupPlan::Place place{selected, -1};
-        if (target.byCategories) {
-            if (!imported.groupPath.isEmpty())
-                place = plan.byPath(imported.groupPath, Qt::CaseSensitive);
-            else if (!imported.category.isEmpty())
-                place = plan.byCategory(imported.category);
-        }
-        contacts.append(std::move(imported.contact));
-        places.append(place);
-    });
-    result.cards = read.cardCount;
-    result.problems = read.problems + unmapped;
-    if (read.cancelled) {
+    auto cancelled = [&] { // nothing of the file is kept
+        db.RollbackTrans();
         result.cancelled = true;
         return result;
-    }
-    std::sort(result.problems.begin(), result.problems.end(),
-              [](const VCardProblem &a, const VCardProblem &b) { return a.line < b.line; });
-    if (contacts.isEmpty())
-        return result;
+    };
 
-    // Everything in one transaction: group rows first, then the contacts.
-    QList<qint64> ids;
+    // Everything in one transaction. Each card is stored as soon as it is read, so that
+    // memory does not grow with the file; the groups for categories are planned with the
+    // ids they will get and made at the end.
     db.BeginTrans();
     try {
-        for (const GroupPlan::Planned &g : plan.planned()) {
+        ContactWriter writer(db);
+        qint64 id = writer.nextId();
+        const VCardReadResult read = VCardReader::read(
+            device, m_progress,
+            [&](VCard &&card, int number) {
+                VCardMapping::Imported imported = VCardMapping::read(card, &dates, m_limits.contactRows);
+                if (!imported.error.isEmpty()) {
+                    unmapped.append({number, imported.errorLine > 0 ? imported.errorLine : card.firstLine,
+                                     VCardProblem::shortName(card.displayName()), imported.error});
+                    return;
+                }
+                GroupPlan::Place place{selected, -1};
+                if (target.byCategories) {
+                    if (!imported.groupPath.isEmpty())
+                        place = plan.byPath(imported.groupPath, Qt::CaseSensitive);
+                    else if (!imported.category.isEmpty())
+                        place = plan.byCategory(imported.category);
+                }
+                imported.contact.groupId = plan.idOf(place);
+                ids.append(writer.insert(id++, imported.contact));
+            },
+            m_limits);
+        if (read.readFailed)
+            throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(source, device.errorString()));
+        result.cards = read.cardCount;
+        result.problems = read.problems + unmapped;
+        std::sort(result.problems.begin(), result.problems.end(),
+                  [](const VCardProblem &a, const VCardProblem &b) { return a.line < b.line; });
+        if (read.cancelled)
+            return cancelled();
+        if (ids.isEmpty()) {
+            db.RollbackTrans();
+            return result;
+        }
+
+        const qsizetype groups = plan.planned().size();
+        for (qsizetype i = 0; i < groups; ++i) {
+            if (m_progress && i % kProgressStep == 0 && !m_progress->progress(IVCardProgress::Stage::Storing, i, groups))
+                return cancelled();
+            const GroupPlan::Planned &g = plan.planned()[i];
             // A group that gets its first sub-group must have its row (opening needs it).
             if (g.parent.node && g.parent.node->childCount() == 0 && !BookContacts::HasGroupRow(db, g.parent.node->id()))
                 m_storage.AddGroupRow(g.parent.node->id());
             m_storage.AddGroupRow(g.id);
         }
-        ContactWriter writer(db);
-        qint64 id = writer.nextId();
-        for (qsizetype i = 0; i < contacts.size(); ++i) {
-            if (m_progress && i % kProgressStep == 0
-                && !m_progress->progress(IVCardProgress::Stage::Storing, i, contacts.size())) {
-                db.RollbackTrans();
-                result.cancelled = true;
-                return result;
-            }
-            contacts[i].groupId = plan.idOf(places[i]);
-            ids.append(writer.insert(id++, contacts[i]));
-            // Freed now that storing it has just read its texts, not later from cold memory.
-            contacts[i] = ContactRecord();
-        }
-        if (m_progress && !m_progress->progress(IVCardProgress::Stage::Storing, contacts.size(), contacts.size())) {
-            db.RollbackTrans();
-            result.cancelled = true;
-            return result;
-        }
+        if (m_progress && !m_progress->progress(IVCardProgress::Stage::Storing, groups, groups))
+            return cancelled();
         db.CommitTrans();
     } catch (...) {
         if (db.inTransaction())

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <utility>
 
 namespace VCardMapping {
@@ -321,13 +322,14 @@ void write(VCardWriter &w, const ContactRecord &c)
     w.endCard();
 }
 
-Imported read(const VCard &card, const LocalDates *dates)
+Imported read(const VCard &card, const LocalDates *dates, int maxRows)
 {
     Imported out;
     ContactRecord &c = out.contact;
     bool ours = false;
     OwnRows ownRow; // property group (upper-case) -> row
     QList<ContactRow> rows;
+    QList<int> rowLines; // where each row begins: its marker, or the first value of a foreign row
     QVarLengthArray<std::array<bool, kItemKinds + 1>, 8> filled; // which values of an own row are taken
     QHash<QString, QString> labels;
     {
@@ -348,6 +350,7 @@ Imported read(const VCard &card, const LocalDates *dates)
                 row.items[size_t(k)].active = flags.isNull() ? QVariant(false) : flagFrom(k < flags.size() ? flags[k] : QChar(u'-'));
             ownRow.insert(p.group, rows.size());
             rows.append(std::move(row));
+            rowLines.append(p.line);
             filled.append(std::array<bool, kItemKinds + 1>{});
             if (flags.isNull()) // a marker without flags: the program's rule, set once the values are known
                 filled.last()[kItemKinds] = true;
@@ -358,6 +361,7 @@ Imported read(const VCard &card, const LocalDates *dates)
 
     std::array<QList<ContactItem>, kItemKinds> foreign;
     QStringList foreignIcq;
+    QList<int> foreignLines; // where each foreign row begins
     QStringList extras;
     QStringList notes;
     const VCardProperty *bday = nullptr;
@@ -382,6 +386,8 @@ Imported read(const VCard &card, const LocalDates *dates)
             if (const QString label = labels.value(p.group); !p.group.isEmpty() && !label.isEmpty())
                 note = label;
             foreign[size_t(kind)].append({value, note, true});
+            if (foreign[size_t(kind)].size() > foreignLines.size())
+                foreignLines.append(p.line);
         } else if (p.name == QLatin1String("IMPP") || p.name == QLatin1String("X-ICQ")) {
             QString value = p.text().trimmed();
             const bool icq = p.name == QLatin1String("X-ICQ") || value.startsWith(QLatin1String("icq:"), Qt::CaseInsensitive);
@@ -394,6 +400,8 @@ Imported read(const VCard &card, const LocalDates *dates)
                 rows[own].icq = value;
             } else if (!value.isEmpty()) {
                 foreignIcq.append(value);
+                if (foreignIcq.size() > foreignLines.size())
+                    foreignLines.append(p.line);
             }
         } else if (p.name == QLatin1String("NOTE")) {
             notes.append(p.text());
@@ -434,9 +442,15 @@ Imported read(const VCard &card, const LocalDates *dates)
                 item.active = item.text.isValid();
 
     // The k-th value of each kind goes into the k-th foreign row.
-    qsizetype foreignRows = foreignIcq.size();
-    for (const auto &list : foreign)
-        foreignRows = std::max(foreignRows, list.size());
+    const qsizetype foreignRows = foreignLines.size();
+    if (rows.size() + foreignRows > maxRows) {
+        // The row that is one too many, in the order of the file.
+        QList<int> lines = rowLines + foreignLines;
+        std::nth_element(lines.begin(), lines.begin() + maxRows, lines.end());
+        out.error = QStringLiteral("the card gives its contact more than %1 rows").arg(maxRows);
+        out.errorLine = lines[maxRows];
+        return out;
+    }
     const bool firstIsMain = rows.isEmpty();
     rows.reserve(rows.size() + std::max(foreignRows, qsizetype(1)));
     for (qsizetype r = 0; r < foreignRows; ++r) {

@@ -2,6 +2,7 @@
 
 #include "vcard/ContactRecord.h"
 #include "vcard/VCard.h"
+#include "vcard/VCardLimits.h"
 
 class LocalDates;
 class VCardWriter;
@@ -38,10 +39,12 @@ struct Imported
     QStringList groupPath;  // X-QVPB-GROUP: the exact path of one of our cards
     QString category;       // the first CATEGORIES value (trimmed); empty when none
     QString error;          // not empty: the card cannot become a contact
+    int errorLine = 0;      // the line the error is about; 0: the card as a whole
 };
 
 // With `dates`, a date LocalDates reads is given as its stored text (a QString) rather
-// than as a QDateTime; the import stores either alike.
-Imported read(const VCard &card, const LocalDates *dates = nullptr);
+// than as a QDateTime; the import stores either alike. A card that would give more than
+// `maxRows` data rows is refused at the line that makes the first row too many.
+Imported read(const VCard &card, const LocalDates *dates = nullptr, int maxRows = VCardLimits::kContactRows);
 
 } // namespace VCardMapping

@@ -10,7 +10,7 @@ public:
     enum class Stage { Reading, Storing, Writing };
 
     virtual ~IVCardProgress() = default;
-    // done of total (bytes while reading, cards while storing or writing). Returning
-    // false cancels: nothing of the work is kept.
+    // done of total (bytes while reading, new groups while storing, cards while
+    // writing). Returning false cancels: nothing of the work is kept.
     virtual bool progress(Stage stage, qint64 done, qint64 total) = 0;
 };

@@ -4,95 +4,259 @@
 
 #include "platform/Ascii.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QHash>
+#include <QIODevice>
 #include <QStringDecoder>
 
+#include <climits>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 constexpr int kLinesPerReport = 4096;
+constexpr qsizetype kChunk = 64 * 1024;
 
-// The physical lines of the file: CR LF, LF and a lone CR all end a line; so does a run of
-// CRs before an LF (a phone's CR LF put through a text-mode conversion once more), which
-// must not leave an empty line between a line and its fold. The line a peek looked at is
-// remembered, so taking it next does not look for its end again.
+// The file's bytes in chunks, as UTF-8: a UTF-8 byte-order mark is passed over, a file
+// that begins with a UTF-16 one is converted as it is read.
+class ByteSource
+{
+public:
+    explicit ByteSource(QIODevice &device) : m_device(device) {}
+
+    // Replaces `out` by the next bytes; false at the end of the file (or a read error).
+    bool next(QByteArray &out)
+    {
+        if (m_atEnd)
+            return false;
+        out.resize(kChunk);
+        qsizetype got = readSome(out.data(), kChunk);
+        if (!m_begun) {
+            m_begun = true;
+            // The marks need their first bytes together, however the device hands them out.
+            while (got >= 0 && got < 3) {
+                const qsizetype more = readSome(out.data() + got, kChunk - got);
+                if (more <= 0)
+                    break;
+                got += more;
+            }
+            const QByteArrayView head(out.constData(), std::max<qsizetype>(got, 0));
+            if (head.startsWith("\xEF\xBB\xBF")) {
+                out.remove(0, 3);
+                got -= 3;
+            } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+                m_utf16.emplace(head.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+                out.remove(0, 2);
+                got -= 2;
+            }
+        }
+        if (got <= 0) {
+            m_atEnd = true;
+            out.clear();
+            return false;
+        }
+        out.resize(got);
+        if (m_utf16)
+            out = QString(m_utf16->decode(out)).toUtf8();
+        return true;
+    }
+
+    qint64 bytesRead() const { return m_read; }
+    bool converted() const { return m_utf16.has_value(); }
+    bool failed() const { return m_failed; }
+
+private:
+    qsizetype readSome(char *to, qsizetype max)
+    {
+        const qint64 got = m_device.read(to, max);
+        if (got < 0) {
+            m_failed = true;
+            return -1;
+        }
+        m_read += got;
+        return qsizetype(got);
+    }
+
+    QIODevice &m_device;
+    std::optional<QStringDecoder> m_utf16;
+    qint64 m_read = 0;
+    bool m_begun = false;
+    bool m_atEnd = false;
+    bool m_failed = false;
+};
+
+// One physical line: its bytes up to the cap, and what the reader asks of all of them.
+struct Physical
+{
+    QByteArray text;   // the first cap + 1 bytes at most
+    qint64 size = 0;   // all of them
+    qint64 equals = 0; // the "=" it ends with (a quoted-printable soft break)
+    bool colon = false;
+
+    bool cut() const { return size > text.size(); }
+    void clear()
+    {
+        text.resize(0);
+        size = equals = 0;
+        colon = false;
+    }
+};
+
+// The physical lines of the file, read as a stream: CR LF, LF and a lone CR all end a
+// line; so does a run of CRs before an LF (a phone's CR LF put through a text-mode
+// conversion once more), which must not leave an empty line between a line and its fold.
+// A line longer than the cap is held only up to it, however long it is; a run of empty
+// lines is only counted. So nothing the file holds makes the reader hold more than a
+// chunk and a line or two.
 class Lines
 {
 public:
-    explicit Lines(QByteArrayView data) : m_data(data) {}
+    Lines(ByteSource &source, qsizetype cap) : m_source(source), m_cap(cap) {}
 
-    bool atEnd() const { return m_pos >= m_data.size(); }
-    int lineNumber() const { return m_line; } // of the line take() returned last
-
-    QByteArrayView peek()
+    bool atEnd()
     {
-        locate();
-        return m_data.sliced(m_pos, m_end - m_pos);
+        front();
+        return m_empty == 0 && !m_hasLine;
     }
-    QByteArrayView take()
+    int lineNumber() const { return int(std::min<qint64>(m_line, INT_MAX)); } // of the line take() returned last
+
+    // The next line (empty for an empty line), valid until the next peek or take.
+    const Physical &peek()
     {
-        locate();
-        const QByteArrayView line = m_data.sliced(m_pos, m_end - m_pos);
-        m_pos = m_next;
-        m_located = false;
+        front();
+        return m_empty > 0 || !m_hasLine ? m_none : m_next;
+    }
+    // The next line, valid until the next take.
+    const Physical &take()
+    {
+        front();
         ++m_line;
-        return line;
+        if (m_empty > 0) {
+            --m_empty;
+            return m_none;
+        }
+        if (!m_hasLine)
+            return m_none;
+        std::swap(m_taken, m_next);
+        m_hasLine = false;
+        m_empty = m_emptyAfter;
+        return m_taken;
     }
-    qsizetype position() const { return m_pos; }
-    // Whether a folded line comes after the located line, which is empty, and the empty
-    // lines after it. Asked again within the same empty lines, the answer is remembered.
+    // Bytes of the file read so far, for progress.
+    qint64 position() const
+    {
+        return m_source.converted() ? m_source.bytesRead() : m_source.bytesRead() - (m_chunk.size() - m_at);
+    }
+    // Whether a folded line comes after the next line, which is empty, and the empty
+    // lines after it.
     bool foldAfterEmptyLines()
     {
-        locate();
-        if (m_next > m_emptyRunEnd) {
-            const char *p = m_data.data();
-            const qsizetype n = m_data.size();
-            qsizetype j = m_next;
-            while (j < n && (p[j] == '\r' || p[j] == '\n'))
-                ++j;
-            m_emptyRunEnd = j;
-            m_foldAfterEmptyRun = j < n && (p[j] == ' ' || p[j] == '\t');
+        while (!m_hasLine) {
+            qint64 extra = 0;
+            if (!readPhysical(m_next, extra))
+                return false;
+            if (m_next.size == 0) {
+                m_empty += 1 + extra;
+            } else {
+                m_hasLine = true;
+                m_emptyAfter = extra;
+            }
         }
-        return m_foldAfterEmptyRun;
+        return m_next.text[0] == ' ' || m_next.text[0] == '\t';
+    }
+    void skipEmptyLines()
+    {
+        front();
+        m_line += m_empty;
+        m_empty = 0;
     }
 
 private:
-    void locate()
+    // Makes the next line known: an empty one counted, or one read.
+    void front()
     {
-        if (m_located)
+        if (m_empty > 0 || m_hasLine)
             return;
-        const char *p = m_data.data();
-        const qsizetype n = m_data.size();
-        qsizetype i = m_pos;
-        while (i < n && p[i] != '\n' && p[i] != '\r')
-            ++i;
-        m_end = m_next = i;
-        if (m_next < n) {
-            ++m_next;
-            if (p[i] == '\r' && i >= m_loneCrsEnd) {
-                qsizetype j = m_next;
-                while (j < n && p[j] == '\r')
-                    ++j;
-                if (j < n && p[j] == '\n')
-                    m_next = j + 1;
-                else // each CR of the run ends a line; the run is not looked at again for each
-                    m_loneCrsEnd = j;
-            }
+        qint64 extra = 0;
+        if (!readPhysical(m_next, extra))
+            return;
+        if (m_next.size == 0) {
+            m_empty = 1 + extra;
+        } else {
+            m_hasLine = true;
+            m_emptyAfter = extra;
         }
-        m_located = true;
     }
 
-    QByteArrayView m_data;
-    qsizetype m_pos = 0;
-    qsizetype m_end = 0;  // of the located line
-    qsizetype m_next = 0; // where the line after it begins
-    bool m_located = false;
-    int m_line = 0;
-    qsizetype m_loneCrsEnd = 0; // the CRs before it are known to be followed by no LF
-    qsizetype m_emptyRunEnd = -1; // where the empty lines looked at last end
-    bool m_foldAfterEmptyRun = false;
+    bool more()
+    {
+        m_at = 0;
+        return m_source.next(m_chunk);
+    }
+
+    // Reads one line and its end into `line`; `extraEmpty`: the empty lines its end makes
+    // (a run of CRs without LF ends one line for each). False at the end of the file.
+    bool readPhysical(Physical &line, qint64 &extraEmpty)
+    {
+        line.clear();
+        extraEmpty = 0;
+        bool any = false;
+        for (;;) {
+            if (m_at == m_chunk.size() && !more())
+                return any;
+            any = true;
+            const char *p = m_chunk.constData();
+            const qsizetype n = m_chunk.size();
+            qsizetype i = m_at;
+            while (i < n && p[i] != '\n' && p[i] != '\r')
+                ++i;
+            const QByteArrayView piece(p + m_at, i - m_at);
+            if (!piece.isEmpty()) {
+                const qsizetype room = m_cap + 1 - line.text.size();
+                if (room > 0)
+                    line.text.append(piece.first(std::min(room, piece.size())));
+                line.size += piece.size();
+                qsizetype eq = 0;
+                while (eq < piece.size() && piece[piece.size() - 1 - eq] == '=')
+                    ++eq;
+                line.equals = eq == piece.size() ? line.equals + eq : eq;
+                line.colon = line.colon || piece.contains(':');
+            }
+            m_at = i;
+            if (i < n)
+                break;
+        }
+        if (m_chunk[m_at++] == '\n')
+            return true;
+        qint64 crs = 1;
+        for (;;) {
+            while (m_at < m_chunk.size() && m_chunk[m_at] == '\r') {
+                ++crs;
+                ++m_at;
+            }
+            if (m_at < m_chunk.size() || !more())
+                break;
+        }
+        if (m_at < m_chunk.size() && m_chunk[m_at] == '\n')
+            ++m_at;
+        else
+            extraEmpty = crs - 1;
+        return true;
+    }
+
+    ByteSource &m_source;
+    const qsizetype m_cap;
+    QByteArray m_chunk;
+    qsizetype m_at = 0;
+    qint64 m_line = 0;
+    qint64 m_empty = 0;      // empty lines that come next
+    bool m_hasLine = false;  // m_next is the line after them
+    Physical m_next;
+    qint64 m_emptyAfter = 0; // the empty lines m_next's end makes
+    Physical m_taken;
+    const Physical m_none;
 };
 
 // Names and groups in upper case; the names every card uses share one copy. Writers
@@ -381,6 +545,59 @@ bool announcesQuotedPrintable(QByteArrayView firstLine)
     return false;
 }
 
+bool isBinary(const QString &name)
+{
+    return name == QLatin1StringView("PHOTO") || name == QLatin1StringView("LOGO") || name == QLatin1StringView("SOUND")
+           || name == QLatin1StringView("KEY");
+}
+
+// The logical line being put together from its physical lines: held up to the cap, and
+// beyond it only measured (with the "=" it ends with, for the soft breaks).
+class Joined
+{
+public:
+    explicit Joined(qsizetype cap) : m_cap(cap) {}
+
+    void start(const Physical &first)
+    {
+        m_text.resize(0);
+        m_size = 0;
+        m_equals = 0;
+        append(first, 0);
+    }
+    // The line from `from` on (1 after a fold's blank).
+    void append(const Physical &line, qsizetype from)
+    {
+        const qint64 size = line.size - from;
+        if (size <= 0)
+            return;
+        const qsizetype room = m_cap + 1 - m_text.size();
+        if (room > 0 && m_text.size() == m_size)
+            m_text.append(QByteArrayView(line.text).sliced(std::min<qsizetype>(from, line.text.size())).first(
+                std::min<qsizetype>(room, std::max<qsizetype>(line.text.size() - from, 0))));
+        m_size += size;
+        const qint64 equals = std::min(line.equals, size);
+        m_equals = equals == size ? m_equals + size : equals;
+    }
+    // A soft break: the "=" the line ends with goes.
+    void chopEquals()
+    {
+        --m_size;
+        --m_equals;
+        if (m_text.size() > m_size)
+            m_text.truncate(m_size);
+    }
+    bool endsWithEquals() const { return m_equals > 0; }
+    bool tooLong() const { return m_size > m_cap; }
+    const QByteArray &text() const { return m_text; }
+
+private:
+    const qsizetype m_cap;
+    QByteArray m_text;
+    qint64 m_size = 0;
+    qint64 m_equals = 0;
+};
+
 } // namespace
 
 VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress)
@@ -395,27 +612,37 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress)
     return result;
 }
 
-VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress, const CardSink &sink)
+VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress, const CardSink &sink,
+                                  const VCardLimits &limits)
+{
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer, progress, sink, limits);
+}
+
+VCardReadResult VCardReader::read(QIODevice &device, IVCardProgress *progress, const CardSink &sink,
+                                  const VCardLimits &limits)
 {
     VCardReadResult result;
-    QByteArray converted;
-    if (data.startsWith("\xEF\xBB\xBF")) {
-        data = data.sliced(3);
-    } else if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        converted = QString(utf16.decode(data.sliced(2))).toUtf8();
-        data = converted;
-    }
+    const qint64 total = device.isSequential() ? 0 : device.size() - device.pos();
+    ByteSource source(device);
+    Lines lines(source, limits.lineBytes);
+    Joined joined(limits.lineBytes);
+    auto told = [&](qint64 done) { // a device of unknown size is told as done up to where it got
+        return progress->progress(IVCardProgress::Stage::Reading, total > 0 ? std::min(done, total) : done,
+                                  std::max(total, done));
+    };
 
-    Lines lines(data);
     bool inCard = false;
     bool broken = false;
     bool reportedOutside = false;
     int nested = 0;
-    int cardLines = 0; // of the card being read
+    int cardLines = 0;    // of the card being read, for progress
+    int counted = 0;      // its lines after BEGIN
+    qint64 cardBytes = 0; // of the lines it keeps
     VCard card;
     VCardProblem cardProblem;
-    QByteArray joined;
     GroupNames groupNames;
     ParamSections paramSections;
 
@@ -423,7 +650,7 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         if (broken)
             return;
         broken = true;
-        cardProblem = {result.cardCount, line, card.displayName(), reason};
+        cardProblem = {result.cardCount, line, VCardProblem::shortName(card.displayName()), reason};
     };
     // A sink that only reads the card leaves its property list, which the next card
     // fills again: no new list for each card.
@@ -447,67 +674,59 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         reportedOutside = false;
         clearCard();
         card.firstLine = line;
-        cardLines = 0;
+        cardLines = counted = 0;
+        cardBytes = 0;
         card.properties.reserve(32);
         ++result.cardCount;
     };
 
     while (!lines.atEnd()) {
-        QByteArrayView line = lines.take();
+        const Physical &first = lines.take();
         const int lineNo = lines.lineNumber();
-        if (isBlank(line))
+        if (!first.cut() && isBlank(first.text))
             continue;
 
         // Put the logical line together: folds (CR LF and one blank), and for
         // quoted-printable the soft breaks ("=" at a line's end).
-        const bool qp = announcesQuotedPrintable(line);
-        bool copied = false;
+        const bool qp = announcesQuotedPrintable(first.text);
+        joined.start(first);
         while (!lines.atEnd()) {
-            QByteArrayView next = lines.peek();
-            if (next.isEmpty() && lines.foldAfterEmptyLines()) {
-                // An empty line takes no fold: the fold goes on with this line.
-                while (!lines.atEnd() && lines.peek().isEmpty())
-                    lines.take();
-                next = lines.peek();
-            }
-            const bool folded = !next.isEmpty() && (next[0] == ' ' || next[0] == '\t');
+            if (lines.peek().size == 0 && lines.foldAfterEmptyLines())
+                lines.skipEmptyLines(); // an empty line takes no fold: the fold goes on with this line
+            const Physical &next = lines.peek();
+            const bool folded = next.size > 0 && (next.text[0] == ' ' || next.text[0] == '\t');
             // A writer that ends a value with a stray "=" must not swallow the card's end.
-            const bool softBreak = qp && (copied ? joined.endsWith('=') : line.endsWith('='))
-                                   && next.trimmed().compare(QByteArrayView("END:VCARD"), Qt::CaseInsensitive) != 0;
+            const bool softBreak = qp && joined.endsWithEquals()
+                                   && (next.cut() || QByteArrayView(next.text).trimmed().compare(QByteArrayView("END:VCARD"), Qt::CaseInsensitive) != 0);
             if (!folded && !softBreak)
                 break;
-            if (!copied) {
-                joined = line.toByteArray();
-                copied = true;
-            }
             if (softBreak)
-                joined.chop(1);
-            joined += folded ? next.sliced(1) : next;
+                joined.chopEquals();
+            joined.append(next, folded ? 1 : 0);
             lines.take();
         }
-        if (copied)
-            line = joined;
+        const QByteArrayView line = joined.text();
+        const bool tooLong = joined.tooLong();
         // Progress is told every so many cards, and within a long card every so many lines,
         // so Cancel acts inside a card too.
-        if (inCard && progress && ++cardLines % kLinesPerReport == 0
-            && !progress->progress(IVCardProgress::Stage::Reading, lines.position(), data.size())) {
+        if (inCard && progress && ++cardLines % kLinesPerReport == 0 && !told(lines.position())) {
             result.cancelled = true;
             return result;
         }
 
+        // A line past the bound is never a card's BEGIN or END.
         Parsed p = parseLine(line, groupNames, paramSections);
         if (nested > 0) { // the card of a 2.1 AGENT: not one of ours to import
-            if (isVCardMark(p, "BEGIN"))
+            if (!tooLong && isVCardMark(p, "BEGIN"))
                 ++nested;
-            else if (isVCardMark(p, "END"))
+            else if (!tooLong && isVCardMark(p, "END"))
                 --nested;
             continue;
         }
         if (!inCard) {
-            if (isVCardMark(p, "BEGIN")) {
+            if (!tooLong && isVCardMark(p, "BEGIN")) {
                 beginCard(lineNo);
-                if (progress && result.cardCount % 256 == 0
-                    && !progress->progress(IVCardProgress::Stage::Reading, lines.position(), data.size())) {
+                if (progress && result.cardCount % 256 == 0 && !told(lines.position())) {
                     result.cancelled = true;
                     return result;
                 }
@@ -517,11 +736,11 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
             }
             continue;
         }
-        if (isVCardMark(p, "END")) {
+        if (!tooLong && isVCardMark(p, "END")) {
             finishCard();
             continue;
         }
-        if (isVCardMark(p, "BEGIN")) {
+        if (!tooLong && isVCardMark(p, "BEGIN")) {
             if (!card.properties.isEmpty() && card.properties.last().name == QLatin1String("AGENT")) {
                 nested = 1;
                 continue;
@@ -531,13 +750,22 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
             beginCard(lineNo);
             continue;
         }
+        if (++counted > limits.cardLines) {
+            fail(lineNo, QStringLiteral("the card has more than %1 lines").arg(limits.cardLines));
+            continue;
+        }
+        // Only a photo, a sound or a key may be longer: they are dropped unread.
+        if (tooLong && (!p.error.isEmpty() || !isBinary(p.name))) {
+            fail(lineNo, QStringLiteral("the line is longer than %1").arg(VCardLimits::sizeText(limits.lineBytes)));
+            continue;
+        }
         if (!p.error.isEmpty()) {
             fail(lineNo, p.error);
             continue;
         }
         if (broken) {
             if (p.name == QLatin1String("FN") && cardProblem.name.isEmpty())
-                cardProblem.name = VCardText::unescape(decode(p.value)).trimmed();
+                cardProblem.name = VCardProblem::shortName(VCardText::unescape(decode(p.value)).trimmed());
             continue;
         }
 
@@ -547,8 +775,7 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         prop.params = std::move(p.params);
         prop.line = lineNo;
         const QString encoding = prop.firstParam(QStringLiteral("ENCODING")).toUpper();
-        const bool binary = prop.name == QLatin1StringView("PHOTO") || prop.name == QLatin1StringView("LOGO")
-                            || prop.name == QLatin1StringView("SOUND") || prop.name == QLatin1StringView("KEY");
+        const bool binary = isBinary(prop.name);
         const bool base64 = encoding == QLatin1String("B") || encoding == QLatin1String("BASE64");
         if (binary && !base64) // nothing of ours; 4.0 carries them inline as data: URIs
             continue;
@@ -556,11 +783,16 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
             // A photo or key: dropped unread. 2.1 lets the block run on without indent
             // up to a blank line.
             while (!lines.atEnd()) {
-                const QByteArrayView next = lines.peek();
-                if (isBlank(next) || next.contains(':'))
+                const Physical &next = lines.peek();
+                if ((!next.cut() && isBlank(next.text)) || next.colon)
                     break;
                 lines.take();
             }
+            continue;
+        }
+        cardBytes += line.size();
+        if (cardBytes > limits.cardBytes) {
+            fail(lineNo, QStringLiteral("the card is larger than %1").arg(VCardLimits::sizeText(limits.cardBytes)));
             continue;
         }
         const QString charset = prop.firstParam(QStringLiteral("CHARSET"));
@@ -576,7 +808,8 @@ VCardReadResult VCardReader::read(QByteArrayView data, IVCardProgress *progress,
         fail(card.firstLine, QStringLiteral("the file ends before the card's END:VCARD"));
         finishCard();
     }
-    if (progress && !progress->progress(IVCardProgress::Stage::Reading, data.size(), data.size()))
+    result.readFailed = source.failed();
+    if (progress && !told(source.bytesRead()))
         result.cancelled = true;
     return result;
 }

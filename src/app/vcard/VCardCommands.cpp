@@ -131,17 +131,13 @@ void VCardCommands::importVCard()
         return;
     m_folder = QFileInfo(path).absolutePath();
 
-    // Read first: a file that cannot be read is said before anything is asked, and apart
-    // from an import that fails.
+    // Opened first: a file that cannot be read is said before anything is asked, and apart
+    // from an import that fails. The import reads it as a stream.
     QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    if (!file.open(QIODevice::ReadOnly)) {
         w.prompt().error(PlainText(language, Failures::VCardNotRead, {path}), file.errorString());
         return;
     }
-    file.close();
 
     VCardImportTarget target;
     const GroupNode *group = w.groups().selectedGroup();
@@ -170,7 +166,7 @@ void VCardCommands::importVCard()
             cards = std::make_unique<ProgressOfCards>(*progress, language);
             import.setProgress(cards.get());
         }
-        const VCardImportResult result = import.importBytes(bytes, target);
+        const VCardImportResult result = import.importDevice(file, path, target);
         cards.reset();
         if (result.cancelled)
             return;
