@@ -302,14 +302,16 @@ bool isBlank(QByteArrayView line)
 
 // Text in the card's charset; without one UTF-8, and bytes that are no UTF-8 at all are
 // taken as Windows-1252 (what old desktop programs write without saying so).
-QString decode(QByteArrayView bytes, const QString &charset = {})
+QString decodeText(QByteArrayView bytes, const QString &charset)
 {
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
     if (!charset.isEmpty() && charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0) {
         QStringDecoder named(charset.toLatin1().constData());
-        if (named.isValid())
-            return named.decode(bytes);
+        if (named.isValid()) {
+            QString text = named.decode(bytes);
+            // A half of a surrogate pair would be stored as U+FFFD: it is made one now,
+            // so that the contact holds what the book will.
+            return QStringView(text).isValidUtf16() ? text : QString::fromUtf8(text.toUtf8());
+        }
     }
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -317,6 +319,22 @@ QString decode(QByteArrayView bytes, const QString &charset = {})
         return text;
     QStringDecoder ansi("windows-1252");
     return ansi.isValid() ? QString(ansi.decode(bytes)) : QString::fromLatin1(bytes);
+}
+
+// The text of a value or parameter. A NUL character would cut the text wherever a C string
+// carries it (a message, the clipboard, an export): none is kept.
+QString decode(QByteArrayView bytes, const QString &charset = {})
+{
+    if (isAscii(bytes)) {
+        QString text = QString::fromLatin1(bytes);
+        if (bytes.contains('\0'))
+            text.remove(QChar(0));
+        return text;
+    }
+    QString text = decodeText(bytes, charset);
+    if (text.contains(QChar(0)))
+        text.remove(QChar(0));
+    return text;
 }
 
 int hexValue(char c)

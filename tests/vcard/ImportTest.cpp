@@ -167,6 +167,32 @@ TEST_F(VCardImportTest, LargeInputsTakeTimeInProportionToTheirSize)
               1);
 }
 
+// A NUL character cuts a text wherever a C string carries it (a message, a file name), so
+// none is kept from a file: a name of NULs is no name, and the card is named as a card
+// without FN is.
+TEST_F(VCardImportTest, NulCharactersAreDroppedFromTheTexts)
+{
+    open({{1, 0, QStringLiteral("Friends")}});
+    w.view.selectGroup(w.tree.FindGroupNode(1));
+    const QByteArray nul(1, '\0');
+    const QByteArray cards =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + nul + "\r\nTEL:555" + nul + "1\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;ENCODING=QUOTED-PRINTABLE:=00=00\r\nEMAIL:a=40x\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A" + nul + "nn\r\nNOTE:x" + nul + "y\r\nTEL;TYPE=c" + nul + "ell:2\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN: " + nul + " \r\nEND:VCARD\r\n";
+    const VCardImportResult r = VCardImport(w.storage, w.tree).importBytes(cards, {1, false});
+    ASSERT_EQ(r.problems.size(), 1);
+    EXPECT_EQ(r.problems[0].text(), QStringLiteral("card 4, line 17: the card has no name, e-mail address or phone number"));
+    const QList<ContactRecord> stored = allContacts(w);
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].name.toString(), QStringLiteral("5551"));
+    EXPECT_EQ(stored[0].rows[0].item(ItemKind::Phone).text.toString(), QStringLiteral("5551"));
+    EXPECT_EQ(stored[1].name.toString(), QStringLiteral("a=40x"));
+    EXPECT_EQ(stored[2].name.toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(stored[2].note.toString(), QStringLiteral("xy"));
+    EXPECT_EQ(stored[2].rows[0].item(ItemKind::Phone).note.toString(), QStringLiteral("cell"));
+}
+
 TEST_F(VCardImportTest, ADatabaseErrorRollsEverythingBack)
 {
     open({{1, 0, QStringLiteral("Friends")}});
