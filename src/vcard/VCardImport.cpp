@@ -1,5 +1,6 @@
 #include "vcard/VCardImport.h"
 
+#include "book/Connection.h"
 #include "book/DataStorage.h"
 #include "platform/Error.h"
 #include "streams/GroupTree.h"
@@ -14,9 +15,13 @@
 #include <QHash>
 #include <QSet>
 
+#include <sqlite3.h>
+
 namespace {
 
 constexpr int kProgressStep = 256;
+// The contact query grows its placeholders in steps of this many.
+constexpr int kPlaceholderStep = 10;
 
 // The groups an import files its cards in: existing ones found by name or path, missing
 // ones planned with the ids they will get, made only once the contacts are stored.
@@ -46,6 +51,39 @@ public:
     }
 
     const QList<Planned> &planned() const { return m_planned; }
+
+    // The top-level group whose subtree grows most with the planned groups: its name and
+    // how many groups the subtree then holds ({"", 0} when nothing is planned).
+    std::pair<QString, int> largestGrownSubtree() const
+    {
+        // Parents are planned before their children: a child's top-level group is known.
+        QList<Place> topOf(m_planned.size());
+        QHash<const GroupNode *, int> existing; // an existing top-level group -> its planned groups
+        QHash<int, int> made;                   // a planned top-level group -> its planned groups
+        for (qsizetype i = 0; i < m_planned.size(); ++i) {
+            const Place &parent = m_planned[i].parent;
+            if (parent.node) {
+                GroupNode *top = parent.node;
+                while (top->parent())
+                    top = top->parent();
+                topOf[i] = {top, -1};
+            } else {
+                topOf[i] = parent.planned >= 0 ? topOf[parent.planned] : Place{nullptr, int(i)};
+            }
+            if (topOf[i].node)
+                ++existing[topOf[i].node];
+            else
+                ++made[topOf[i].planned];
+        }
+        std::pair<QString, int> largest{QString(), 0};
+        for (auto it = existing.cbegin(); it != existing.cend(); ++it)
+            if (const int size = GroupTree::SubtreeSize(it.key()) + it.value(); size > largest.second)
+                largest = {it.key()->name(), size};
+        for (auto it = made.cbegin(); it != made.cend(); ++it)
+            if (it.value() > largest.second)
+                largest = {m_planned[it.key()].name, it.value()};
+        return largest;
+    }
 
     qint32 idOf(const Place &p) const { return p.node ? p.node->id() : m_planned[p.planned].id; }
 
@@ -189,6 +227,7 @@ VCardImportResult VCardImport::importDevice(QIODevice &device, const QString &so
     QList<qint64> ids;
     QList<VCardProblem> unmapped;
     const LocalDates dates;
+    int raiseBy = 0;
     auto cancelled = [&] { // nothing of the file is kept
         db.RollbackTrans();
         result.cancelled = true;
@@ -235,6 +274,17 @@ VCardImportResult VCardImport::importDevice(QIODevice &device, const QString &so
             return result;
         }
 
+        // Each group the grid shows names its id, and those of its sub-groups when it shows
+        // them, by a placeholder of the contact query's own; the engine allows only so many.
+        const auto [largest, size] = plan.largestGrownSubtree();
+        const int placeholders = sqlite3_limit(db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+        if (size > placeholders - kPlaceholderStep)
+            throw QvError(QStringLiteral("The cards would put %1 groups under \"%2\", more than the book can show at "
+                                         "once (at most %3); nothing was imported.")
+                              .arg(size)
+                              .arg(largest)
+                              .arg(placeholders - kPlaceholderStep));
+
         const qsizetype groups = plan.planned().size();
         for (qsizetype i = 0; i < groups; ++i) {
             if (m_progress && i % kProgressStep == 0 && !m_progress->progress(IVCardProgress::Stage::Storing, i, groups))
@@ -248,6 +298,8 @@ VCardImportResult VCardImport::importDevice(QIODevice &device, const QString &so
         if (m_progress && !m_progress->progress(IVCardProgress::Stage::Storing, groups, groups))
             return cancelled();
         db.CommitTrans();
+        // The bound of the placeholders need only cover the largest selection.
+        raiseBy = std::max(0, size - m_storage.groupBound());
     } catch (...) {
         if (db.inTransaction())
             db.RollbackTrans();
@@ -263,8 +315,8 @@ VCardImportResult VCardImport::importDevice(QIODevice &device, const QString &so
         result.newGroupIds.append(g.id);
     }
     // One step for all new groups: each step that outgrows the contact query rebuilds it.
-    if (!made.isEmpty())
-        m_storage.RaiseGroupBound(int(made.size()));
+    if (raiseBy > 0)
+        m_storage.RaiseGroupBound(raiseBy);
     m_storage.ContactsAdded();
     return result;
 }

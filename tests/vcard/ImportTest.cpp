@@ -4,6 +4,8 @@
 #include "vcard/VCardImport.h"
 #include "vcard/VCardProgress.h"
 
+#include <sqlite3.h>
+
 #include <ctime>
 
 namespace {
@@ -191,6 +193,45 @@ TEST_F(VCardImportTest, NulCharactersAreDroppedFromTheTexts)
     EXPECT_EQ(stored[2].name.toString(), QStringLiteral("Ann"));
     EXPECT_EQ(stored[2].note.toString(), QStringLiteral("xy"));
     EXPECT_EQ(stored[2].rows[0].item(ItemKind::Phone).note.toString(), QStringLiteral("cell"));
+}
+
+// The contact query names each group it shows by a placeholder of its own; the engine
+// allows only so many (250,000 in Debian's build). Made to allow 60 here: a hundred new
+// top-level groups still leave every selection far below that, as each holds one group.
+TEST_F(VCardImportTest, ManyCategoriesStayWithinTheEnginesPlaceholders)
+{
+    open({{1, 0, QStringLiteral("Friends")}});
+    w.view.selectGroup(w.tree.FindGroupNode(1));
+    sqlite3_limit(w.storage.connection().handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 60);
+    QByteArray cards;
+    for (int i = 0; i < 100; ++i)
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:P" + QByteArray::number(i) + "\r\nCATEGORIES:C" + QByteArray::number(i)
+                 + "\r\nEND:VCARD\r\n";
+    const VCardImportResult r = VCardImport(w.storage, w.tree).importBytes(cards, {1, true});
+    EXPECT_EQ(r.imported(), 100);
+    ASSERT_EQ(r.newGroupIds.size(), 100);
+    w.view.selectGroup(w.tree.FindGroupNode(r.newGroupIds.last()));
+    ASSERT_EQ(w.storage.contacts().recordCount(), 1);
+    EXPECT_EQ(w.storage.contacts().fieldByName(QStringLiteral("name")).asString(), QStringLiteral("P99"));
+
+    // A hundred groups under one new group: showing it with its sub-groups would need more
+    // placeholders than the engine allows, so the import is refused before it stores anything.
+    QByteArray nested;
+    for (int i = 0; i < 100; ++i)
+        nested += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Q" + QByteArray::number(i) + "\r\nCATEGORIES:All/C" + QByteArray::number(i)
+                  + "\r\nEND:VCARD\r\n";
+    const QStringList before = treeText();
+    try {
+        VCardImport(w.storage, w.tree).importBytes(nested, {1, true});
+        FAIL() << "imported";
+    } catch (const QvError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The cards would put 101 groups under \"All\", more than the book can show "
+                                              "at once (at most 50); nothing was imported."));
+    }
+    EXPECT_EQ(treeText(), before);
+    EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from subscribers")), 100);
+    EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from groups")), 101);
+    EXPECT_FALSE(w.storage.connection().inTransaction());
 }
 
 TEST_F(VCardImportTest, ADatabaseErrorRollsEverythingBack)
