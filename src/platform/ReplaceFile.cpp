@@ -222,7 +222,7 @@ int ReplaceFile::writeError() const
     return m_device ? m_device->error : 0;
 }
 
-void ReplaceFile::commit()
+void ReplaceFile::commit(const std::function<void()> &beforeRename)
 {
     if (m_fd < 0)
         throw QvError(QStringLiteral("The file \"%1\" is not open for writing.").arg(m_target));
@@ -239,6 +239,15 @@ void ReplaceFile::commit()
         ::unlink(QFile::encodeName(m_temp).constData());
         m_temp.clear();
         fail(QStringLiteral("Cannot write"), m_target, error);
+    }
+    if (beforeRename) {
+        try {
+            beforeRename();
+        } catch (...) {
+            ::unlink(QFile::encodeName(m_temp).constData());
+            m_temp.clear();
+            throw;
+        }
     }
     if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_target).constData()) != 0) {
         const int error = errno;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -51,8 +52,10 @@ public:
     // writeError() set.
     bool rewrite(qint64 offset, const char *data, qint64 size);
     // Flushes the new file to disk and renames it over the target. Throws QvDiskFull or
-    // QvError; the target is then untouched.
-    void commit();
+    // QvError; the target is then untouched. beforeRename, when given, runs last before the
+    // rename, with the new file complete on disk (a last look at the target); when it
+    // throws, the new file is removed, the target untouched, and its exception passes on.
+    void commit(const std::function<void()> &beforeRename = {});
     // Forgets the new file (removes it).
     void cancel();
 
