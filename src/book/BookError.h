@@ -38,3 +38,12 @@ private:
 // The message for the user: names the book and says in plain words what is wrong (from the
 // language file; the English text when the language lacks the key).
 QString BookErrorText(const TLanguage &language, const BookError &error, const QString &book, const QString &tempFolder);
+
+// A save found the book no longer the file its writer read or last wrote (or, where there
+// was none, a file): another program saved it meanwhile. The file is left as it is; the
+// message names it.
+class BookChangedError : public QvError
+{
+public:
+    using QvError::QvError;
+};

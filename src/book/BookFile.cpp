@@ -9,6 +9,7 @@
 #include "streams/ResourceWrapper.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <zip.h>
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace BookFile {
@@ -456,11 +459,54 @@ QByteArray PackArchive(GroupTree &tree, const QString &databasePath)
     return BookArchive::Create(kMember, tree.SaveGroupTree(), databasePath);
 }
 
+bool StillAsExpected(const Expected &expected, const FileStamp &now)
+{
+    if (!expected)
+        return true;
+    if (!expected->valid)
+        return !now.valid;
+    return !now.valid || now == *expected;
+}
+
+WriterLock::WriterLock(const QString &folder, std::chrono::milliseconds wait)
+{
+    m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        return; // the rename that follows tells what is wrong with the folder
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK) { // no locks on this file system: written as without them
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(m_fd);
+            m_fd = -1;
+            throw QvError(QStringLiteral("Cannot write into \"%1\": another save there has not finished within %2 seconds.")
+                              .arg(folder)
+                              .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
+        }
+        // A save holds it for a look at the file and a rename: moments.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+WriterLock::~WriterLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // which releases the lock
+}
+
 namespace {
 
 // Writes the header and then what body puts out to a new file beside path, which then
 // replaces path (see Write).
-FileStamp writeBook(const QString &path, const DeviceWrapper &wrap, const std::function<void(const BookArchive::Output &)> &body)
+FileStamp writeBook(const QString &path, const Expected &expected, const DeviceWrapper &wrap,
+                    const std::function<void(const BookArchive::Output &)> &body)
 {
     ReplaceFile file(path);
     file.open();
@@ -498,7 +544,14 @@ FileStamp writeBook(const QString &path, const DeviceWrapper &wrap, const std::f
     body(BookArchive::Output{put, rewrite});
     if (wrapper)
         wrapper->close();
-    file.commit();
+    // The last look and the rename under the lock: another of our writers cannot slip its
+    // own rename in between. The lock is let go once the rename is on disk.
+    std::optional<WriterLock> lock;
+    file.commit([&] {
+        lock.emplace(QFileInfo(file.target()).absolutePath());
+        if (!StillAsExpected(expected, FileStamp::of(file.target())))
+            throw BookChangedError(QStringLiteral("\"%1\" has been changed by another program since it was read.").arg(file.target()));
+    });
     return file.stamp();
 }
 
@@ -506,13 +559,14 @@ FileStamp writeBook(const QString &path, const DeviceWrapper &wrap, const std::f
 
 FileStamp Write(const QString &path, const QByteArray &archive, const DeviceWrapper &wrap)
 {
-    return writeBook(path, wrap, [&](const BookArchive::Output &out) { out.append(archive.constData(), archive.size()); });
+    return writeBook(path, kWhateverIsThere, wrap, [&](const BookArchive::Output &out) { out.append(archive.constData(), archive.size()); });
 }
 
-FileStamp Save(const QString &path, GroupTree &tree, const QString &databasePath, const DeviceWrapper &wrap)
+FileStamp Save(const QString &path, GroupTree &tree, const QString &databasePath, const Expected &expected, const DeviceWrapper &wrap)
 {
     const QByteArray treeBlock = tree.SaveGroupTree();
-    return writeBook(path, wrap, [&](const BookArchive::Output &out) { BookArchive::Write(out, kMember, treeBlock, databasePath); });
+    return writeBook(path, expected, wrap,
+                     [&](const BookArchive::Output &out) { BookArchive::Write(out, kMember, treeBlock, databasePath); });
 }
 
 } // namespace BookFile

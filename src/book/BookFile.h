@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class GroupTree;
 class QIODevice;
@@ -63,14 +65,47 @@ QByteArray PackArchive(GroupTree &tree, const QString &databasePath);
 // the file. Null: write to the file itself.
 using DeviceWrapper = std::function<std::unique_ptr<QIODevice>(QIODevice &file)>;
 
+// What a save may replace: the file as its writer last saw it (read or wrote it). Another
+// program may have saved the book since; a writer that replaced that save would lose it.
+// std::nullopt: whatever is there. An invalid stamp: no file at all (a new book). A valid
+// one: that very file, or none (a book deleted meanwhile loses nothing when written anew).
+using Expected = std::optional<FileStamp>;
+inline const Expected kWhateverIsThere = std::nullopt;
+inline const Expected kNoFile = FileStamp{};
+
+// Whether a file with the stamp now (invalid: none) is what expected allows to replace.
+bool StillAsExpected(const Expected &expected, const FileStamp &now);
+
+// Held by every writer of books from its last look at a book to the rename over it, so
+// that two of them (the window and the command-line tool, two runs of the tool) never
+// both find the book unchanged and then each replace it. It locks the folder the book is
+// in (flock: advisory, known to this program's writers only). A writer that holds it
+// longer than wait makes the constructor throw QvError; a folder that cannot be locked at
+// all (a file system without locks) is written without.
+class WriterLock
+{
+public:
+    explicit WriterLock(const QString &folder, std::chrono::milliseconds wait = std::chrono::seconds(10));
+    ~WriterLock();
+    WriterLock(const WriterLock &) = delete;
+    WriterLock &operator=(const WriterLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // Writes header and archive to a new file beside path (the file a link at path points
 // to), flushes it to disk and renames it over path, keeping the old file's permissions,
-// owner and group; on any failure path is left as it was. Throws QvNotWritable,
-// QvDiskFull or QvError with the first failure's message. Returns the written file's stamp.
+// owner and group; on any failure path is left as it was. The rename happens under the
+// WriterLock of the folder. Throws QvNotWritable, QvDiskFull or QvError with the first
+// failure's message. Returns the written file's stamp.
 FileStamp Write(const QString &path, const QByteArray &archive, const DeviceWrapper &wrap = {});
 
 // Saves a version-5 book as Write does, with the archive PackArchive would make, written
 // as it is made: the database file is read and deflated in one pass, never held whole.
-FileStamp Save(const QString &path, GroupTree &tree, const QString &databasePath, const DeviceWrapper &wrap = {});
+// Just before the rename, under the lock, the file at path must be what expected allows;
+// otherwise the save throws BookChangedError and path is left as it is.
+FileStamp Save(const QString &path, GroupTree &tree, const QString &databasePath, const Expected &expected,
+               const DeviceWrapper &wrap = {});
 
 } // namespace BookFile

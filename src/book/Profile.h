@@ -96,6 +96,7 @@ private:
     enum class SaveResult { Saved, Cancelled, CloseWithoutSaving };
     SaveResult save(const QString &fileName, bool closing);
     QString askSaveName();
+    bool isOwnFile(const QString &name, const FileStamp &now) const;
     bool changedOnDisk(const QString &name) const;
     void discardAfterFailedOpen();
     void clearView();

@@ -1,6 +1,7 @@
 // Saving and closing the open book.
 #include "book/Profile.h"
 
+#include "book/BookError.h"
 #include "book/DataStorage.h"
 #include "book/ProfileView.h"
 #include "platform/Error.h"
@@ -32,18 +33,19 @@ QString TProfile::askSaveName()
     return chosen.isEmpty() ? chosen : ResolveBookName(chosen, m_settings.ProgramFolder);
 }
 
+// Whether name is the open book's file: the one it was opened from or last saved to.
+bool TProfile::isOwnFile(const QString &name, const FileStamp &now) const
+{
+    return m_stamp.valid && (name == FileName || (now.device == m_stamp.device && now.inode == m_stamp.inode));
+}
+
 // Whether the file at name is the book as it was opened or last saved, changed since by
 // someone else (an import by the command-line tool, another program, a sync service). A
 // file that is gone has nothing to lose.
 bool TProfile::changedOnDisk(const QString &name) const
 {
-    if (!m_stamp.valid)
-        return false;
     const FileStamp now = FileStamp::of(name);
-    if (!now.valid)
-        return false;
-    const bool sameFile = name == FileName || (now.device == m_stamp.device && now.inode == m_stamp.inode);
-    return sameFile && now != m_stamp;
+    return now.valid && isOwnFile(name, now) && now != m_stamp;
 }
 
 bool TProfile::Save(const QString &fileName)
@@ -82,8 +84,16 @@ TProfile::SaveResult TProfile::save(const QString &fileName, bool closing)
     }
 
     const QStringList saveAsOrCancel = {lang.Text(QStringLiteral("ButtonSaveAs")), lang.Text(QStringLiteral("ButtonCancel"))};
+    // Set when a save found the file changed only as it was about to replace it.
+    bool changedWhileSaving = false;
     while (true) {
-        if (changedOnDisk(name)) {
+        // What the save may replace: the book as it was opened or last saved; another file
+        // as it is now (the save dialog has asked about replacing it); whatever the user
+        // agreed to overwrite. Anything else found there at the last moment is asked about.
+        const FileStamp now = FileStamp::of(name);
+        BookFile::Expected expected = isOwnFile(name, now) ? m_stamp : now;
+        if (changedWhileSaving || changedOnDisk(name)) {
+            changedWhileSaving = false;
             const int choice = m_prompt.choose(lang.Format(QStringLiteral("BookChangedOnDisk"), {filePart(name), kLineBreak}),
                                                {lang.Text(QStringLiteral("ButtonSaveAs")), lang.Text(QStringLiteral("ButtonOverwrite")),
                                                 lang.Text(QStringLiteral("ButtonCancel"))},
@@ -96,15 +106,19 @@ TProfile::SaveResult TProfile::save(const QString &fileName, bool closing)
             }
             if (choice != 1)
                 return SaveResult::Cancelled;
+            expected = FileStamp::of(name);
         }
 
         QString failure;
         bool notWritable = false;
         try {
-            const FileStamp written = BookFile::Save(name, m_tree, WorkingDatabase(), WriteFilter);
+            const FileStamp written = BookFile::Save(name, m_tree, WorkingDatabase(), expected, WriteFilter);
             MarkOpened(name);
             m_stamp = written;
             return SaveResult::Saved;
+        } catch (const BookChangedError &) {
+            changedWhileSaving = true;
+            continue;
         } catch (const QvNotWritable &e) {
             notWritable = true;
             switch (e.kind()) {

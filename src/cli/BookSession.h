@@ -3,6 +3,7 @@
 #include "book/DataStorage.h"
 #include "book/WorkingCopy.h"
 #include "platform/Prompt.h"
+#include "platform/ReplaceFile.h"
 #include "platform/WorkFolder.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
@@ -29,12 +30,15 @@ public:
     // Throws QvError.
     void open(const QString &path);
 
-    // Writes the book as the program saves it (group states, then the tree block and the
-    // database through the atomic write); the tree's selected group is stored as the one
-    // the book opens on. A book of an older format or with a Jet database is first copied
-    // to path + ".backup".
+    // Writes the book back as the program saves it (group states, then the tree block and
+    // the database through the atomic write); the tree's selected group is stored as the
+    // one the book opens on. A book of an older format or with a Jet database is first
+    // copied to its name + ".backup".
+    // When the file is no longer the one that was read (another program saved the book
+    // meanwhile), it is left as it is: the result goes to a new book beside it, named
+    // after command and the time, and save throws QvError naming both.
     // Throws QvError.
-    void save(const QString &path);
+    void save(const QString &command);
 
     qint32 version() const { return m_opened.version; }
     DatabaseKind database() const { return m_opened.database; }
@@ -43,7 +47,11 @@ public:
     TSettings &settings() { return m_settings; }
 
 private:
+    QString keepBeside(const QString &command);
+
     std::unique_ptr<WorkFolder> m_work;
+    QString m_path;
+    FileStamp m_stamp; // the book file as it was read
     TSettings m_settings;
     GroupTree m_tree;
     StderrPrompt m_prompt;

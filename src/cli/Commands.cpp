@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "book/BookError.h"
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/Schema.h"
@@ -90,7 +91,9 @@ const QList<Command> &commands()
         {QStringLiteral("import"), QStringLiteral("BOOK FILE.vcf [--group ID] [--categories]"),
          QStringLiteral("add the cards of a vCard file to a group (the one the book opens on without --group), or with "
                         "--categories to the groups they name, made when missing; the book is rewritten. Exit code 3: "
-                        "some cards were skipped (listed on standard error)"), runImport},
+                        "some cards were skipped (listed on standard error). When another program saved the book while "
+                        "the import ran, the book is left as it is and the result is kept beside it as a new book, "
+                        "named on standard error (exit code 1)"), runImport},
         {QStringLiteral("find"), QStringLiteral("BOOK TEXT [--whole | --starts] [--case] [--plain]"),
          QStringLiteral("every cell of the whole book that matches, as the find dialog searches: group id, contact id, "
                         "name, column, cell text (tab-separated); exit code 0 found, 1 none, 2 error"),
@@ -115,7 +118,11 @@ int runNew(const QStringList &args)
     }
     GroupTree tree;
     tree.addGroup(nullptr, a.options.value(QStringLiteral("--group"), QStringLiteral("Contacts")), 1);
-    BookFile::Save(path, tree, db);
+    try {
+        BookFile::Save(path, tree, db, BookFile::kNoFile); // made by someone else meanwhile: theirs
+    } catch (const BookChangedError &) {
+        throw QvError(QStringLiteral("\"%1\" already exists; it is left alone.").arg(path));
+    }
     return 0;
 }
 

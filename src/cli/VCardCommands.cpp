@@ -79,11 +79,12 @@ int runImport(const QStringList &args)
 
     VCardImport import(session.storage(), tree);
     const VCardImportResult result = import.importFile(cards, {target->id(), o.has("--categories")});
-    if (result.imported() > 0)
-        session.save(book);
-    printLine(stdout, QStringLiteral("%1 of %2 cards imported into \"%3\".").arg(result.imported()).arg(result.cards).arg(book));
+    // The skipped cards first: they are worth knowing also when the book cannot be saved.
     for (const VCardProblem &p : result.problems)
         printLine(stderr, p.text());
+    if (result.imported() > 0)
+        session.save(QStringLiteral("import"));
+    printLine(stdout, QStringLiteral("%1 of %2 cards imported into \"%3\".").arg(result.imported()).arg(result.cards).arg(book));
     return result.problems.isEmpty() ? 0 : 3;
 }
 

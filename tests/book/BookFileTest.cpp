@@ -314,7 +314,7 @@ TEST_F(BookFileTest, ALargeBookComesBackWhole)
     ASSERT_GT(database.size(), 3 << 20);
 
     const QString path = w.dir.file(QStringLiteral("large.book"));
-    const FileStamp stamp = BookFile::Save(path, tree, scratch);
+    const FileStamp stamp = BookFile::Save(path, tree, scratch, BookFile::kWhateverIsThere);
     EXPECT_EQ(stamp, FileStamp::of(path));
 
     GroupTree loaded;
@@ -373,7 +373,7 @@ TEST_F(BookFileTest, ASaveKilledHalfWayLeavesNothingBesideTheBook)
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        BookFile::Save(path, tree, scratch, [](QIODevice &file) { return std::make_unique<Dying>(file); });
+        BookFile::Save(path, tree, scratch, BookFile::kWhateverIsThere, [](QIODevice &file) { return std::make_unique<Dying>(file); });
         ::_exit(0);
     }
     int status = 0;
@@ -383,7 +383,7 @@ TEST_F(BookFileTest, ASaveKilledHalfWayLeavesNothingBesideTheBook)
     EXPECT_EQ(TestDir::read(path), before);
     EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden), files);
 
-    BookFile::Save(path, tree, scratch);
+    BookFile::Save(path, tree, scratch, BookFile::kWhateverIsThere);
     EXPECT_EQ(BookArchive::Extract(TestDir::read(path), BookFile::kMember), tree.SaveGroupTree() + TestDir::read(scratch));
     EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden), files) << "a finished save leaves nothing either";
 }

@@ -90,6 +90,8 @@ const std::vector<Message> kMessages = {
     {"SaveElsewhereQuestion", {Arg::Text, Arg::LineBreak}},
     {"SaveFailedAtClose", {Arg::Text, Arg::LineBreak}},
     {"BookChangedOnDisk", {Arg::Text, Arg::LineBreak}},
+    {"BookChangedKeptAside", {Arg::Text, Arg::LineBreak, Arg::Text}},
+    {"BookChangedNotKept", {Arg::Text, Arg::LineBreak, Arg::Text}},
     {"ButtonSaveAs", {}},
     {"ButtonOverwrite", {}},
     {"ButtonCloseWithoutSaving", {}},
