@@ -26,41 +26,49 @@ class ByteSource
 public:
     explicit ByteSource(QIODevice &device) : m_device(device) {}
 
-    // Replaces `out` by the next bytes; false at the end of the file (or a read error).
+    // Replaces `out` by the next bytes, never none; false at the end of the file (or a
+    // read error).
     bool next(QByteArray &out)
     {
-        if (m_atEnd)
-            return false;
-        out.resize(kChunk);
-        qsizetype got = readSome(out.data(), kChunk);
-        if (!m_begun) {
-            m_begun = true;
-            // The marks need their first bytes together, however the device hands them out.
-            while (got >= 0 && got < 3) {
-                const qsizetype more = readSome(out.data() + got, kChunk - got);
-                if (more <= 0)
-                    break;
-                got += more;
+        while (!m_atEnd) {
+            out.resize(kChunk);
+            qsizetype got = readSome(out.data(), kChunk);
+            if (!m_begun) {
+                m_begun = true;
+                // The marks need their first bytes together, however the device hands them out.
+                while (got > 0 && got < 3) {
+                    const qsizetype more = readSome(out.data() + got, kChunk - got);
+                    if (more <= 0)
+                        break;
+                    got += more;
+                }
+                const QByteArrayView head(out.constData(), std::max<qsizetype>(got, 0));
+                qsizetype mark = 0;
+                if (head.startsWith("\xEF\xBB\xBF")) {
+                    mark = 3;
+                } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+                    m_utf16.emplace(head.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+                    mark = 2;
+                }
+                if (mark > 0) {
+                    out.remove(0, mark);
+                    got -= mark;
+                    if (got == 0)
+                        continue;
+                }
             }
-            const QByteArrayView head(out.constData(), std::max<qsizetype>(got, 0));
-            if (head.startsWith("\xEF\xBB\xBF")) {
-                out.remove(0, 3);
-                got -= 3;
-            } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
-                m_utf16.emplace(head.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-                out.remove(0, 2);
-                got -= 2;
+            if (got <= 0) {
+                m_atEnd = true;
+                break;
             }
+            out.resize(got);
+            if (m_utf16)
+                out = QString(m_utf16->decode(out)).toUtf8();
+            if (!out.isEmpty()) // half a UTF-16 unit gives nothing yet
+                return true;
         }
-        if (got <= 0) {
-            m_atEnd = true;
-            out.clear();
-            return false;
-        }
-        out.resize(got);
-        if (m_utf16)
-            out = QString(m_utf16->decode(out)).toUtf8();
-        return true;
+        out.clear();
+        return false;
     }
 
     qint64 bytesRead() const { return m_read; }
@@ -284,7 +292,10 @@ QString upperName(QByteArrayView bytes)
     for (const Known &k : known)
         if (k.bytes.size() == bytes.size() && k.bytes.compare(bytes, Qt::CaseInsensitive) == 0)
             return k.name;
-    return QString::fromLatin1(bytes).toUpper();
+    QString name = QString::fromLatin1(bytes).toUpper();
+    if (bytes.contains('\0'))
+        name.remove(QChar(0));
+    return name;
 }
 
 bool isNameChar(char c)
@@ -469,7 +480,8 @@ qsizetype scanParams(QByteArrayView line, qsizetype i, QList<VCardParam> *out, Q
             // 2.1 writes the value alone: "TEL;WORK;CELL", "NOTE;QUOTED-PRINTABLE".
             static const QStringList encodings = {QStringLiteral("QUOTED-PRINTABLE"), QStringLiteral("BASE64"),
                                                   QStringLiteral("B"), QStringLiteral("8BIT"), QStringLiteral("7BIT")};
-            const QString paramName = upperName(nameBytes);
+            // A value, so text as values are: UTF-8 (or Windows-1252), no NUL.
+            const QString paramName = isAscii(nameBytes) ? upperName(nameBytes) : decode(nameBytes).toUpper();
             out->append({encodings.contains(paramName) ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"), {paramName}});
         }
     }

@@ -2,7 +2,12 @@
 #include "vcard/VCardProgress.h"
 #include "vcard/VCardReader.h"
 
+#include <QBuffer>
+#include <QIODevice>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -177,6 +182,10 @@ const QList<Case> kCases = {
      "TEL:5\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:Next\r\nEND:VCARD\r\n",
      2,
      {{0, "FN", "Boss"}, {0, "TEL", "5"}, {1, "FN", "Next"}}},
+    {"a bare parameter is text as a value is: UTF-8, no NUL",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\nTEL;CE" + QByteArray(1, '\0') + "LL:1\r\nEMAIL;W\xC3\x96RK:a@b\r\nEND:VCARD\r\n",
+     1,
+     {{0, "TEL", "1", false, {}, "TYPE", {"CELL"}}, {0, "EMAIL", "a@b", false, {}, "TYPE", {"WÖRK"}}}},
     {"text outside every card is reported once per stretch",
      "junk\nmore junk\nBEGIN:VCARD\nVERSION:3.0\nFN:In\nEND:VCARD\ntrailer\n",
      1,
@@ -185,6 +194,68 @@ const QList<Case> kCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cards, ReaderTable, ::testing::ValuesIn(kCases));
+
+// Hands out the bytes a few at a time, as a pipe may.
+class Trickle : public QIODevice
+{
+public:
+    Trickle(const QByteArray &bytes, qint64 step) : m_bytes(bytes), m_step(step) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *to, qint64 max) override
+    {
+        const qint64 n = std::min({max, m_step, qint64(m_bytes.size()) - m_at});
+        std::memcpy(to, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_step;
+    qint64 m_at = 0;
+};
+
+QStringList readThrough(QIODevice &device)
+{
+    QStringList out;
+    const VCardReadResult r = VCardReader::read(device, nullptr, [&out](VCard &&card, int number) {
+        out.append(QStringLiteral("card %1 from line %2, version %3").arg(number).arg(card.firstLine).arg(card.version));
+        for (const VCardProperty &p : card.properties)
+            out.append(QStringLiteral("%1 %2.%3 %4=%5").arg(p.line).arg(p.group, p.name, p.params.value(0).name,
+                                                             p.params.value(0).values.join(u',')) + u':' + p.value);
+    });
+    for (const VCardProblem &p : r.problems)
+        out.append(p.text());
+    return out;
+}
+
+// The file comes in chunks; wherever a chunk ends (inside a line end, a fold, a run of
+// CRs, a byte-order mark or a UTF-16 character), the cards read the same.
+TEST(VCardReader, AFileReadInPiecesReadsAsItDoesWhole)
+{
+    QList<QByteArray> inputs;
+    for (const Case &c : kCases)
+        inputs.append(c.input);
+    const QString text = QStringLiteral("BEGIN:VCARD\r\r\nVERSION:3.0\r\nFN:Zo\r\n ë\r\r\r\nEND:VCARD\r\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    inputs.append(utf16);
+    inputs.append("\xEF\xBB\xBF" + text.toUtf8());
+    for (const QByteArray &input : inputs) {
+        QByteArray copy = input;
+        QBuffer whole(&copy);
+        whole.open(QIODevice::ReadOnly);
+        const QStringList expected = readThrough(whole);
+        ASSERT_FALSE(expected.isEmpty());
+        for (qint64 step = 1; step <= 5; ++step) {
+            Trickle pieces(input, step);
+            EXPECT_EQ(readThrough(pieces), expected) << "in pieces of " << step << " bytes:\n" << input.toStdString();
+        }
+    }
+}
 
 TEST(VCardReader, Utf16WithByteOrderMark)
 {
