@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 
 namespace {
 
@@ -17,12 +21,41 @@ QString title()
                                                             : QApplication::applicationDisplayName();
 }
 
+// Room beside the title for the title bar's own icon and buttons.
+constexpr int kTitleBarExtras = 160;
+
+QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title(), text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    GuiPrompt::fitTitle(box);
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
 } // namespace
+
+void GuiPrompt::fitTitle(QMessageBox &box)
+{
+    // A message box is only as wide as its text, and the window manager then cuts the
+    // program's name in the title bar down to "Quorvel Sof… Pro". Title bars use a bold
+    // face of about the program's font.
+    QFont font = box.font();
+    font.setBold(true);
+    int wanted = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    if (const QScreen *screen = box.screen())
+        wanted = qMin(wanted, screen->availableGeometry().width() * 9 / 10);
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 
 void GuiPrompt::message(const QString &text)
 {
     const AskingCursor asking;
-    QMessageBox::information(m_parent, title(), text);
+    ask(m_parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void GuiPrompt::error(const QString &text, const QString &detail)
@@ -31,6 +64,7 @@ void GuiPrompt::error(const QString &text, const QString &detail)
     QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok, m_parent);
     if (!detail.isEmpty())
         box.setDetailedText(detail);
+    fitTitle(box);
     box.exec();
 }
 
@@ -45,6 +79,7 @@ int GuiPrompt::choose(const QString &text, const QStringList &buttons, int escap
         box.setEscapeButton(pushed[escapeIndex]);
     if (!pushed.isEmpty())
         box.setDefaultButton(qobject_cast<QPushButton *>(pushed.first()));
+    fitTitle(box);
     box.exec();
     const int index = int(pushed.indexOf(box.clickedButton()));
     return index < 0 ? escapeIndex : index;
@@ -53,7 +88,7 @@ int GuiPrompt::choose(const QString &text, const QStringList &buttons, int escap
 IPrompt::Answer GuiPrompt::okCancel(const QString &text)
 {
     const AskingCursor asking;
-    return QMessageBox::question(m_parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+    return ask(m_parent, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
                    == QMessageBox::Ok
                ? Answer::Ok
                : Answer::Cancel;
@@ -62,8 +97,8 @@ IPrompt::Answer GuiPrompt::okCancel(const QString &text)
 IPrompt::Answer GuiPrompt::yesNoCancel(const QString &text)
 {
     const AskingCursor asking;
-    switch (QMessageBox::warning(m_parent, title(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                 QMessageBox::Yes)) {
+    switch (ask(m_parent, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                QMessageBox::Yes)) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     default: return Answer::Cancel;
@@ -73,7 +108,7 @@ IPrompt::Answer GuiPrompt::yesNoCancel(const QString &text)
 IPrompt::Answer GuiPrompt::yesNo(const QString &text)
 {
     const AskingCursor asking;
-    return QMessageBox::question(m_parent, title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    return ask(m_parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
                    == QMessageBox::Yes
                ? Answer::Yes
                : Answer::No;
@@ -82,8 +117,8 @@ IPrompt::Answer GuiPrompt::yesNo(const QString &text)
 IPrompt::Answer GuiPrompt::yesNoAll(const QString &text)
 {
     const AskingCursor asking;
-    switch (QMessageBox::question(m_parent, title(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll,
-                                  QMessageBox::Yes)) {
+    switch (ask(m_parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll,
+                QMessageBox::Yes)) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::YesToAll: return Answer::All;
     default: return Answer::No;

@@ -3,6 +3,7 @@
 #include "platform/Prompt.h"
 
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 // The prompt interface with real dialogs, parented to the main window.
@@ -28,6 +29,9 @@ public:
     // save dialog adds the default extension and asks before it overwrites a file.
     static void setUpOpenDialog(QFileDialog &dialog, const QStringList &filters);
     static void setUpSaveDialog(QFileDialog &dialog, const QStringList &filters, const QString &defaultExtension);
+
+    // Makes the box wide enough for the window manager to show its whole title.
+    static void fitTitle(QMessageBox &box);
 
 private:
     QWidget *m_parent;

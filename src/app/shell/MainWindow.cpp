@@ -1,4 +1,5 @@
 #include "app/shell/MainWindow.h"
+#include "app/shell/QtTranslations.h"
 
 #include "about/AboutBox.h"
 #include "app/clipboard/ClipboardCommands.h"
@@ -369,6 +370,7 @@ void TfrmMainQVPhonebookWindow::TranslateWindow()
 
 void TfrmMainQVPhonebookWindow::ApplyLanguage()
 {
+    UseQtTranslations(m_settings.Language);
     TranslateWindow();
     TranslateControl(m_about, m_settings.Language);
 }
