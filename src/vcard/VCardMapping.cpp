@@ -312,7 +312,10 @@ void write(VCardWriter &w, const ContactRecord &c)
                 params.append({kNote, {item.note.toString()}});
             if (!item.text.isValid())
                 params.append({kNull, {QStringLiteral("1")}});
-            const QString text = escape(item.text.toString());
+            QString text = escape(item.text.toString());
+            // Reading takes a number out of its "tel:" URI; a number typed with one keeps it.
+            if (ItemKind(k) == ItemKind::Phone && text.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+                text.prepend(QLatin1String("tel:"));
             w.property(group, QLatin1String(kItemProperty[k]), params,
                        ItemKind(k) == ItemKind::Address ? QStringLiteral(";;") + text + QStringLiteral(";;;;") : text);
         }

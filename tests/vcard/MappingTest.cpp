@@ -135,6 +135,23 @@ TEST(VCardMapping, OwnCardsComeBackExactly)
     }
 }
 
+// A number typed as "tel:..." is not the URI form other programs write (which reading
+// takes the number out of): it comes back as typed.
+TEST(VCardMapping, ANumberThatLooksLikeAUriComesBackAsTyped)
+{
+    for (const char *number : {"tel:5", "TEL:+1 555", "tel:", "Tel:tel:7", " tel:8"}) {
+        ContactRecord contact = trickyContacts().first();
+        contact.rows[0].item(ItemKind::Phone).text = QString::fromUtf8(number);
+        for (VCardVersion version : {VCardVersion::V4_0, VCardVersion::V3_0}) {
+            VCardWriter w(version);
+            VCardMapping::write(w, contact);
+            const VCardMapping::Imported back = importOne(w.bytes());
+            ASSERT_TRUE(back.error.isEmpty()) << back.error.toStdString();
+            expectSameContact(back.contact, contact, w.bytes());
+        }
+    }
+}
+
 TEST(VCardMapping, NameGoesToFnAndN)
 {
     const struct
