@@ -1,8 +1,8 @@
 # Fuzz targets over the core's readers of outside bytes: the book open path, the two
-# paste readers, the INI and language readers, and Format. libFuzzer needs clang while
-# the project may build with another compiler, so the core's sources are compiled here by
-# clang, each by its own command (ccache when present), with AddressSanitizer and UBSan;
-# every target links the objects it needs. `ctest` runs each for a fixed short time; a
+# paste readers, the INI and language readers, Format, and the vCard reader and mapping.
+# libFuzzer needs clang while the project may build with another compiler, so the core's
+# sources are compiled here by clang, each by its own command (ccache when present), with
+# AddressSanitizer and UBSan; every target links the objects it needs. `ctest` runs each for a fixed short time; a
 # longer run is the same program with a larger -max_total_time (see README.md).
 find_program(QV_CLANGXX NAMES clang++ clang++-14)
 if(NOT QV_CLANGXX)
@@ -36,7 +36,7 @@ endfunction()
 
 # The core as the targets need it: no widgets, so Qt Core, SQLite and libzip suffice.
 set(qv_fz_objects)
-foreach(module platform settings streams book export)
+foreach(module platform settings streams book export vcard)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${module}/*.cpp)
   foreach(src ${srcs})
     get_filename_component(name ${src} NAME_WE)
@@ -95,6 +95,7 @@ qv_fuzz_target(Book 12 -max_len=65536)
 qv_fuzz_target(Paste 12 -max_len=4096)
 qv_fuzz_target(Ini 12 -max_len=8192)
 qv_fuzz_target(Format 12 -max_len=1024)
+qv_fuzz_target(VCard 12 -max_len=16384 -dict=${CMAKE_CURRENT_LIST_DIR}/FuzzVCard.dict)
 # The converter runs as a child process: the target needs it built, and its inputs are as
 # large as the smallest real Jet files.
 qv_fuzz_target(Jet 12 -max_len=262144)
