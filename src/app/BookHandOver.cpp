@@ -53,6 +53,8 @@ void BookHandOver::deliver()
 {
     if (m_pending.isEmpty() || QApplication::activeModalWidget())
         return; // the window's unblocking calls again
+    if (!m_window.isVisible())
+        return; // closing: the book waits for reopenWithPending()
     if (QApplication::activePopupWidget()) {
         QTimer::singleShot(kPopupRetryMs, this, &BookHandOver::deliver);
         return;
@@ -60,4 +62,13 @@ void BookHandOver::deliver()
     const QString book = m_pending;
     m_pending.clear();
     m_open(book);
+}
+
+bool BookHandOver::reopenWithPending()
+{
+    if (m_pending.isEmpty())
+        return false;
+    raise();
+    deliver();
+    return true;
 }

@@ -10,7 +10,8 @@ class QWidget;
 // What a later start hands to the running program: the window comes to the front at
 // once, and the book opens once nothing else holds the window. While a modal dialog (the
 // contact form, a question) is open, the book waits until the dialog closes, so it never
-// lands in the middle of an edit. Of several books waiting, the newest wins.
+// lands in the middle of an edit. Of several books waiting, the newest wins. A closed
+// window gets no book; reopenWithPending() brings it back with the book.
 class BookHandOver : public QObject
 {
     Q_OBJECT
@@ -27,6 +28,10 @@ public:
 
     // The book still waiting, if any.
     const QString &pending() const { return m_pending; }
+    // After the window closed: a book handed over while it was closing (its save question
+    // open) shows the window again with that book instead of going down with it. False when
+    // no book waits.
+    bool reopenWithPending();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

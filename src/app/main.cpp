@@ -40,6 +40,8 @@ void substituteFonts()
 // handler goes in first thing, and a signal that comes before the window exists waits in
 // the pipe until the window is there to close.
 int closeSignalPipe[2] = {-1, -1};
+// The window went because the system asked the program to end: nothing brings it back.
+bool closedBySignal = false;
 
 void onCloseSignal(int)
 {
@@ -78,6 +80,7 @@ void closeOnCloseSignals(QWidget &window)
         }
         window.close();
         // A close the user refused keeps the window: the next signal asks again.
+        closedBySignal = !window.isVisible();
     });
 }
 
@@ -155,7 +158,9 @@ int main(int argc, char *argv[])
     window.ApplyLanguage();
     window.show();
     window.OpenStartBook(arguments);
-    const int result = app.exec();
+    int result = app.exec();
+    while (result == 0 && !closedBySignal && handOver.reopenWithPending())
+        result = app.exec();
     UnloadAllVersionInfo();
     return result;
 }

@@ -312,6 +312,30 @@ TEST_F(BookHandOverTest, WaitsWhileAModalDialogIsOpenAndTheNewestWins)
     EXPECT_EQ(opened, QStringList{QStringLiteral("/books/b.book")});
 }
 
+TEST_F(BookHandOverTest, ABookHandedOverWhileTheWindowClosesOpensInItAgain)
+{
+    // The window's save question is open while it closes; a later start hands a book over.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QApplication::processEvents();
+    handOver.request(QStringLiteral("/books/a.book"));
+    QApplication::processEvents();
+
+    // The question is answered and the window goes.
+    dialog.close();
+    window.close();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty()) << "opened in a window that is gone";
+    EXPECT_EQ(handOver.pending(), QStringLiteral("/books/a.book"));
+
+    ASSERT_TRUE(handOver.reopenWithPending());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/books/a.book")});
+    EXPECT_TRUE(handOver.pending().isEmpty());
+    EXPECT_FALSE(handOver.reopenWithPending()) << "nothing waits any more";
+}
+
 TEST_F(BookHandOverTest, RaisingBringsAMinimisedWindowBack)
 {
     window.setWindowState(Qt::WindowMinimized);
