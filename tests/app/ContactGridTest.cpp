@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <tuple>
 #include <QAction>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -356,6 +357,34 @@ TEST_F(ContactGridBook, ShowingOrHidingAColumnNamesItsField)
     grid->setColumnVisible(col("phone"), true);
     EXPECT_EQ(changes, (QList<QPair<QString, bool>>{{QStringLiteral("phone"), false}, {QStringLiteral("phone"), true}}));
     EXPECT_GT(grid->horizontalHeader()->sectionSize(col("phone")), 10) << "shown again at its stored width";
+}
+
+// A layout stored while the book was empty gave the name column the width of its title;
+// names added later widen it, up to a share of the grid, until the user sets it.
+TEST_F(ContactGridBook, TheNameColumnWidensToTheNamesUntilTheUserSetsItsWidth)
+{
+    const int name = col("name");
+    const auto shownWith = [&](const QString &longName) {
+        storage->connection().execute(QStringLiteral("UPDATE subscribers SET name = '%1' WHERE subscriber_id = 1").arg(longName));
+        storage->ShowGroups({1});
+        QApplication::processEvents();
+        return grid->horizontalHeader()->sectionSize(name);
+    };
+    grid->setColumnWidth(name, 50); // as a stored layout gives it
+    const QString longName = QStringLiteral("Maximiliane Wolkenstein");
+    const int needed = QFontMetrics(grid->font()).horizontalAdvance(longName);
+    EXPECT_GE(shownWith(longName), needed);
+    EXPECT_EQ(grid->columnWidth(name), grid->horizontalHeader()->sectionSize(name)) << "the width kept for the layout";
+
+    // A name longer than the grid is wide takes a share of it only.
+    const int share = shownWith(QString(200, u'W'));
+    EXPECT_LE(share, int(grid->viewport()->width() * TContactGrid::kNameShare));
+    EXPECT_GT(share, needed);
+
+    // Never narrower for a shorter name; and once the user dragged it, it stays.
+    EXPECT_EQ(shownWith(QStringLiteral("Bo")), share);
+    grid->horizontalHeader()->resizeSection(name, 70); // the user's drag ends here
+    EXPECT_EQ(shownWith(longName), 70);
 }
 
 TEST_F(ContactGridBook, ADraggedTitleMovesTheColumnAndTheLayoutIsStored)

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "app/grid/ContactGridModel.h"
+#include "app/grid/MultiTitleHeader.h"
 #include "app/shell/EmptyState.h"
 #include "app/shell/MainToolBar.h"
 #include "app/shell/PaneFocus.h"
@@ -252,13 +253,35 @@ TEST_F(OpenBookTest, TheNameColumnStaysInViewWhileScrollingSideways)
     EXPECT_EQ(grid->currentIndex().column(), name);
 
     // With multi-level titles as well.
-    ASSERT_TRUE(window->run(CommandId::GridMultiTitles));
+    if (!window->commands()[CommandId::GridMultiTitles]->isChecked())
+        ASSERT_TRUE(window->run(CommandId::GridMultiTitles));
+    ASSERT_GT(grid->titleHeader()->levelCount(), 1);
     for (int c = 0; c < grid->columnCount(); ++c)
         if (c != grid->columnOfField(QStringLiteral("name")) && grid->columnVisible(c))
             grid->setColumnWidth(c, 300);
     grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
     QApplication::processEvents();
     EXPECT_TRUE(grid->isNamePinned());
+    // Upper titles begin right of the pinned name: none is drawn under it, so each caption
+    // is centred over the part of its columns in view. Looked at at every scroll position.
+    MultiTitleHeader *header = grid->titleHeader();
+    const int pinnedWidth = grid->columnWidth(grid->columnOfField(QStringLiteral("name")));
+    int uppers = 0;
+    for (int at = 0; at <= grid->horizontalScrollBar()->maximum(); at += 25) {
+        grid->horizontalScrollBar()->setValue(at);
+        QApplication::processEvents();
+        if (!grid->isNamePinned())
+            continue;
+        const GridTitleLayout layout = header->titleLayout();
+        for (int n = 0; n < layout.nodes.size(); ++n) {
+            const QRect r = header->nodeRect(layout, n);
+            if (layout.leafOf.contains(n) || r.isNull())
+                continue;
+            ++uppers;
+            EXPECT_GE(r.left(), pinnedWidth) << qPrintable(layout.nodes[n].text) << " at " << at;
+        }
+    }
+    EXPECT_GT(uppers, 0);
 }
 
 // A scaled window (a small screen, or a large scale factor that leaves few logical pixels)

@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -184,6 +185,8 @@ void TContactGrid::modelWasReset()
     if (m_access)
         m_access->syncColumns();
     syncCurrentFromDataSet();
+    // After the stored layout and the first fitting, which wait for the event loop too.
+    QTimer::singleShot(0, this, &TContactGrid::widenNameColumnToContent);
 }
 
 void TContactGrid::syncCurrentFromDataSet()
@@ -255,6 +258,8 @@ void TContactGrid::headerSectionResized(int column, int, int newSize)
         c.width = newSize;
         c.widthGiven = true;
     });
+    if (m_model->column(column).fieldName == QLatin1String("name"))
+        m_nameWidthByUser = true;
 }
 
 void TContactGrid::rowSectionResized(int row, int, int newSize)

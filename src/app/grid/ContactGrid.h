@@ -164,6 +164,12 @@ public:
     void fitColumnsToContent();
     // The widest a fitted column becomes.
     static constexpr int kMaxFittedWidth = 360;
+    // Widens the name column to the longest name of the first screenful of rows, up to
+    // kNameShare of the grid's width, unless the user set its width in this session. A
+    // layout stored while the book was empty would otherwise cut every name for good.
+    // Runs by itself whenever the grid gets its rows; never narrows the column.
+    void widenNameColumnToContent();
+    static constexpr double kNameShare = 0.4;
 
     // --- The pinned name column: while the name column is scrolled off to the left it is
     // drawn at the left edge, titles included, so one sees whose row one reads; mouse
@@ -309,6 +315,7 @@ private:
     bool m_multiTitles = false;
     bool m_autoFit = false;
     bool m_fitPending = false;
+    bool m_nameWidthByUser = false;
     QWidget *m_pinnedCells = nullptr;
     QWidget *m_pinnedTitle = nullptr;
     int m_rowHeight = 0; // 0: the default

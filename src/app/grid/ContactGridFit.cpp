@@ -26,15 +26,42 @@ void TContactGrid::setAutoFitColumns(bool on)
     });
 }
 
+namespace {
+// The rows of the first screen; a group of a hundred thousand rows is not measured.
+int screenfulOfRows(int viewportHeight, int rowHeight, int rowCount)
+{
+    return std::min(rowCount, std::clamp(viewportHeight / std::max(1, rowHeight) + 1, 20, 100));
+}
+} // namespace
+
+void TContactGrid::widenNameColumnToContent()
+{
+    const int c = columnOfField(QStringLiteral("name"));
+    if (c < 0 || m_nameWidthByUser || isColumnHidden(c))
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
+    const int rows = screenfulOfRows(viewport()->height(), rowHeight(), m_model->rowCount());
+    int wanted = 0;
+    for (int r = 0; r < rows; ++r)
+        wanted = std::max(wanted, itemDelegate()->sizeHint(option, m_model->index(r, c)).width() + padding);
+    wanted = std::min(wanted, int(viewport()->width() * kNameShare));
+    if (wanted <= columnWidth(c))
+        return;
+    m_applyingColumns = true;
+    m_model->updateColumn(c, [wanted](ContactGridColumn &col) { col.width = wanted; });
+    m_header->resizeSection(c, wanted);
+    m_applyingColumns = false;
+    updateGeometries();
+}
+
 void TContactGrid::fitColumnsToContent()
 {
     const int columns = m_model->columnCount();
     if (columns == 0)
         return;
-    // The rows of the first screen; a group of a hundred thousand rows is not measured.
-    const int rowPixels = std::max(1, rowHeight());
-    const int screenful = std::clamp(viewport()->height() / rowPixels + 1, 20, 100);
-    const int rows = std::min(m_model->rowCount(), screenful);
+    const int rows = screenfulOfRows(viewport()->height(), rowHeight(), m_model->rowCount());
     // Cells are measured as the delegate lays them out (its font and margins), so the
     // width found is the width drawn.
     QStyleOptionViewItem option;

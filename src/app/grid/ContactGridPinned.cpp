@@ -113,11 +113,13 @@ void TContactGrid::updatePinned()
     // Pinned only while the column's left edge is scrolled out of view.
     const bool pinned = column >= 0 && m_header->sectionViewportPosition(column) < 0 && viewport()->width() > 2 * columnWidth(column);
     if (!pinned) {
+        m_header->setPinnedWidth(0);
         m_pinnedCells->hide();
         m_pinnedTitle->hide();
         return;
     }
     const int width = m_header->sectionSize(column);
+    m_header->setPinnedWidth(width);
     const QRect cells = viewport()->geometry();
     m_pinnedCells->setGeometry(cells.left(), cells.top(), width, cells.height());
     const QRect titles = m_header->geometry();

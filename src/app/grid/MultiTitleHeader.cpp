@@ -123,7 +123,27 @@ QList<QRect> MultiTitleHeader::nodeRects(const GridTitleLayout &layout) const
             known = known.isNull() ? r : known.united(r);
         }
     }
+    if (m_pinnedWidth > 0) {
+        // Upper titles end at the pinned column: drawn under it, their caption would be cut
+        // or centred where nobody sees it.
+        for (int n = 0; n < rects.size(); ++n) {
+            if (rects[n].isNull() || layout.leafOf.contains(n))
+                continue;
+            if (rects[n].left() < m_pinnedWidth)
+                rects[n].setLeft(m_pinnedWidth);
+            if (rects[n].width() <= 0)
+                rects[n] = QRect();
+        }
+    }
     return rects;
+}
+
+void MultiTitleHeader::setPinnedWidth(int width)
+{
+    if (width == m_pinnedWidth)
+        return;
+    m_pinnedWidth = width;
+    viewport()->update();
 }
 
 QRect MultiTitleHeader::nodeRect(const GridTitleLayout &layout, int node) const

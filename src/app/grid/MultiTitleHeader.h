@@ -30,7 +30,11 @@ public:
     int levelCount() const;
     int levelHeight() const;
     // Where a node of the layout is drawn (viewport coordinates); empty when off screen.
+    // An upper title leaves out the strip of the pinned name column, so its caption is
+    // centred over the part of it one sees.
     QRect nodeRect(const GridTitleLayout &layout, int node) const;
+    // The width of the pinned name column at the left edge; 0 while nothing is pinned.
+    void setPinnedWidth(int width);
 
     // Draws the titles of one column at the left edge, width pixels wide: the pinned name
     // column, each title level its own cell (an upper title it shares is repeated).
@@ -63,4 +67,5 @@ private:
     QPoint m_pressPos;
     int m_pressedSize = -1;
     bool m_movingBack = false;
+    int m_pinnedWidth = 0;
 };
