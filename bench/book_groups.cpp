@@ -27,10 +27,16 @@ using BenchFakes::QuietPrompt;
 
 using BenchFakes::peakKiB;
 
-// One top group; below it `groups` groups, ten children per group (a tree of depth
-// about log10 of the count), one contact in every tenth group. The book opens on the top
-// group, so every id is bound at once.
-void generate(const QString &path, int groups)
+// How the generated groups hang together.
+enum class Shape {
+    Tree,  // ten children per group below one top group: every id bound at once
+    Flat,  // every group at the top level, side by side
+    Chain, // each group the only child of the one before: as deep as there are groups
+};
+
+// One top group and `groups` groups more in the given shape, one contact in every tenth
+// group, every group expanded. The book opens on the top group.
+void generate(const QString &path, int groups, Shape shape)
 {
     QTemporaryDir temp;
     const QString db = temp.filePath(QStringLiteral("gen.mdb"));
@@ -38,7 +44,8 @@ void generate(const QString &path, int groups)
     QList<GroupNode *> nodes;
     nodes.append(tree.addGroup(nullptr, QStringLiteral("All"), 1));
     for (int i = 0; i < groups; ++i)
-        nodes.append(tree.addGroup(nodes[i / 10], QStringLiteral("Group %1").arg(i + 2), i + 2));
+        nodes.append(tree.addGroup(shape == Shape::Flat ? nullptr : nodes[shape == Shape::Chain ? i : i / 10],
+                                   QStringLiteral("Group %1").arg(i + 2), i + 2));
     tree.setSelectedGroup(nodes[0]);
     {
         Connection c;
@@ -61,8 +68,7 @@ void generate(const QString &path, int groups)
     }
     QFile::remove(path);
     BookFile::Write(path, BookFile::PackArchive(tree, db));
-    std::printf("wrote %s: %d groups under one top group, %lld bytes\n", qPrintable(path), groups + 1,
-                QFileInfo(path).size());
+    std::printf("wrote %s: %d groups, %lld bytes\n", qPrintable(path), groups + 1, QFileInfo(path).size());
 }
 
 int run(const QString &path)
@@ -95,10 +101,17 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("generate"))
-        return generate(args[2], args[3].toInt()), 0;
+    if ((args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("generate")) {
+        const QString shape = args.value(4, QStringLiteral("tree"));
+        if (shape == QLatin1String("tree") || shape == QLatin1String("flat") || shape == QLatin1String("chain"))
+            return generate(args[2], args[3].toInt(),
+                            shape == QLatin1String("flat") ? Shape::Flat
+                            : shape == QLatin1String("chain") ? Shape::Chain
+                                                              : Shape::Tree),
+                   0;
+    }
     if (args.size() == 3 && args[1] == QLatin1String("run"))
         return run(args[2]);
-    std::fprintf(stderr, "Usage: bench_book_groups generate BOOK GROUPS | run BOOK\n");
+    std::fprintf(stderr, "Usage: bench_book_groups generate BOOK GROUPS [tree|flat|chain] | run BOOK\n");
     return 2;
 }

@@ -33,10 +33,19 @@ int GroupNode::row() const
 {
     if (!m_parent)
         return 0;
+    // The view asks for the row of every index it touches; a search among 200,000
+    // siblings each time froze the window. The remembered row is right unless siblings
+    // were added or removed before this one since.
     const auto &siblings = m_parent->m_children;
+    if (m_rowHint < siblings.size() && siblings[m_rowHint].get() == this)
+        return int(m_rowHint);
+    if (m_rowHint > 0 && m_rowHint - 1 < siblings.size() && siblings[m_rowHint - 1].get() == this)
+        return int(--m_rowHint); // a sibling before it was removed
     for (size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == this)
+        if (siblings[i].get() == this) {
+            m_rowHint = i;
             return int(i);
+        }
     return -1;
 }
 
@@ -73,6 +82,7 @@ GroupNode *GroupTree::addGroup(GroupNode *parent, const QString &name, qint32 id
     node->m_parent = p;
     GroupNode *raw = node.get();
     const int row = p->childCount();
+    node->m_rowHint = size_t(row);
     beginInsertRows(indexOf(parent), row, row);
     p->m_children.push_back(std::move(node));
     endInsertRows();
@@ -113,6 +123,7 @@ bool GroupTree::moveGroup(GroupNode *node, GroupNode *newParent)
         std::unique_ptr<GroupNode> owned = std::move(from->m_children[size_t(fromRow)]);
         from->m_children.erase(from->m_children.begin() + fromRow);
         owned->m_parent = to;
+        owned->m_rowHint = to->m_children.size();
         to->m_children.push_back(std::move(owned));
         if (from->m_children.empty())
             from->m_buttonWithoutChildren = false;
@@ -156,6 +167,10 @@ void GroupTree::replaceGroups(std::vector<std::unique_ptr<GroupNode>> groups)
     m_root.m_children = std::move(groups);
     for (auto &g : m_root.m_children)
         g->m_parent = &m_root;
+    walkSubtree(&m_root, true, [](const GroupNode *n) {
+        for (size_t i = 0; i < n->m_children.size(); ++i)
+            n->m_children[i]->m_rowHint = i;
+    });
     m_selected = nullptr;
     endResetModel();
 }

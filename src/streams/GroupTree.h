@@ -55,6 +55,7 @@ private:
     bool m_buttonWithoutChildren = false;
     GroupNode *m_parent = nullptr; // the hidden root for top-level groups
     std::vector<std::unique_ptr<GroupNode>> m_children;
+    mutable size_t m_rowHint = 0; // where row() found this node last
 };
 
 // The view properties the tree block carries beside the groups. The tree widget copies

@@ -73,24 +73,44 @@ void TGroupTreeWidget::syncExpanded(const QModelIndex &index, bool expanded)
             m_tree.setExpanded(node, expanded);
 }
 
+void TGroupTreeWidget::forEachShownGroup(const std::function<void(GroupNode *)> &f) const
+{
+    std::vector<std::pair<GroupNode *, int>> stack;
+    for (int i = m_tree.topLevelCount() - 1; i >= 0; --i)
+        stack.emplace_back(m_tree.topLevel(i), 0);
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        f(node);
+        if (depth + 1 < kMaxOpenDepth)
+            for (int i = node->childCount() - 1; i >= 0; --i)
+                stack.emplace_back(node->child(i), depth + 1);
+    }
+}
+
 void TGroupTreeWidget::applyExpandedFlags()
 {
     const bool silent = m_silent;
     m_silent = true;
-    for (GroupNode *node : m_tree.groupsInTreeOrder())
-        setExpanded(viewIndexOf(node), node->isExpanded());
+    // With the layout pending, each expansion is only noted and the rows are laid out once
+    // afterwards; otherwise every group laid out the rows below it again, which took
+    // minutes on trees of 200,000 groups.
+    scheduleDelayedItemsLayout();
+    forEachShownGroup([this](GroupNode *node) { setExpanded(viewIndexOf(node), node->isExpanded()); });
     m_silent = silent;
 }
 
 void TGroupTreeWidget::setAllExpanded(bool expanded)
 {
     setUpdatesEnabled(false);
-    for (GroupNode *node : m_tree.groupsInTreeOrder()) {
-        if (node->childCount() > 0) {
+    scheduleDelayedItemsLayout(); // rows laid out once, see applyExpandedFlags()
+    for (GroupNode *node : m_tree.groupsInTreeOrder())
+        if (node->childCount() > 0)
             m_tree.setExpanded(node, expanded);
+    forEachShownGroup([this, expanded](GroupNode *node) {
+        if (node->childCount() > 0)
             setExpanded(viewIndexOf(node), expanded);
-        }
-    }
+    });
     setUpdatesEnabled(true);
 }
 

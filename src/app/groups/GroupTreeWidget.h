@@ -49,6 +49,10 @@ public:
     void setAllExpanded(bool expanded);
     // The model's expanded flags onto the view (after a book was opened).
     void applyExpandedFlags();
+    // Both stop at this depth: Qt lays out open groups recursively, and a book whose
+    // groups nest tens of thousands deep, all open, would exhaust the stack. Deeper groups
+    // keep their flags and open when the user opens them.
+    static constexpr int kMaxOpenDepth = 2000;
 
     // Contacts the grid dragged, dropped on the group at this point: contactsDropped with
     // the ids the data carries. false (nothing emitted) without a group there or without a
@@ -87,6 +91,8 @@ protected:
 
 private:
     bool acceptsDrag(const QDropEvent *event) const;
+    // Every group down to kMaxOpenDepth, in tree order.
+    void forEachShownGroup(const std::function<void(GroupNode *)> &f) const;
     void syncExpanded(const QModelIndex &index, bool expanded);
 
     GroupTree &m_tree;
