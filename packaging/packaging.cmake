@@ -56,15 +56,19 @@ foreach(icon IN ITEMS apps/qvphonebook mimetypes/application-x-qvphonebook)
   list(APPEND qv_packaging_outputs ${folder}/${name}.svg)
 endforeach()
 
-# Manual pages, compressed as Debian ships them (-n: no name or time stamp inside).
-foreach(page qvphonebook.1 qvphonebook-cli.1)
+# Manual pages: the synopsis and the commands from each program's own --help, compressed
+# as Debian ships them (-n: no name or time stamp inside).
+foreach(program qvphonebook qvphonebook-cli)
+  set(page ${QV_PACKAGING_OUT}/man/${program}.1)
   add_custom_command(
-    OUTPUT ${QV_PACKAGING_OUT}/man/${page}.gz
+    OUTPUT ${page} ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_PACKAGING_OUT}/man
-    COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${QV_PACKAGING_DIR}/man/${page} ${QV_PACKAGING_OUT}/man/${page}.gz
-    DEPENDS ${QV_PACKAGING_DIR}/man/${page}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DTEMPLATE=${QV_PACKAGING_DIR}/man/${program}.1.in
+            -DOUT=${page} -P ${QV_PACKAGING_DIR}/man/manpage.cmake
+    COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${page} ${page}.gz
+    DEPENDS ${program} ${QV_PACKAGING_DIR}/man/${program}.1.in ${QV_PACKAGING_DIR}/man/manpage.cmake
     VERBATIM)
-  list(APPEND qv_packaging_outputs ${QV_PACKAGING_OUT}/man/${page}.gz)
+  list(APPEND qv_packaging_outputs ${page}.gz)
 endforeach()
 
 configure_file(${QV_PACKAGING_DIR}/${QV_APP_ID}.metainfo.xml.in ${QV_PACKAGING_OUT}/${QV_APP_ID}.metainfo.xml @ONLY)
@@ -122,6 +126,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quorvel-software.example/")
 # time, so no library names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# Opening help, web and mail addresses; the fonts the windows ask for by name.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-liberation, fonts-dejavu-core")
+# Opening help, web and mail addresses; the fonts the windows ask for by name; Qt's own
+# texts (dialog buttons) in the user's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-liberation, fonts-dejavu-core, qt6-translations-l10n")
 include(CPack)

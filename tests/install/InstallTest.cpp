@@ -124,6 +124,48 @@ TEST_F(InstallTest, LayoutHoldsEveryFileAndNothingOfABuildOrAUser)
     EXPECT_TRUE(TestDir::read(installed(QStringLiteral("share/man/man1/qvphonebook.1.gz"))).startsWith("\x1f\x8b"));
 }
 
+// Each manual page shows every line of its program's --help (the synopsis and each
+// command with its arguments), and groff reads it without a warning.
+TEST_F(InstallTest, ManualPagesShowWhatTheProgramsSayTheyAccept)
+{
+    const auto words = [](const QByteArray &text) { return QString::fromUtf8(text).simplified(); };
+    for (const char *program : {"qvphonebook", "qvphonebook-cli"}) {
+        const QString page = installed(QStringLiteral("share/man/man1/%1.1.gz").arg(QLatin1String(program)));
+        const Result usage = run(installed(QStringLiteral("bin/") + QLatin1String(program)), {QStringLiteral("--help")});
+        ASSERT_EQ(usage.exitCode, 0) << qPrintable(usage.describe());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("1000")); // no line is broken
+        env.insert(QStringLiteral("MANROFFOPT"), QStringLiteral("-ww"));
+        const Result shown = run(QStringLiteral("man"), {QStringLiteral("-l"), page}, env);
+        ASSERT_EQ(shown.exitCode, 0) << qPrintable(shown.describe());
+        EXPECT_TRUE(shown.err.trimmed().isEmpty()) << program << ": " << shown.err.constData();
+        // Without the overstriking man uses for bold and underlining.
+        QByteArray plain;
+        for (qsizetype i = 0; i < shown.out.size(); ++i) {
+            if (i + 1 < shown.out.size() && shown.out[i + 1] == '\b')
+                ++i; // the character after the backspace is the one shown
+            else
+                plain += shown.out[i];
+        }
+        const QString rendered = words(plain);
+        // The usage lines up to the first empty one, and the commands after "Commands:".
+        bool inUsage = true;
+        bool inCommands = false;
+        for (QByteArray line : usage.out.split('\n')) {
+            if (line.trimmed().isEmpty())
+                inUsage = false;
+            if (line == "Commands:")
+                inCommands = true;
+            if (!(inUsage || (inCommands && line.startsWith("  "))))
+                continue;
+            if (line.startsWith("Usage:"))
+                line = line.mid(6);
+            const QString expected = words(line);
+            EXPECT_TRUE(rendered.contains(expected)) << program << ": the page lacks \"" << qPrintable(expected) << '"';
+        }
+    }
+}
+
 TEST_F(InstallTest, ValidatorsAcceptTheDesktopEntryAndTheMetainfo)
 {
     const Result desktop = run(QStringLiteral("desktop-file-validate"),
