@@ -40,6 +40,8 @@ public:
     // Throws QvError.
     void save(const QString &command);
 
+    // The book as it was named on the command line.
+    const QString &path() const { return m_path; }
     qint32 version() const { return m_opened.version; }
     DatabaseKind database() const { return m_opened.database; }
     GroupTree &tree() { return m_tree; }

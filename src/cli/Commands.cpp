@@ -168,7 +168,7 @@ void showChosenGroup(BookSession &session, const Arguments &a)
             throw QvError(QStringLiteral("The book has no group with the id %1.").arg(a.options.value(QStringLiteral("--group"))));
     }
     if (!group)
-        throw QvError(QStringLiteral("The book has no groups."));
+        throw QvError(QStringLiteral("The book \"%1\" has no groups.").arg(session.path()));
     tree.setSelectedGroup(group);
     session.storage().ShowGroups(tree.SelectedGroupIds(a.options.contains(QStringLiteral("--underlying"))));
 }

@@ -52,7 +52,7 @@ GroupNode *chosenGroup(BookSession &session, const Options &o)
     }
     if (GroupNode *group = tree.groupAtTag())
         return group;
-    throw QvError(QStringLiteral("The book has no groups."));
+    throw QvError(QStringLiteral("The book \"%1\" has no groups.").arg(session.path()));
 }
 
 void printLine(FILE *to, const QString &text)

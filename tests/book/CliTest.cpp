@@ -188,6 +188,8 @@ TEST_F(CliTest, ListShowsTheGridsRowsOfAGroup)
 TEST_F(CliTest, ErrorsGoToStandardErrorWithANonZeroExit)
 {
     const QString bad = dir.write(QStringLiteral("bad.book"), QByteArray("\x05\0\0\0not an archive", 18));
+    const QString empty = dir.file(QStringLiteral("empty.book"));
+    writeBook(empty, dir.file(QStringLiteral("scratch-empty.mdb")), {}, {});
     const QString damaged = dir.write(QStringLiteral("damaged.book"),
                                       QByteArray("\x05\0\0\0", 4) + QByteArray(BookFile::kSignature).leftJustified(36, '\0') + "not an archive");
     struct Case
@@ -202,6 +204,9 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithANonZeroExit)
         {{QStringLiteral("info"), dir.file(QStringLiteral("gone.book"))}, 1, "gone.book\" does not exist"},
         {{QStringLiteral("list"), sample(), QStringLiteral("--group"), QStringLiteral("99")}, 1, "no group with the id 99"},
         {{QStringLiteral("list"), sample(), QStringLiteral("--colour")}, 2, "unknown option"},
+        {{QStringLiteral("list"), empty}, 1, "empty.book\" has no groups"},
+        {{QStringLiteral("import"), empty, dir.write(QStringLiteral("one.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\n")},
+         1, "empty.book\" has no groups"},
         {{QStringLiteral("frobnicate")}, 2, "unknown command"},
         {{}, 2, "Usage"},
     };
