@@ -159,7 +159,7 @@ int run(const QString &path, int rounds)
             step("check + join: the join without a check", [&] { walk(k, join); });
         }
         const QString saved = temp.filePath(QStringLiteral("saved.book"));
-        step("Save (BookFile::Save: archive, flush, rename)", [&] { BookFile::Save(saved, tree, db); });
+        step("Save (BookFile::Save: archive, flush, rename)", [&] { BookFile::Save(saved, tree, db, BookFile::kWhateverIsThere); });
 
         QFile::remove(temp.filePath(QStringLiteral("data")));
         step("raw: unzip of the member", [&] { runTool(temp.path(), QStringLiteral("unzip"), {"-o", "-q", "cut.zip", "data"}); }, true);

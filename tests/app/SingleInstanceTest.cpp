@@ -117,6 +117,19 @@ protected:
 
     QString socketPath() const { return dir.file(QStringLiteral("instance")); }
 
+    // Runs the thread (another program's side) while this thread serves as the first
+    // program's event loop; false when it did not end in time. Deletes the thread.
+    static bool serveWhileRunning(QThread *other, int ms)
+    {
+        other->start();
+        const QDeadlineTimer deadline(ms);
+        while (!other->isFinished() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const bool ended = other->wait(ms);
+        delete other;
+        return ended;
+    }
+
     // Runs the later start's hand-over on a thread of its own while this thread serves as
     // the first program's event loop.
     bool handOverFromAnotherStart(const QString &book)
@@ -128,12 +141,7 @@ protected:
             answered = second.handOver(book);
             notice = second.notice();
         });
-        later->start();
-        const QDeadlineTimer deadline(15000);
-        while (!later->isFinished() && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(later->wait(15000));
-        delete later;
+        EXPECT_TRUE(serveWhileRunning(later, 15000));
         QApplication::processEvents();
         EXPECT_TRUE(notice.isEmpty()) << qPrintable(notice);
         return answered;
@@ -194,12 +202,7 @@ TEST_F(SingleInstanceTest, APeerThatKeepsSendingIsCutOff)
             }
             ::close(fd);
         });
-        sender->start();
-        const QDeadlineTimer deadline(30000);
-        while (!sender->isFinished() && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(sender->wait(30000));
-        delete sender;
+        ASSERT_TRUE(serveWhileRunning(sender, 30000));
         EXPECT_LT(sent, kOffered / 4) << "the connection stayed open to " << chunk.left(8).constData();
     }
     QApplication::processEvents();
