@@ -11,6 +11,11 @@ bool isInputChar(QChar c)
     return QStringView(u"09#LlAaCc").contains(c);
 }
 
+bool isRequiredInput(QChar c)
+{
+    return QStringView(u"0LAC").contains(c);
+}
+
 } // namespace
 
 EditMask::Takes EditMask::takesOf(QChar inputClass)
@@ -105,7 +110,7 @@ QList<EditMask::Position> EditMask::positions() const
         } else if (c == u'_') {
             out.append({u' ', false, 0});
         } else {
-            out.append({c, isInputChar(c), caseMode, takesOf(c)});
+            out.append({c, isInputChar(c), caseMode, takesOf(c), isRequiredInput(c)});
         }
     }
     return out;
@@ -121,8 +126,12 @@ bool EditMask::fits(QStringView stored) const
         if (!p.input)
             continue;
         const qsizetype at = offset + n++;
-        if (at >= 0 && at < stored.size() && !accepts(p.takes, stored[at]))
+        if (at >= 0 && at < stored.size()) {
+            if (!accepts(p.takes, stored[at]))
+                return false;
+        } else if (p.required) {
             return false;
+        }
     }
     return true;
 }
@@ -176,6 +185,8 @@ bool EditMask::layOut(QStringView stored, char16_t *out) const
             c = stored[at];
             if (!accepts(p.takes, c))
                 return false;
+        } else if (p.required) {
+            return false;
         }
         if (p.caseMode == 1)
             c = c.toUpper();
@@ -190,12 +201,47 @@ QString EditMask::storedText(const QString &shown) const
 {
     if (isEmpty() || m_storesLiterals)
         return shown;
-    const QList<Position> &pos = m_positions;
+    // The text is walked along the pattern: every literal must stand in its place; an input
+    // position holds a character it takes, a blank, or nothing at all (an editor leaves
+    // the blanks out of its text but keeps the literals).
     QString out;
-    for (qsizetype i = 0; i < pos.size() && i < shown.size(); ++i)
-        if (pos[i].input && shown[i] != m_blank && shown[i] != u' ')
+    qsizetype i = 0;
+    for (const Position &p : m_positions) {
+        if (!p.input) {
+            if (i >= shown.size() || shown[i] != p.ch)
+                return shown;
+            ++i;
+            continue;
+        }
+        if (i >= shown.size())
+            continue;
+        const QChar c = shown[i];
+        if (c == m_blank || c == u' ') {
+            ++i;
+        } else if (accepts(p.takes, c)) {
+            out += c;
+            ++i;
+        }
+    }
+    return i == shown.size() ? out : shown;
+}
+
+QString EditMask::typedCharacters(const QString &shown, qsizetype from, qsizetype to) const
+{
+    QString out;
+    const qsizetype end = std::min({to, shown.size(), m_positions.size()});
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < end; ++i)
+        if (m_positions[i].input && shown[i] != m_blank && shown[i] != u' ')
             out += shown[i];
     return out;
+}
+
+bool EditMask::takesFrom(qsizetype position, QChar c) const
+{
+    for (qsizetype i = std::max<qsizetype>(position, 0); i < m_positions.size(); ++i)
+        if (m_positions[i].input && accepts(m_positions[i].takes, c))
+            return true;
+    return false;
 }
 
 QString EditMask::toQtInputMask() const

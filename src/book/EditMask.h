@@ -28,14 +28,17 @@ public:
     const QString &pattern() const { return m_pattern; }
     bool storesLiterals() const { return m_storesLiterals; }
     QChar blank() const { return m_blank; }
+    // How many characters the pattern takes (its input positions).
+    qsizetype inputCount() const { return m_inputs; }
 
     // The text shown for a stored value: with the literal flag "0" the stored characters
     // are laid into the pattern's input positions (from the right with "!"), unfilled
-    // positions shown as blanks; with "1" the value already holds its literals.
+    // optional positions shown as blanks; with "1" the value already holds its literals.
     // "!\(999\)000-0000;0;" shows 8881234567 as "(888)123-4567". A value that does not
-    // fit the mask (longer than its input positions, or a character its position does not
-    // take, as in numbers kept in another form by old books or pasted text) is shown as
-    // stored: laid through the mask it would come out garbled.
+    // fit the mask (longer than its input positions, too short to fill its required ones,
+    // or a character its position does not take, as in numbers kept in another form by
+    // old books or pasted text) is shown as stored: laid through the mask it would come
+    // out garbled or padded with blanks.
     QString format(const QString &stored) const;
     // The same without a new string: laid out in the buffer, or the stored text itself.
     // The view lasts while both do.
@@ -50,9 +53,18 @@ public:
     // Whether stored characters are shown in another letter case (">" or "<").
     bool changesCase() const;
 
-    // What is stored for a text typed over the mask (as format() lays it out): the typed
-    // characters alone, or the whole text when literals are stored. Blank positions drop.
+    // What is stored for a text typed over the mask (as format() or an editor lays it
+    // out, its blanks shown or left out): the typed characters alone, or the whole text
+    // when literals are stored. Blank positions drop. A text that is not such a layout
+    // (a number typed or pasted in another form) is stored as it stands: the mask never
+    // cuts a value down to what it can show.
     QString storedText(const QString &shown) const;
+    // The typed characters of a layout's positions from `from` up to (not including) `to`:
+    // the input positions that hold something other than a blank.
+    QString typedCharacters(const QString &shown, qsizetype from, qsizetype to) const;
+    // Whether an input position at `position` of the layout or after it takes the
+    // character: whether an editor laying typed text through the mask has room for it.
+    bool takesFrom(qsizetype position, QChar c) const;
 
     // The same mask for QLineEdit::setInputMask. Qt's "9" and "0" mean the reverse of this
     // mask's, letters and case switches are mapped, Qt's own special characters among the
@@ -68,6 +80,7 @@ private:
         bool input;    // an input position
         int caseMode;  // 0 none, 1 upper, 2 lower
         Takes takes = Takes::Anything;
+        bool required = false; // an input position that must be filled
     };
     static Takes takesOf(QChar inputClass);
     static bool accepts(Takes takes, QChar c);

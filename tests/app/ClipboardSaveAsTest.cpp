@@ -85,7 +85,7 @@ TEST_F(SaveAs, TheSelectionOrElseTheCurrentRowAlone)
     lines = exportText();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Cid\t")));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("- 444\t"))) << lines[1].toStdString(); // the masked phone
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\t444\t"))) << lines[1].toStdString(); // too short for the mask: as stored
     EXPECT_EQ(grid()->gridSelection().kind, GridSelectionKind::None);
     EXPECT_EQ(storage->contacts().recNo(), 3);
     EXPECT_EQ(progress->begun.last().second, 1);

@@ -33,7 +33,7 @@ TEST(EditMask, FormatsStoredTextForDisplay)
         {"!\\(999\\)000-0000;0;", "1234567", "(   )123-4567"},      // optional positions blank, on the left
         {"!\\(999\\)000-0000;0;", "", ""},                         // nothing stored shows nothing
         {"000-000-000;0;", "123456789", "123-456-789"},
-        {"000-000-000;0;", "1234", "123-4  -   "},               // without "!" the text fills from the left
+        {"000-999-999;0;", "1234", "123-4  -   "},               // without "!" the text fills from the left
         {"000-000-000;1;", "123-456-789", "123-456-789"},          // literals already stored
         {">LL-00;0;", "ab12", "AB-12"},
         {"", "8881234567", "8881234567"},
@@ -55,7 +55,10 @@ TEST(EditMask, ShowsValuesThatDoNotFitTheMaskAsStored)
         {phone, "888 123 4567", "888 123 4567"},     // blanks are no digits
         {phone, "88812345678", "88812345678"},       // one digit more than the mask holds
         {phone, "8881234567", "(888)123-4567"},      // digits that fit still go through the mask
-        {phone, "123", "(   )   - 123"},            // fewer digits still fit
+        {phone, "1234567", "(   )123-4567"},        // the optional digits may stay blank
+        {phone, "123", "123"},                      // too few digits for the required positions
+        {phone, "123456", "123456"},
+        {"000-000-000;0;", "1234", "1234"},
         {"000-000;0;", "12a456", "12a456"},
         {">LL-00;0;", "a112", "a112"},              // a digit where a letter belongs
         {"CC-CC;0;", "a!b?", "a!-b?"},              // any character fits "C"
@@ -76,6 +79,65 @@ TEST(EditMask, StoresOnlyTypedCharactersWhenTheFlagIsZero)
     EXPECT_EQ(phone.storedText(QStringLiteral("(___)123-4567")), "1234567");
     EXPECT_EQ(EditMask(QStringLiteral("000-000;1;")).storedText(QStringLiteral("123-456")), "123-456");
     EXPECT_EQ(phone.format(phone.storedText(QStringLiteral("(888)123-4567"))), "(888)123-4567");
+}
+
+// A text laid out by the mask (an editor's display text, with or without its blanks)
+// gives the typed characters; any other text is stored as it stands, so a number kept in
+// another form loses nothing.
+TEST(EditMask, StoresATextThatIsNotTheMasksLayoutAsItStands)
+{
+    const char *phone = "!\\(999\\)000-0000;0;";
+    const Shown cases[] = {
+        {phone, "(888)123-4567", "8881234567"},
+        {phone, "(___)123-4567", "1234567"},
+        {phone, "(   )123-4567", "1234567"},
+        {phone, "()123-4567", "1234567"},              // an editor's text without its blanks
+        {phone, "(___)___-____", ""},
+        {phone, "", ""},
+        {phone, "+49 171 9876543", "+49 171 9876543"},
+        {phone, "01719876543", "01719876543"},
+        {phone, "8881234567", "8881234567"},
+        {phone, "(888)123-45678", "(888)123-45678"},   // one digit more than the layout holds
+        {phone, "(040) 555-1234", "(040) 555-1234"},
+        {phone, "(888)123-4567 ext", "(888)123-4567 ext"},
+        {"000-000-000;0;", "123-456-789", "123456789"},
+        {"000-000-000;0;", "123456789", "123456789"},
+        {"000-000;1;", "12-3456", "12-3456"},
+    };
+    for (const Shown &c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " " + c.stored);
+        EXPECT_EQ(EditMask(QString::fromUtf8(c.mask)).storedText(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown));
+    }
+}
+
+// Where an editor laying typed text through the mask has room for a character: an input
+// position at the cursor or after it that takes it.
+TEST(EditMask, TellsWhetherAPlaceFromAPositionOnTakesACharacter)
+{
+    const EditMask phone(QStringLiteral("!\\(999\\)000-0000;0;"));
+    const EditMask letters(QStringLiteral(">LL-00;0;"));
+    struct Case
+    {
+        const EditMask &mask;
+        qsizetype position;
+        char16_t c;
+        bool takes;
+    };
+    const Case cases[] = {
+        {phone, 0, u'5', true},   // the literal "(" is skipped
+        {phone, 12, u'5', true},  // the last place
+        {phone, 13, u'5', false}, // after the last place
+        {phone, 0, u'+', false},
+        {phone, 0, u'a', false},
+        {phone, 4, u'-', false},  // a literal is no place
+        {letters, 0, u'a', true},
+        {letters, 2, u'a', false},
+        {letters, 0, u'1', true}, // a digit finds the digits' places after the letters
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(QChar(c.c)).toStdString() + " at " + std::to_string(c.position));
+        EXPECT_EQ(c.mask.takesFrom(c.position, QChar(c.c)), c.takes);
+    }
 }
 
 TEST(EditMask, ConvertsToQtInputMask)
