@@ -2,6 +2,7 @@
 // reads them, pastes of text from other programs and of the grid's own rows between
 // books, and the paste's refusals, questions, Cancel and enabling rule.
 #include "ClipboardFixture.h"
+#include "app/clipboard/GridPaste.h"
 #include "export/GridClipboard.h"
 #include "export/GridExportAsVCLDBIF.h"
 
@@ -80,11 +81,73 @@ TEST_F(Paste, TextLinesOverTheLastRowOverwriteItAndAppendContactsInTheGroup)
 
     // Into the masked phone column the digits of a number written any way.
     setCurrent(1, "phone");
-    putTextOnClipboard(QStringLiteral("Tel. +1 (555) 123-4567"));
+    putTextOnClipboard(QStringLiteral("Tel. (555) 123-4567"));
     ASSERT_TRUE(window->run(QStringLiteral("GridPaste")));
     EXPECT_EQ(column(QStringLiteral("select phone from data d join subscribers s on s.subscriber_id = "
                                     "d.subscriber_id where s.name = 'Fay'")),
               QStringList({"5551234567"}));
+}
+
+// A number pasted into the masked phone column is stored as its digits when the mask holds
+// them whole; one that does not fit the mask (a "+", more digits than its places, too few
+// for its required ones) is stored as given, and shown so.
+TEST_F(Paste, IntoThePhoneColumnANumberThatDoesNotFitTheMaskIsKeptAsGiven)
+{
+    window->tree()->selectGroup(group(3)); // Dan alone
+    struct Case
+    {
+        const char *pasted;
+        const char *stored;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"(040) 555-1234", "0405551234", "(040)555-1234"},
+        {"Tel. 040 555 1234", "0405551234", "(040)555-1234"},
+        {"Room 12, phone 0405551234", "0405551234", "(040)555-1234"},
+        {"555-1234", "5551234", "(   )555-1234"},
+        {"+49 (40) 555-1234", "+49 (40) 555-1234", "+49 (40) 555-1234"},
+        {"Tel. +1 (555) 123-4567", "Tel. +1 (555) 123-4567", "Tel. +1 (555) 123-4567"},
+        {"01719876543", "01719876543", "01719876543"},
+        {" 0800 FLOWERS ", "0800 FLOWERS", "0800 FLOWERS"},
+        {"12345", "12345", "12345"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pasted);
+        setCurrent(0, "phone");
+        putTextOnClipboard(QLatin1String(c.pasted));
+        ASSERT_TRUE(window->run(QStringLiteral("GridPaste")));
+        EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
+        EXPECT_EQ(column(QStringLiteral("select phone from data where subscriber_id = 3")), QStringList({c.stored}));
+        EXPECT_EQ(grid()->contactModel()->index(0, col("phone")).data().toString(), QLatin1String(c.shown));
+    }
+}
+
+// The rule of the phone column, also for the grid's own format and for the ICQ mask.
+TEST(PastedMaskedText, KeepsTheDigitsWhenTheMaskHoldsThemWholeElseTheText)
+{
+    struct Case
+    {
+        const char *mask;
+        const char *pasted;
+        const char *stored;
+    };
+    const char *phone = "!\\(999\\)000-0000;0;";
+    const Case cases[] = {
+        {phone, "8881234567", "8881234567"},
+        {phone, "(888) 123-4567", "8881234567"},
+        {phone, "888123456789", "888123456789"},
+        {phone, "+7 495 1234567", "+7 495 1234567"},
+        {phone, "", ""},
+        {phone, "   ", ""},
+        {phone, "no number", "no number"},
+        {"000-000-000;0;", "123-456-789", "123456789"},
+        {"000-000-000;0;", "ICQ 123456789", "123456789"},
+        {"000-000-000;0;", "12345678", "12345678"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " " + c.pasted);
+        EXPECT_EQ(PastedMaskedText(QLatin1String(c.mask), QLatin1String(c.pasted)), QLatin1String(c.stored));
+    }
 }
 
 TEST_F(Paste, InterchangeRoundTripsATypedBlockIntoAnotherBook)

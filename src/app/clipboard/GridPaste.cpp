@@ -4,6 +4,8 @@
 #include "app/shell/Failure.h"
 #include "app/shell/WaitCursor.h"
 #include "book/DataStorage.h"
+#include "book/EditMask.h"
+#include "export/ExtractDigitRun.h"
 #include "export/GridImport.h"
 #include "platform/Prompt.h"
 #include "settings/Language.h"
@@ -11,8 +13,39 @@
 #include <QBuffer>
 
 #include <exception>
+#include <map>
+#include <memory>
 
 namespace {
+
+// A masked field (the phone and ICQ numbers) as the paste engine sees it. It has no mask
+// for the engine, so the engine hands over the whole text; the field keeps the number it
+// finds in that text when the number fits the mask, else the text as given.
+class PastedMaskedField : public IGridField
+{
+public:
+    void setInner(IGridField *inner) { m_inner = inner; }
+
+    Kind kind() const override { return m_inner->kind(); }
+    QVariant value() const override { return m_inner->value(); }
+    QString displayText(const QString &displayFormat) const override { return m_inner->displayText(displayFormat); }
+    QString editMask() const override { return {}; }
+    bool readOnly() const override { return m_inner->readOnly(); }
+    void setText(const QString &text) override { m_inner->setText(PastedMaskedText(m_inner->editMask(), text)); }
+    void setValue(const QVariant &value) override
+    {
+        // A number from the grid's own format arrives typed; as text it is what a copy wrote.
+        if (value.metaType().id() == QMetaType::Double)
+            setText(QString::number(value.toDouble(), 'g', 15));
+        else if (value.metaType().id() == QMetaType::QByteArray)
+            setText(QString::fromUtf8(value.toByteArray()));
+        else
+            setText(value.toString());
+    }
+
+private:
+    IGridField *m_inner = nullptr;
+};
 
 // The contact grid as the paste engine walks it. Every row the engine changes is posted
 // in the module's internal mode, so the list is not read again after each post (which
@@ -61,6 +94,18 @@ public:
         ProgressGrid::cancel();
     }
 
+    IGridField *columnField(int index) override
+    {
+        IGridField *field = ProgressGrid::columnField(index);
+        if (!field || field->editMask().isEmpty())
+            return field;
+        std::unique_ptr<PastedMaskedField> &masked = m_masked[index];
+        if (!masked)
+            masked = std::make_unique<PastedMaskedField>();
+        masked->setInner(field);
+        return masked.get();
+    }
+
 private:
     // A new row finishes the pending one (the row the user began before the paste) as the
     // dataset would, posted when changed, dropped when not; but here, so that its post
@@ -90,9 +135,27 @@ private:
     }
 
     TDataStorage &m_storage;
+    std::map<int, std::unique_ptr<PastedMaskedField>> m_masked; // by column
 };
 
 } // namespace
+
+QString PastedMaskedText(const QString &editMask, const QString &text)
+{
+    const QString given = text.trimmed();
+    if (given.isEmpty())
+        return {};
+    // The whole run of digits, however long: a mask of as many digit positions as the text
+    // has characters cuts nothing off.
+    const QString run = ExtractDigitRun(QString(given.size(), u'0') + QStringLiteral(";0;"), given);
+    const EditMask mask(editMask);
+    // A "+" says the number is written for another country than the mask's; a run the
+    // mask cannot hold whole (too long, too short for its required digits) would lose
+    // digits or show padded. Either is kept as the user copied it.
+    if (run.isEmpty() || given.contains(u'+') || !mask.fits(run))
+        return given;
+    return run;
+}
 
 void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &storage, const TLanguage &language,
                    IPrompt &prompt, IProgress &progress)

@@ -22,6 +22,12 @@ class TLanguage;
 void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &storage, const TLanguage &language,
                    IPrompt &prompt, IProgress &progress);
 
+// What a masked field (phone, ICQ) keeps of a pasted text: the run of digits that looks
+// like a number, when the mask holds it whole (see EditMask::fits); otherwise the text as
+// given, trimmed, so that nothing is cut: a number with a "+", more digits than the mask
+// has places, too few for its required ones, or none at all.
+QString PastedMaskedText(const QString &editMask, const QString &text);
+
 // A text with more lines than this, or more bytes, is pasted only after a question.
 constexpr qsizetype kPasteAskFromLines = 1000;
 constexpr qsizetype kPasteAskFromBytes = 1024 * 1024;
