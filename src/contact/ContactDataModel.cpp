@@ -333,7 +333,14 @@ bool ContactDataModel::writeFlag(int row, int column, bool on)
 {
     if (m_writing || !m_query || !isFlagColumn(column))
         return false;
-    return writeCell(row, column, [on](Field &field) { field.setValue(on); });
+    if (!writeCell(row, column, [on](Field &field) { field.setValue(on); }))
+        return false;
+    // The row's own change notices are held back while a cell is written (the text typed
+    // is on the screen already); a flag is not typed, its check box must be drawn anew,
+    // also when a value typed beside it set it.
+    const QModelIndex cell = index(row, column);
+    emit dataChanged(cell, cell);
+    return true;
 }
 
 bool ContactDataModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QSignalSpy>
 #include <QStringListModel>
 #include <QTextCursor>
 
@@ -286,6 +287,48 @@ TEST_F(ContactFormTest, BadInputIsSaidAndKept)
               (QList<QStringList>{{"2024-02-29", "10000"}}));
     EXPECT_EQ(rows(QStringLiteral("select phone, pNote from data where subscriber_id = 0")),
               (QList<QStringList>{{"2125551234", "short"}}));
+}
+
+// The check box beside a value is drawn anew when typing into the empty value cell sets
+// its flag: the model tells its views of the flag's cell.
+TEST_F(ContactFormTest, AFlagSetByAValueTypedBesideItIsRedrawn)
+{
+    storage->connection().execute(QStringLiteral("update data set phone = NULL, pActive = 0, e_mail = NULL, "
+                                                 "eActive = 0 where subscriber_id = 0"));
+    struct Case
+    {
+        Kind grid;
+        const char *value;
+        const char *flag;
+        const char *typed;
+    };
+    const Case cases[] = {{Kind::Phones, "phone", "pActive", "2125550000"},
+                          {Kind::Email, "e_mail", "eActive", "ann@example.org"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        selectContact(1, QStringLiteral("Ann"));
+        openForm(QStringLiteral("GridEditAbonent"));
+        ContactDataModel *model = form()->dataModel();
+        const QModelIndex flag = model->index(0, model->columnOfField(QLatin1String(c.flag)));
+        ASSERT_EQ(flag.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        focusGrid(c.grid);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        type(QLatin1String(c.typed));
+        key(Qt::Key_Tab); // the value is stored, and sets the flag
+        EXPECT_EQ(flag.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        bool told = false;
+        for (const QList<QVariant> &signal : std::as_const(changed)) {
+            const QModelIndex from = signal.value(0).toModelIndex();
+            const QModelIndex to = signal.value(1).toModelIndex();
+            told = told
+                   || (from.row() <= flag.row() && flag.row() <= to.row() && from.column() <= flag.column()
+                       && flag.column() <= to.column());
+        }
+        EXPECT_TRUE(told);
+        QTest::mouseClick(form()->cancelButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        expectClosedCleanly();
+    }
 }
 
 TEST_F(ContactFormTest, TheFiveGridsShareOneCurrentRow)
