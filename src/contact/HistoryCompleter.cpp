@@ -3,6 +3,8 @@
 #include "settings/ValueHistory.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,7 +38,30 @@ void HistoryCompleter::init(QWidget *widget)
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_completer->setMaxVisibleItems(kVisibleRows);
     m_completer->popup()->setObjectName(QStringLiteral("historyPopup"));
+    // Installed after the completer's own filter, so it sees the drop-down's keys first.
+    m_completer->popup()->installEventFilter(this);
     connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this, &HistoryCompleter::pick);
+}
+
+bool HistoryCompleter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_completer->popup() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // Ctrl+Enter belongs to the form (it saves): the drop-down closes without putting
+        // an entry in place of what was typed, and the key goes on to the field, where the
+        // form sees it as it sees every key.
+        if (enter && (key->modifiers() & Qt::ControlModifier)) {
+            m_completer->popup()->hide();
+            if (QWidget *widget = m_completer->widget()) {
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                               ushort(key->count()));
+                QApplication::sendEvent(widget, &copy);
+            }
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void HistoryCompleter::offer(const QString &typed)

@@ -28,6 +28,9 @@ public:
     // Shows the entries matching the typed text, or closes the drop-down.
     void offer(const QString &typed);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void init(QWidget *widget);
     void pick(const QString &entry);

@@ -289,6 +289,49 @@ TEST_F(ContactFormTest, BadInputIsSaidAndKept)
               (QList<QStringList>{{"2125551234", "short"}}));
 }
 
+// Ctrl+Enter saves also while a value history's drop-down is open; the drop-down closes
+// without putting its entry in place of what was typed.
+TEST_F(ContactFormTest, CtrlEnterSavesWhileAHistoryDropDownIsOpenAndKeepsTheTypedText)
+{
+    form()->histories().list(TValueHistories::PhonesNote).add(QStringLiteral("work"));
+    form()->histories().list(TValueHistories::SubscribersNote).add(QStringLiteral("friend from school"));
+    struct Case
+    {
+        const char *place;
+        const char *typed;
+        const char *sql;
+    };
+    const Case cases[] = {
+        {"phone note", "Work", "select pNote from data where subscriber_id = 0"},
+        {"contact note", "Friend", "select note from subscribers where subscriber_id = 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.place);
+        selectContact(1, QStringLiteral("Ann"));
+        openForm(QStringLiteral("GridEditAbonent"));
+        QWidget *field = nullptr;
+        if (QLatin1String(c.place) == QLatin1String("phone note")) {
+            focusGrid(Kind::Phones);
+            key(Qt::Key_Tab);
+            ASSERT_EQ(currentField(Kind::Phones), QStringLiteral("pNote"));
+            field = grid(Kind::Phones)->cellEditor();
+        } else {
+            form()->noteEdit()->setFocus();
+            QApplication::processEvents();
+            field = form()->noteEdit();
+        }
+        ASSERT_NE(field, nullptr);
+        type(QLatin1String(c.typed));
+        auto *completer = field->findChild<QCompleter *>();
+        ASSERT_NE(completer, nullptr);
+        ASSERT_TRUE(completer->popup()->isVisible());
+        QTest::keyClick(completer->popup(), Qt::Key_Return, Qt::ControlModifier);
+        QApplication::processEvents();
+        expectClosedCleanly();
+        EXPECT_EQ(value(QLatin1String(c.sql)), QLatin1String(c.typed));
+    }
+}
+
 // The check box beside a value is drawn anew when typing into the empty value cell sets
 // its flag: the model tells its views of the flag's cell.
 TEST_F(ContactFormTest, AFlagSetByAValueTypedBesideItIsRedrawn)
