@@ -2,6 +2,7 @@
 
 #include "contact/ContactDataModel.h"
 #include "contact/HistoryCompleter.h"
+#include "contact/MaskedLineEdit.h"
 #include "platform/Error.h"
 #include "settings/ValueHistory.h"
 
@@ -43,7 +44,7 @@ class DataRowDelegate : public QStyledItemDelegate
 public:
     explicit DataRowDelegate(DataRowGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-    QLineEdit *editor() const { return m_editor; }
+    MaskedLineEdit *editor() const { return m_editor; }
 
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
@@ -60,12 +61,10 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         ContactDataModel *model = m_grid->dataModel();
-        auto *edit = new QLineEdit(parent);
+        auto *edit = new MaskedLineEdit(parent);
         edit->setFrame(false);
         edit->setFont(option.font);
-        const Field &field = model->dataSet()->field(index.column());
-        if (!field.editMask().isEmpty())
-            edit->setInputMask(field.editMask().toQtInputMask());
+        edit->setEditMask(model->dataSet()->field(index.column()).editMask());
         if (TValueHistory *history = model->history(index.column()); history && history->isActive())
             new HistoryCompleter(edit, history);
         // What the cell held when the editor opened decides the stored-value rules.
@@ -73,7 +72,7 @@ public:
         const QPersistentModelIndex cell(index);
         QObject::connect(edit, &QLineEdit::textEdited, edit, [model, edit, cell] {
             if (cell.isValid())
-                model->writeText(cell.row(), cell.column(), edit->inputMask().isEmpty() ? edit->text() : edit->displayText());
+                model->writeText(cell.row(), cell.column(), edit->editText());
         });
         m_editor = edit;
         return edit;
@@ -83,20 +82,26 @@ public:
     {
         // Once only: what the user types is written to the row as it comes, and the row's
         // change notices must not put the text back under the cursor.
-        auto *edit = static_cast<QLineEdit *>(editor);
+        auto *edit = static_cast<MaskedLineEdit *>(editor);
         if (edit->property("filled").toBool())
             return;
         edit->setProperty("filled", true);
-        edit->setText(index.data(Qt::EditRole).toString());
+        // A masked field opens on its stored value, through the mask only when it fits.
+        if (edit->editMask().isEmpty())
+            edit->setValue(index.data(Qt::EditRole).toString());
+        else
+            edit->setValue(m_grid->dataModel()->dataSet()->value(index.row(), index.column()).toString());
         edit->selectAll();
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
-        auto *edit = static_cast<QLineEdit *>(editor);
+        auto *edit = static_cast<MaskedLineEdit *>(editor);
+        // A cell the user only passed through keeps its value as it is stored.
+        if (!edit->isChanged())
+            return;
         // With a mask the editor's layout (literals and blanks) is what the mask reads back.
-        const QString text = edit->inputMask().isEmpty() ? edit->text() : edit->displayText();
-        m_grid->dataModel()->storeText(index.row(), index.column(), text, edit->property("before").toString());
+        m_grid->dataModel()->storeText(index.row(), index.column(), edit->editText(), edit->property("before").toString());
         edit->setProperty("before", m_grid->dataModel()->dataSet()->value(index.row(), index.column()).toString());
     }
 
@@ -149,7 +154,7 @@ protected:
 
 private:
     DataRowGrid *m_grid;
-    mutable QLineEdit *m_editor = nullptr;
+    mutable MaskedLineEdit *m_editor = nullptr;
 };
 
 DataRowGrid::DataRowGrid(ContactDataModel *model, const QStringList &fields, QWidget *parent)

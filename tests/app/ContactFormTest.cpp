@@ -239,7 +239,7 @@ TEST_F(ContactFormTest, BadInputIsSaidAndKept)
 {
     selectContact(1, QStringLiteral("Ann"));
     openForm(QStringLiteral("GridEditAbonent"));
-    // A phone with letters: the mask takes the digits only.
+    // A phone with letters: the mask gives way to plain text and keeps what was typed.
     focusGrid(Kind::Phones);
     type(QStringLiteral("2a1b2c5551234"));
     // A note longer than its column: said when the row is posted, the row and text stay.
@@ -286,7 +286,58 @@ TEST_F(ContactFormTest, BadInputIsSaidAndKept)
     EXPECT_EQ(rows(QStringLiteral("select substr(datefield, 1, 10), length(note) from subscribers where subscriber_id = 0")),
               (QList<QStringList>{{"2024-02-29", "10000"}}));
     EXPECT_EQ(rows(QStringLiteral("select phone, pNote from data where subscriber_id = 0")),
-              (QList<QStringList>{{"2125551234", "short"}}));
+              (QList<QStringList>{{"2a1b2c5551234", "short"}}));
+}
+
+// The phone mask helps typing a number and never cuts one: a number the user only passes
+// through is stored as it was, one that does not fit the mask is edited as plain text and
+// kept as typed; the form shows it as stored.
+TEST_F(ContactFormTest, PhoneNumbersAreKeptAsStoredOrAsTyped)
+{
+    struct Case
+    {
+        const char *stored;  // nullptr: no number
+        const char *typed;   // nullptr: Tab through the cell
+        bool masked;         // the editor opens with the mask
+        const char *shown;   // the cell's text in the form when it opens
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"+34 612 34 56 78", nullptr, false, "+34 612 34 56 78", "+34 612 34 56 78"},
+        {"+49 171 9876543", nullptr, false, "+49 171 9876543", "+49 171 9876543"},
+        {"111", nullptr, false, "111", "111"},
+        {"8881234567", nullptr, true, "(888)123-4567", "8881234567"},
+        {"1234567", nullptr, true, "(   )123-4567", "1234567"},
+        {nullptr, "2125551234", true, "", "2125551234"},
+        {nullptr, "01719876543", true, "", "01719876543"},
+        {nullptr, "+49 171 9876543", true, "", "+49 171 9876543"},
+        {nullptr, "0800FLOWERS", true, "", "0800FLOWERS"},
+        {"8881234567", "+1 555 0100", true, "(888)123-4567", "+1 555 0100"},
+        {"+34 612 34 56 78", "+34 612 34 56 79", false, "+34 612 34 56 78", "+34 612 34 56 79"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "<null>") + " / " + (c.typed ? c.typed : "<tab>"));
+        storage->connection().execute(
+            c.stored ? QStringLiteral("update data set phone = '%1' where subscriber_id = 0").arg(QLatin1String(c.stored))
+                     : QStringLiteral("update data set phone = NULL where subscriber_id = 0"));
+        selectContact(1, QStringLiteral("Ann"));
+        openForm(QStringLiteral("GridEditAbonent"));
+        ContactDataModel *model = form()->dataModel();
+        EXPECT_EQ(model->index(0, model->columnOfField(QStringLiteral("phone"))).data().toString(),
+                  QLatin1String(c.shown));
+        focusGrid(Kind::Phones);
+        QLineEdit *editor = grid(Kind::Phones)->cellEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(!editor->inputMask().isEmpty(), c.masked);
+        if (c.typed)
+            type(QLatin1String(c.typed));
+        else
+            key(Qt::Key_Tab);
+        key(Qt::Key_Return, Qt::ControlModifier);
+        expectClosedCleanly();
+        EXPECT_EQ(value(QStringLiteral("select phone from data where subscriber_id = 0")), QLatin1String(c.expected));
+        EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
+    }
 }
 
 // Ctrl+Enter saves also while a value history's drop-down is open; the drop-down closes

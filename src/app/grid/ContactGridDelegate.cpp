@@ -3,6 +3,7 @@
 #include "app/grid/ContactGrid.h"
 #include "app/grid/ContactGridModel.h"
 #include "book/Query.h"
+#include "contact/MaskedLineEdit.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -223,34 +224,38 @@ QSize ContactGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 QWidget *ContactGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                            const QModelIndex &index) const
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new MaskedLineEdit(parent);
     edit->setFrame(false);
     edit->setFont(option.font);
     const ContactGridModel *model = m_grid->contactModel();
     const ContactGridColumn &c = model->column(index.column());
-    if (c.fieldIndex >= 0) {
-        const Field &f = model->dataSet()->field(c.fieldIndex);
-        if (!f.editMask().isEmpty())
-            edit->setInputMask(f.editMask().toQtInputMask());
-    }
+    if (c.fieldIndex >= 0)
+        edit->setEditMask(model->dataSet()->field(c.fieldIndex).editMask());
     return edit;
 }
 
 void ContactGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    auto *edit = static_cast<QLineEdit *>(editor);
-    const QString text = index.data(Qt::EditRole).toString();
+    auto *edit = static_cast<MaskedLineEdit *>(editor);
+    const ContactGridModel *model = m_grid->contactModel();
+    const ContactGridColumn &c = model->column(index.column());
+    // A masked field opens on its stored value, through the mask only when it fits.
+    if (c.fieldIndex >= 0 && !edit->editMask().isEmpty())
+        edit->setValue(model->dataSet()->value(index.row(), c.fieldIndex).toString());
+    else
+        edit->setValue(index.data(Qt::EditRole).toString());
     // A cell the user begins by typing keeps the typed key (the view sends it after this).
-    edit->setText(text);
     edit->selectAll();
 }
 
 void ContactGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    auto *edit = static_cast<QLineEdit *>(editor);
+    auto *edit = static_cast<MaskedLineEdit *>(editor);
+    // A cell the user only passed through keeps its value as it is stored.
+    if (!edit->isChanged())
+        return;
     // With a mask the editor's layout (literals and blanks) is what the mask reads back.
-    const QString text = edit->inputMask().isEmpty() ? edit->text() : edit->displayText();
-    model->setData(index, text, Qt::EditRole);
+    model->setData(index, edit->editText(), Qt::EditRole);
 }
 
 void ContactGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
