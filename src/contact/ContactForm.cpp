@@ -2,6 +2,7 @@
 
 #include "app/shell/ImageList.h"
 #include "app/shell/Translate.h"
+#include "book/EditMask.h"
 #include "contact/ContactDataModel.h"
 #include "contact/DataRowGrid.h"
 #include "contact/DateEdit.h"
@@ -22,18 +23,38 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The form as designed, at 100 per cent.
-constexpr int kFormWidth = 1023;
-constexpr int kFormHeight = 486;
+// The form's font as designed, at 100 per cent; everything else is sized from it.
 constexpr int kFontPixels = 13;
+// A small screen scales the form as it scales the main window, no further: text smaller
+// than that is not read, and the form scrolls instead.
+constexpr int kSmallestScalePercent = 80;
 
 const char *const kPictureNames[] = {"imgLogo", "imgSubscriber", "imgPhone", "imgAddress", "imgEmail", "imgWeb", "imgICQ"};
+
+// The contact's note: a few lines as asked for, two at the least, so that on a small
+// screen the grids of the data rows get the room first.
+class NoteEdit : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), heightFor(4)}; }
+    QSize minimumSizeHint() const override { return {QPlainTextEdit::minimumSizeHint().width(), heightFor(2)}; }
+
+private:
+    int heightFor(int lines) const
+    {
+        return lines * fontMetrics().lineSpacing() + 2 * frameWidth() + int(2 * document()->documentMargin());
+    }
+};
 
 // Rounded to the nearest integer, ties to the even one.
 int roundHalfEven(double value)
@@ -110,8 +131,7 @@ void TfrmChange::FormCreate()
     m_edtName->setObjectName(QStringLiteral("edtName"));
     m_edtName->setTabChangesFocus(true);
     m_edtName->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_edtName->setFixedHeight(2 * fontMetrics().lineSpacing() + 12);
-    m_edtNote = new QPlainTextEdit(gbSubscriber);
+    m_edtNote = new NoteEdit(gbSubscriber);
     m_edtNote->setObjectName(QStringLiteral("edtSubscribersNote"));
     m_edtNote->setTabChangesFocus(true);
     m_edtNote->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -181,7 +201,6 @@ void TfrmChange::FormCreate()
     m_btnCancel->setObjectName(QStringLiteral("btnCancel_cf"));
     m_btnOptions = new QPushButton(QStringLiteral("+"), gbButtons);
     m_btnOptions->setObjectName(QStringLiteral("btnChangeFormOptions"));
-    m_btnOptions->setFixedWidth(fontMetrics().height() + 12);
     m_btnOptions->setContextMenuPolicy(Qt::CustomContextMenu);
     // Enter belongs to the form's own rules, not to a default button.
     for (QPushButton *b : {m_btnSave, m_btnCancel, m_btnOptions}) {
@@ -209,9 +228,10 @@ void TfrmChange::FormCreate()
     layout->addWidget(gbEmail, 1, 1);
     layout->addWidget(gbAddress, 2, 0);
     layout->addWidget(gbWeb, 2, 1);
-    layout->setRowStretch(0, 19);
-    layout->setRowStretch(1, 14);
-    layout->setRowStretch(2, 14);
+    // Room beyond what the content asks for goes to the grids of the data rows.
+    layout->setRowStretch(0, 0);
+    layout->setRowStretch(1, 1);
+    layout->setRowStretch(2, 1);
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(1, 1);
 
@@ -231,9 +251,10 @@ void TfrmChange::FormCreate()
     connect(m_btnOptions, &QPushButton::clicked, this, [this] { m_pmOptions->popup(QCursor::pos()); });
     connect(m_btnOptions, &QWidget::customContextMenuRequested, this, [this] { m_pmOptions->popup(QCursor::pos()); });
 
-    setFixedSize(kFormWidth, kFormHeight);
+    applyFontMetrics();
     if (m_settings.ScalePercent != 100)
-        scaleForm(m_settings.ScalePercent / 100.0);
+        scaleForm(std::max(m_settings.ScalePercent, kSmallestScalePercent) / 100.0);
+    m_formFont = font();
     loadPictures();
     m_titlePictures = ImageList::load(m_settings.Files, QStringLiteral("ilImages20"));
     // The histories are the user's, kept with "settings.ini".
@@ -243,14 +264,55 @@ void TfrmChange::FormCreate()
 
 void TfrmChange::scaleForm(double factor)
 {
-    setFixedSize(roundHalfEven(kFormWidth * factor), roundHalfEven(kFormHeight * factor));
+    // The sizes follow the font (applyFontMetrics, the grids' rows), and the form's size
+    // follows them when it is shown.
     QFont f = font();
     f.setPixelSize(std::max(1, roundHalfEven(kFontPixels * factor)));
     setFont(f);
-    m_edtName->setFixedHeight(2 * QFontMetrics(f).lineSpacing() + 12);
-    m_btnOptions->setFixedWidth(QFontMetrics(f).height() + 12);
-    for (DataRowGrid *grid : std::as_const(m_grids))
-        grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 8);
+}
+
+void TfrmChange::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_edtName)
+        applyFontMetrics();
+}
+
+void TfrmChange::applyFontMetrics()
+{
+    const QFontMetrics fm(font());
+    m_edtName->setFixedHeight(2 * fm.lineSpacing() + 12);
+    m_btnOptions->setFixedWidth(fm.height() + 12);
+    setColumnWidths();
+}
+
+void TfrmChange::fitInto(const QRect &available)
+{
+    // What the window manager adds around the form: known once it was shown, else a title
+    // bar's height guessed from the style.
+    QSize decoration = frameGeometry().size() - geometry().size();
+    if (!testAttribute(Qt::WA_WState_Created) || (decoration.width() <= 0 && decoration.height() <= 0))
+        decoration = QSize(2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth),
+                           style()->pixelMetric(QStyle::PM_TitleBarHeight)
+                               + 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth));
+    const QSize room = (available.size() - decoration).expandedTo(QSize(1, 1));
+    if (QLayout *l = layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    // The content's size, within the room; a form that cannot show everything lets its
+    // grids scroll (their least is a title row and one row).
+    setMinimumSize(minimumSizeHint().boundedTo(room));
+    const QSize size = sizeHint().expandedTo(minimumSize()).boundedTo(room);
+    resize(size);
+    // Centred on the main window, inside the room.
+    const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    QPoint centre = over && over->isVisible() ? over->frameGeometry().center() : available.center();
+    QRect frame(QPoint(0, 0), size + decoration);
+    frame.moveCenter(centre);
+    frame.moveLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() - frame.height() + 1)));
+    move(frame.topLeft());
 }
 
 void TfrmChange::loadPictures()
@@ -279,13 +341,27 @@ QLabel *TfrmChange::picture(const QString &name) const
 void TfrmChange::setColumnWidths()
 {
     const double sf = m_settings.ScaleFactor;
-    m_grids[GridKind::Phones]->setFieldWidth(QStringLiteral("phone"), roundHalfEven(sf * 120));
-    m_grids[GridKind::Address]->setFieldWidth(QStringLiteral("address"), roundHalfEven(sf * 120));
-    m_grids[GridKind::Email]->setFieldWidth(QStringLiteral("e_mail"), roundHalfEven(sf * 200));
-    m_grids[GridKind::Url]->setFieldWidth(QStringLiteral("url"), roundHalfEven(sf * 200));
-    // The flags: room for the check box, and for the phone's its longer text.
     const QFontMetrics fm(font());
-    const int box = 26;
+    // The widths as designed for the screen, but never narrower than the text they are
+    // for in the form's font: a number laid through the phone mask, some twenty
+    // characters of an address.
+    const int margins = 12;
+    const EditMask phoneMask(m_settings.PhoneMask);
+    int phoneText = fm.horizontalAdvance(phoneMask.format(QString(phoneMask.inputCount(), u'0')));
+    // A number kept in another form than the mask is shown whole, up to some thirty
+    // characters; a longer one is in the cell's tool-tip.
+    if (const int phone = m_model->columnOfField(QStringLiteral("phone")); phone >= 0)
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            phoneText = std::max(phoneText, std::min(fm.horizontalAdvance(m_model->cellText(row, phone)),
+                                                     fm.averageCharWidth() * 30));
+    phoneText += margins;
+    const int wordsText = fm.averageCharWidth() * 20 + margins;
+    m_grids[GridKind::Phones]->setFieldWidth(QStringLiteral("phone"), std::max(roundHalfEven(sf * 120), phoneText));
+    m_grids[GridKind::Address]->setFieldWidth(QStringLiteral("address"), std::max(roundHalfEven(sf * 120), wordsText));
+    m_grids[GridKind::Email]->setFieldWidth(QStringLiteral("e_mail"), std::max(roundHalfEven(sf * 200), wordsText));
+    m_grids[GridKind::Url]->setFieldWidth(QStringLiteral("url"), std::max(roundHalfEven(sf * 200), wordsText));
+    // The flags: room for the check box, and for the phone's its longer text.
+    const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + margins;
     m_grids[GridKind::Phones]->setFieldWidth(QStringLiteral("pActive"),
                                             box + std::max(fm.horizontalAdvance(QStringLiteral("Nonoperating")),
                                                            fm.horizontalAdvance(QStringLiteral("Active"))));

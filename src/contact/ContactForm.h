@@ -79,8 +79,14 @@ public:
     QLabel *picture(const QString &name) const;
     int rowsAtShow() const { return m_rowsAtShow; }
 
+    // Sizes the form from its content (the font, the contact's rows) within the available
+    // part of a screen, and centres it on the main window there. Showing the form does it
+    // with the screen's available geometry.
+    void fitInto(const QRect &available);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     // The form ends through Save, Cancel and the Esc rules only.
@@ -94,6 +100,8 @@ private:
     DataRowGrid *makeGrid(GridKind kind, const QString &name, const QStringList &fields, QWidget *parent);
     void loadPictures();
     void scaleForm(double factor);
+    // The sizes that follow the font: the name edit, the "+" button, the columns.
+    void applyFontMetrics();
     void setColumnWidths();
 
     // --- Work (ContactFormWork.cpp).
@@ -139,6 +147,7 @@ private:
     QMenu *m_pmOptions = nullptr;
     QMap<QString, QLabel *> m_pictures;
     QString m_suffix = QStringLiteral("100");
+    QFont m_formFont; // the form's own font, scaled for the screen once
     ImageList m_titlePictures; // the 20-pixel list: the flag columns' titles
 
     TEditMode m_mode = emIdle;

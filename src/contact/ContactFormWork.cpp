@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -53,6 +54,14 @@ bool TfrmChange::showForm()
     m_showing = true;
     qApp->installEventFilter(this);
     setWindowModality(Qt::ApplicationModal);
+    // The main window scales the fonts of the widgets under it on a small screen; the form
+    // was scaled for the screen already and keeps its own font.
+    if (font() != m_formFont)
+        setFont(m_formFont);
+    // Sized for this contact's rows on the screen of the main window.
+    const QWidget *over = parentWidget() ? parentWidget()->window() : this;
+    if (const QScreen *screen = over->screen())
+        fitInto(screen->availableGeometry());
     show();
     activateWindow();
     raise();
@@ -62,7 +71,6 @@ bool TfrmChange::showForm()
 
 void TfrmChange::FormShow()
 {
-    setColumnWidths();
     Query &contacts = m_storage.contacts();
     Query &data = m_storage.contactData();
     m_contactId = contacts.fieldByName(QStringLiteral("s.subscriber_id")).asInteger();
@@ -75,6 +83,8 @@ void TfrmChange::FormShow()
     // The form always shows phone numbers through the mask, whatever the grid does.
     data.fieldByName(QStringLiteral("phone")).setEditMask(m_settings.PhoneMask);
     data.fieldByName(QStringLiteral("icq")).setEditMask(m_settings.ICQMask);
+    // The widths as the contact's numbers need them.
+    setColumnWidths();
     loadContactControls();
     for (DataRowGrid *grid : std::as_const(m_grids))
         grid->setCurrentIndex({});

@@ -6,8 +6,11 @@
 #include "platform/Error.h"
 #include "settings/ValueHistory.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -165,13 +168,15 @@ DataRowGrid::DataRowGrid(ContactDataModel *model, const QStringList &fields, QWi
     setEditTriggers(NoEditTriggers); // the editor opens with the focus, not by a trigger
     setSelectionMode(NoSelection);
     setTabKeyNavigation(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A contact may have more rows than the form has room for: they are scrolled to, as
+    // are columns wider than a small screen leaves.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalHeader()->hide();
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(10);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    applyFont();
     auto *style = new ToolTipDelayStyle;
     style->setParent(this);
     viewport()->setStyle(style);
@@ -214,6 +219,58 @@ void DataRowGrid::setFieldWidth(const QString &field, int width)
 {
     m_widths.insert(field.toLower(), width);
     applyColumns();
+    updateGeometry();
+}
+
+int DataRowGrid::dataRowHeight() const
+{
+    return fontMetrics().height() + 8;
+}
+
+void DataRowGrid::applyFont()
+{
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(dataRowHeight());
+    updateGeometry();
+}
+
+void DataRowGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyFont();
+}
+
+QSize DataRowGrid::sizeFor(int rows) const
+{
+    const int frame = 2 * frameWidth();
+    const QHeaderView *header = horizontalHeader();
+    const int titles = header->isHidden() ? 0 : header->sizeHint().height();
+    // The columns of a set width, and room for a few words in each column that shares the
+    // rest; the scroll bar beside them when the rows are more than the room.
+    int width = 0;
+    for (const QString &f : m_fields) {
+        const int c = m_model->columnOfField(f);
+        if (c < 0 || isColumnHidden(c))
+            continue;
+        width += m_widths.value(f.toLower(), fontMetrics().averageCharWidth() * 12);
+    }
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return {frame + width + scrollBar, frame + titles + rows * dataRowHeight()};
+}
+
+QSize DataRowGrid::sizeHint() const
+{
+    // The contact's rows and a place for the next one.
+    return sizeFor(std::clamp(m_model->rowCount() + 1, kFewestRows, kMostRows));
+}
+
+QSize DataRowGrid::minimumSizeHint() const
+{
+    const QSize one = sizeFor(1);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // The title row and one row; as narrow as a column and the scroll bar, the rest scrolls.
+    return {2 * frameWidth() + scrollBar + fontMetrics().averageCharWidth() * 12, one.height()};
 }
 
 void DataRowGrid::applyColumns()

@@ -26,6 +26,10 @@ class DataRowGrid : public QTableView
 
 public:
     static constexpr int kToolTipDelay = 1000; // ms
+    // The grid asks for room for the contact's rows and one more, at least this many and
+    // at most kMostRows; rows beyond what it gets are scrolled to.
+    static constexpr int kFewestRows = 4;
+    static constexpr int kMostRows = 8;
 
     DataRowGrid(ContactDataModel *model, const QStringList &fields, QWidget *parent = nullptr);
     ~DataRowGrid() override;
@@ -41,6 +45,13 @@ public:
 
     // Width of a column in pixels; a column with no width set shares the rest of the grid.
     void setFieldWidth(const QString &field, int width);
+
+    // Room for the title row and the rows (see kFewestRows), from the font; at least the
+    // title row and one row.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The height of a data row for the grid's font.
+    int dataRowHeight() const;
 
     // Asks before a row is deleted (true: delete).
     std::function<bool()> confirmDelete;
@@ -65,6 +76,7 @@ public:
     void deleteRow();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
@@ -72,6 +84,9 @@ private:
     friend class DataRowDelegate;
 
     void applyColumns();
+    // The height of the rows follows the font.
+    void applyFont();
+    QSize sizeFor(int rows) const;
     // A new row made by add, its first editable cell made current and opened.
     void addRow(const std::function<void(Query &)> &add);
     void followDataSet(int row);

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTextCursor>
@@ -425,6 +426,59 @@ TEST_F(ContactFormTest, AFlagSetByAValueTypedBesideItIsRedrawn)
     }
 }
 
+// The form takes the room its font and the contact's rows need, within the screen; a grid
+// shows all its rows or scrolls to them.
+TEST_F(ContactFormTest, TheFormIsSizedFromItsFontAndRowsWithinTheScreenAndEveryGridScrolls)
+{
+    for (int i = 1; i <= 6; ++i)
+        storage->connection().execute(
+            QStringLiteral("insert into data (subscriber_id, phone, address, e_mail, url, icq, isMain) values "
+                           "(0, '212555000%1', 'Street %1', 'ann%1@example.org', 'http://example.org/%1', '12345678%1', 0)")
+                .arg(i));
+    selectContact(1, QStringLiteral("Ann"));
+    openForm(QStringLiteral("GridEditAbonent"));
+    ASSERT_EQ(form()->dataModel()->rowCount(), 7);
+    auto everyRowShownOrScrolled = [this](const char *label) {
+        SCOPED_TRACE(label);
+        for (Kind kind : {Kind::Phones, Kind::Address, Kind::Email, Kind::Url, Kind::ICQ}) {
+            DataRowGrid *g = grid(kind);
+            const int last = g->model()->rowCount() - 1;
+            const bool allShown = g->rowViewportPosition(last) + g->rowHeight(last) <= g->viewport()->height()
+                                  && g->rowViewportPosition(0) >= 0;
+            const QScrollBar *bar = g->verticalScrollBar();
+            const bool scrolls = bar->isVisible() && bar->isEnabled() && bar->maximum() > 0;
+            EXPECT_TRUE(allShown || scrolls) << g->objectName().toStdString();
+        }
+    };
+    const QRect large(0, 0, 4000, 3000);
+    form()->fitInto(large);
+    QApplication::processEvents();
+    const QSize normal = form()->size();
+    everyRowShownOrScrolled("as designed");
+    // Seven rows fit into a large screen.
+    DataRowGrid *phones = grid(Kind::Phones);
+    EXPECT_LE(phones->rowViewportPosition(6) + phones->rowHeight(6), phones->viewport()->height());
+
+    QFont big = form()->font();
+    big.setPixelSize(big.pixelSize() * 2);
+    form()->setFont(big);
+    form()->fitInto(large);
+    QApplication::processEvents();
+    EXPECT_GT(form()->width(), normal.width());
+    EXPECT_GT(form()->height(), normal.height());
+    everyRowShownOrScrolled("a bigger font");
+
+    const QRect small(0, 0, 640, 400);
+    form()->fitInto(small);
+    QApplication::processEvents();
+    EXPECT_TRUE(small.contains(form()->frameGeometry())) << form()->frameGeometry().x() << "," << form()->frameGeometry().y()
+                                                         << " " << form()->frameGeometry().width() << "x"
+                                                         << form()->frameGeometry().height();
+    everyRowShownOrScrolled("a small screen");
+    key(Qt::Key_Escape);
+    expectClosedCleanly();
+}
+
 TEST_F(ContactFormTest, TheFiveGridsShareOneCurrentRow)
 {
     selectContact(2, QStringLiteral("Bob"));
@@ -609,8 +663,8 @@ TEST_F(ContactFormScaleTest, At1024PixelsTheFormIsScaledTo80PerCent)
         auto *form = window->findChild<TfrmChange *>();
         EXPECT_EQ(form->pictureSuffix(), QLatin1String(c.suffix));
         EXPECT_EQ(form->picture(QStringLiteral("imgSubscriber"))->pixmap().width(), c.subscriberPicture);
-        EXPECT_EQ(form->size(), QSize(818, 389));
         ASSERT_TRUE(window->run(QStringLiteral("GridEditAbonent")));
+        EXPECT_EQ(form->font().pixelSize(), 10); // 13 pixels as designed, at 80 per cent, once
         DataRowGrid *phones = form->grid(TfrmChange::GridKind::Phones);
         DataRowGrid *mail = form->grid(TfrmChange::GridKind::Email);
         EXPECT_EQ(phones->horizontalHeader()->sectionSize(phones->columnOfField(QStringLiteral("phone"))), 96);
