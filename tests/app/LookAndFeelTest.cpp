@@ -253,8 +253,9 @@ TEST_F(OpenBookTest, TheNameColumnStaysInViewWhileScrollingSideways)
     EXPECT_EQ(grid->currentIndex().column(), name);
 
     // With multi-level titles as well.
-    if (!window->commands()[CommandId::GridMultiTitles]->isChecked())
+    if (!window->commands()[CommandId::GridMultiTitles]->isChecked()) {
         ASSERT_TRUE(window->run(CommandId::GridMultiTitles));
+    }
     ASSERT_GT(grid->titleHeader()->levelCount(), 1);
     for (int c = 0; c < grid->columnCount(); ++c)
         if (c != grid->columnOfField(QStringLiteral("name")) && grid->columnVisible(c))
