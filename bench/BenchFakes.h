@@ -3,7 +3,7 @@
 // The prompt and the view the benchmarks run the book object with (the view is the tests' one): no windows, messages
 // to standard error, every question answered the cautious way.
 #include "book/DataStorage.h"
-#include "book/ProfileView.h"
+#include "book/BookView.h"
 #include "platform/Prompt.h"
 #include "streams/GroupTree.h"
 #include "support/RecordingView.h"

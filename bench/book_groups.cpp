@@ -4,8 +4,8 @@
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
-#include "book/ProfileView.h"
+#include "book/Book.h"
+#include "book/BookView.h"
 #include "book/Schema.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -80,7 +80,7 @@ int run(const QString &path)
     QuietPrompt prompt;
     TDataStorage storage(settings, tree, prompt);
     HeadlessView view(tree, storage);
-    TProfile profile(settings, storage, tree, prompt, view);
+    Book profile(settings, storage, tree, prompt, view);
 
     QElapsedTimer t;
     t.start();

@@ -3,8 +3,8 @@
 #include "BenchFakes.h"
 #include "book/BookFile.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
-#include "book/ProfileView.h"
+#include "book/Book.h"
+#include "book/BookView.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
@@ -92,7 +92,7 @@ int open(const QString &path)
     PrintingPrompt prompt;
     TDataStorage storage(settings, tree, prompt);
     HeadlessView view{tree, storage};
-    TProfile profile(settings, storage, tree, prompt, view);
+    Book profile(settings, storage, tree, prompt, view);
     const qint64 before = peakKiB();
     QElapsedTimer t;
     t.start();

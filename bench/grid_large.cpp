@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     Connection db;
     db.open(ConnectionString::forFile(dir.filePath(QStringLiteral("big.mdb"))), Connection::OpenMode::Create);
     Schema::create(db);
-    db.BeginTrans();
+    db.beginTransaction();
     for (int i = 0; i < rows; ++i) {
         db.execute(QStringLiteral("INSERT INTO subscribers (subscriber_id, name, group_id, expand_value) VALUES "
                                   "(%1, 'Name %2', 1, 0)")
@@ -34,7 +34,7 @@ int main(int argc, char **argv)
                        .arg(i)
                        .arg(5550000000LL + (i * 31) % rows));
     }
-    db.CommitTrans();
+    db.commitTransaction();
     Query q(&db);
     q.setSql(QStringLiteral("SELECT * FROM subscribers s, data d WHERE s.subscriber_id = d.subscriber_id"));
     q.open();

@@ -5,8 +5,8 @@
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
-#include "book/ProfileView.h"
+#include "book/Book.h"
+#include "book/BookView.h"
 #include "book/Schema.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -53,7 +53,7 @@ struct World
     RecordingPrompt prompt;
     TDataStorage storage{settings, tree, prompt};
     HeadlessView view{tree, storage};
-    TProfile profile{settings, storage, tree, prompt, view};
+    Book profile{settings, storage, tree, prompt, view};
 
     explicit World(const QString &tempFolder = {})
     {

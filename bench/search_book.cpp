@@ -136,7 +136,7 @@ int create(const QString &file)
     Connection c;
     c.open(ConnectionString::forFile(file, QStringLiteral("Q")), Connection::OpenMode::Create);
     Schema::create(c);
-    c.BeginTrans();
+    c.beginTransaction();
     Query contact(&c), data(&c);
     contact.setSql(QStringLiteral("insert into subscribers (subscriber_id, name, [note], datefield, group_id, "
                                   "expand_value) values (:id, :name, :note, :date, :group, :expand)"));
@@ -177,7 +177,7 @@ int create(const QString &file)
             data.execute();
         }
     }
-    c.CommitTrans();
+    c.commitTransaction();
     std::printf("%d contacts, %d data rows written to %s\n", kContacts, dataRows, qPrintable(file));
     return 0;
 }

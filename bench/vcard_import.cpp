@@ -3,8 +3,8 @@
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
-#include "book/ProfileView.h"
+#include "book/Book.h"
+#include "book/BookView.h"
 #include "book/Schema.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -43,7 +43,7 @@ struct World
     QuietPrompt prompt;
     TDataStorage storage{settings, tree, prompt};
     HeadlessView view{tree, storage};
-    TProfile profile{settings, storage, tree, prompt, view};
+    Book profile{settings, storage, tree, prompt, view};
 
     World()
     {
@@ -322,12 +322,12 @@ int run(const QString &book, int runs)
         c.open(ConnectionString::forFile(folder.filePath(QStringLiteral("s.mdb"))), Connection::OpenMode::Create);
         Schema::create(c);
         t.restart();
-        c.BeginTrans();
+        c.beginTransaction();
         ContactWriter writer(c);
         qint64 id = writer.nextId();
         for (const ContactRecord &contact : mapped)
             writer.insert(id++, contact);
-        c.CommitTrans();
+        c.commitTransaction();
         stores.append(seconds(t));
 
         const RawRows rows = rawRows(mapped);
@@ -352,7 +352,7 @@ int run(const QString &book, int runs)
         }
     }
     std::printf("contacts %d, vCard file %.1f MiB, %d runs (median processor time)\n", contacts, double(cards.size()) / 1048576.0, runs);
-    std::printf("TProfile::Open of the book      %8.3f s\n", median(opens));
+    std::printf("Book::Open of the book      %8.3f s\n", median(opens));
     std::printf("vCard export of every contact   %8.3f s\n", median(exports));
     std::printf("vCard import by categories      %8.3f s\n", median(imports));
     std::printf("  of which reading the cards    %8.3f s\n", median(reads));

@@ -4,7 +4,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "export/ui/PrintPdf.h"
 #include "platform/TimeZone.h"
 #include "platform/VersionInfo.h"
@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(instance.notice()));
 
     // Also the class of the windows (WM_CLASS), which the desktop entry's StartupWMClass names.
-    QApplication::setApplicationName(TProfile::ApplicationTitle);
+    QApplication::setApplicationName(Book::ApplicationTitle);
     QApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("example.quorvel_software.Phonebook"));
     InstallGuiPlatform();
@@ -147,7 +147,7 @@ int main(int argc, char *argv[])
     TSettings settings;
     GroupTree groups;
     TDataStorage storage(settings, groups, prompt);
-    TfrmMainQVPhonebookWindow window(settings, storage, groups, prompt);
+    MainWindow window(settings, storage, groups, prompt);
     prompt.setParent(&window);
     BookHandOver handOver(window, [&window](const QString &book) { window.OpenStartBook({book}); });
     QObject::connect(&instance, &SingleInstance::raiseRequested, &handOver, &BookHandOver::raise);

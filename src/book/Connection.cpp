@@ -183,7 +183,7 @@ void Connection::close()
     m_inTransaction = false;
 }
 
-void Connection::BeginTrans()
+void Connection::beginTransaction()
 {
     if (m_inTransaction)
         throw QvError(QStringLiteral("A transaction is already open; transactions do not nest."));
@@ -191,7 +191,7 @@ void Connection::BeginTrans()
     m_inTransaction = true;
 }
 
-void Connection::CommitTrans()
+void Connection::commitTransaction()
 {
     if (!m_inTransaction)
         throw QvError(QStringLiteral("There is no open transaction to commit."));
@@ -204,7 +204,7 @@ void Connection::CommitTrans()
     m_inTransaction = false;
 }
 
-void Connection::RollbackTrans()
+void Connection::rollbackTransaction()
 {
     if (!m_inTransaction)
         throw QvError(QStringLiteral("There is no open transaction to roll back."));

@@ -57,10 +57,10 @@ public:
     QString fileName() const { return m_parsed.dataSource; }
     QString password() const { return m_parsed.password; }
 
-    // One level only: a second BeginTrans, or a commit or roll-back without one, throws.
-    void BeginTrans();
-    void CommitTrans();
-    void RollbackTrans();
+    // One level only: a second beginTransaction, or a commit or roll-back without one, throws.
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
     bool inTransaction() const { return m_inTransaction; }
 
     // Rows inserted, changed or deleted through this connection since it opened (0 when
@@ -101,12 +101,12 @@ private:
 class ScopedTransaction
 {
 public:
-    explicit ScopedTransaction(Connection &connection) : m_connection(connection) { m_connection.BeginTrans(); }
+    explicit ScopedTransaction(Connection &connection) : m_connection(connection) { m_connection.beginTransaction(); }
     ~ScopedTransaction()
     {
         if (!m_done && m_connection.isOpen() && m_connection.inTransaction()) {
             try {
-                m_connection.RollbackTrans();
+                m_connection.rollbackTransaction();
             } catch (...) {
             }
         }
@@ -116,7 +116,7 @@ public:
 
     void commit()
     {
-        m_connection.CommitTrans();
+        m_connection.commitTransaction();
         m_done = true;
     }
 

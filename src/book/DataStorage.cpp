@@ -1,8 +1,8 @@
 #include "book/DataStorage.h"
 
-#include "book/ContactGrid.h"
+#include "book/ContactGridInterface.h"
 #include "book/GridLayout.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
@@ -52,21 +52,21 @@ QString idList(const QList<qint64> &ids)
 TDataStorage::TDataStorage(TSettings &settings, GroupTree &tree, IPrompt &prompt)
     : m_settings(settings), m_tree(tree), m_prompt(prompt)
 {
-    qSubscribers.setConnection(&ADOConnection);
-    qData.setConnection(&ADOConnection);
-    qUpdate.setConnection(&ADOConnection);
+    qContacts.setConnection(&m_connection);
+    qData.setConnection(&m_connection);
+    qUpdate.setConnection(&m_connection);
     qData.setSql(QStringLiteral("select * from data where subscriber_id = :pSubscriber_id"));
 
-    qSubscribers.onNewRecord = [this](Query &q) { qSubscribersNewRecord(q); };
-    qSubscribers.afterEdit = [this](Query &q) { qSubscribersAfterEdit(q); };
-    qSubscribers.beforePost = [this](Query &q) { qSubscribersBeforePost(q); };
-    qSubscribers.afterPost = [this](Query &q) { qSubscribersAfterPost(q); };
-    qSubscribers.afterCancel = [this](Query &q) { qSubscribersAfterCancel(q); };
-    qSubscribers.afterOpen = [this](Query &q) { qSubscribersAfterOpen(q); };
-    qSubscribers.beforeClose = [this](Query &q) { qSubscribersBeforeClose(q); };
+    qContacts.onNewRecord = [this](Query &q) { qContactsNewRecord(q); };
+    qContacts.afterEdit = [this](Query &q) { qContactsAfterEdit(q); };
+    qContacts.beforePost = [this](Query &q) { qContactsBeforePost(q); };
+    qContacts.afterPost = [this](Query &q) { qContactsAfterPost(q); };
+    qContacts.afterCancel = [this](Query &q) { qContactsAfterCancel(q); };
+    qContacts.afterOpen = [this](Query &q) { qContactsAfterOpen(q); };
+    qContacts.beforeClose = [this](Query &q) { qContactsBeforeClose(q); };
     qData.onNewRecord = [this](Query &q) { qDataNewRecord(q); };
     qData.beforePost = [this](Query &q) { qDataBeforePost(q); };
-    qSubscribers.addObserver([this](DataEvent) {
+    qContacts.addObserver([this](DataEvent) {
         if (OnContactDataChange)
             OnContactDataChange();
     });
@@ -75,34 +75,34 @@ TDataStorage::TDataStorage(TSettings &settings, GroupTree &tree, IPrompt &prompt
 TDataStorage::~TDataStorage()
 {
     // The handlers point back here; the queries must not call them while going away.
-    qSubscribers.beforeClose = nullptr;
-    qSubscribers.afterCancel = nullptr;
-    ADOConnection.close();
+    qContacts.beforeClose = nullptr;
+    qContacts.afterCancel = nullptr;
+    m_connection.close();
 }
 
 // --- Opening and closing ------------------------------------------------------------------
 
 void TDataStorage::OpenDatabase(const QString &fileName, bool connectOnly)
 {
-    ADOConnection.openFile(fileName, m_settings.BookPassword);
+    m_connection.openFile(fileName, m_settings.BookPassword);
     try {
-        ADOConnection.checkIntegrity();
+        m_connection.checkIntegrity();
         if (connectOnly)
             return;
-        ADOConnection.requireTables({QStringLiteral("subscribers"), QStringLiteral("data"), QStringLiteral("groups")});
+        m_connection.requireTables({QStringLiteral("subscribers"), QStringLiteral("data"), QStringLiteral("groups")});
         // Every column the program reads: a book without one would open with a grid that
         // lays its columns out anew and stores that layout for every later book.
-        ADOConnection.requireColumns(QStringLiteral("subscribers"),
+        m_connection.requireColumns(QStringLiteral("subscribers"),
                                      {QStringLiteral("subscriber_id"), QStringLiteral("name"), QStringLiteral("note"),
                                       QStringLiteral("datefield"), QStringLiteral("group_id"), QStringLiteral("expand_value")});
-        ADOConnection.requireColumns(QStringLiteral("data"),
+        m_connection.requireColumns(QStringLiteral("data"),
                                      {QStringLiteral("datarec_id"), QStringLiteral("subscriber_id"), QStringLiteral("phone"),
                                       QStringLiteral("pNote"), QStringLiteral("pActive"), QStringLiteral("address"),
                                       QStringLiteral("aNote"), QStringLiteral("aActive"), QStringLiteral("e_mail"),
                                       QStringLiteral("eNote"), QStringLiteral("eActive"), QStringLiteral("url"),
                                       QStringLiteral("uNote"), QStringLiteral("uActive"), QStringLiteral("icq"),
                                       QStringLiteral("isMain")});
-        ADOConnection.requireColumns(QStringLiteral("groups"), {QStringLiteral("group_id"), QStringLiteral("isExpanded")});
+        m_connection.requireColumns(QStringLiteral("groups"), {QStringLiteral("group_id"), QStringLiteral("isExpanded")});
 
         qUpdate.setSql(QStringLiteral("select * from groups"));
         qUpdate.open();
@@ -131,25 +131,25 @@ void TDataStorage::OpenDatabase(const QString &fileName, bool connectOnly)
         GroupBound = ParamCapacity;
 
         qData.open();
-        QStringList lines = qSubscribers.sqlLines();
+        QStringList lines = qContacts.sqlLines();
         while (lines.size() < 3)
             lines.append(QString());
-        qSubscribers.setSqlLines(lines);
+        qContacts.setSqlLines(lines);
         RebuildContactQuery();
     } catch (...) {
-        ADOConnection.close();
+        m_connection.close();
         throw;
     }
 }
 
 void TDataStorage::CloseDatabase()
 {
-    qSubscribers.close();
+    qContacts.close();
     // Closing the contact query discards the grid's columns: the next book's sort rule
     // then runs before the grid has any, as it does for the first book of a run.
     if (m_grid)
         m_grid->resetColumns({});
-    ADOConnection.close();
+    m_connection.close();
     RowMap.clear();
     EditMode = emIdle;
 }
@@ -163,7 +163,7 @@ void TDataStorage::RebuildContactQuery()
     marks.reserve(ParamCapacity);
     for (int i = 0; i < ParamCapacity; ++i)
         marks.append(QStringLiteral(":p%1").arg(i));
-    qSubscribers.setSqlLine(0, kContactQueryHead + marks.join(u',') + QStringLiteral("))"));
+    qContacts.setSqlLine(0, kContactQueryHead + marks.join(u',') + QStringLiteral("))"));
     SortMarkingChanged();
 }
 
@@ -181,55 +181,55 @@ void TDataStorage::ShowGroups(const QList<qint32> &ids)
         RebuildContactQuery();
     }
     for (int i = 0; i < ParamCapacity; ++i)
-        qSubscribers.setParameter(QStringLiteral("p%1").arg(i), i < ids.size() ? QVariant(qint64(ids[i])) : QVariant(qint64(-100)));
+        qContacts.setParameter(QStringLiteral("p%1").arg(i), i < ids.size() ? QVariant(qint64(ids[i])) : QVariant(qint64(-100)));
     if (m_grid)
         m_grid->clearSelection();
-    if (qSubscribers.isOpen())
-        qSubscribers.requery();
+    if (qContacts.isOpen())
+        qContacts.requery();
     else
-        qSubscribers.open();
+        qContacts.open();
     BuildRowMap();
 }
 
 void TDataStorage::BuildRowMap()
 {
     RowMap.clear();
-    if (!qSubscribers.isOpen()) {
+    if (!qContacts.isOpen()) {
         RowMap.append(0);
         return;
     }
-    qSubscribers.disableControls();
-    const int rows = qSubscribers.recordCount();
+    qContacts.disableControls();
+    const int rows = qContacts.recordCount();
     RowMap.resize(rows + 1);
     RowMap[0] = 0;
-    const int idField = qSubscribers.fieldByName(QStringLiteral("s.subscriber_id")).index();
+    const int idField = qContacts.fieldByName(QStringLiteral("s.subscriber_id")).index();
     for (int r = 0; r < rows; ++r)
-        RowMap[r + 1] = qSubscribers.value(r, idField).toLongLong();
-    qSubscribers.first();
-    qSubscribers.enableControls();
+        RowMap[r + 1] = qContacts.value(r, idField).toLongLong();
+    qContacts.first();
+    qContacts.enableControls();
 }
 
 void TDataStorage::RefreshContacts()
 {
-    if (!qSubscribers.isOpen() || qSubscribers.isEmpty())
+    if (!qContacts.isOpen() || qContacts.isEmpty())
         return;
-    const int row = qSubscribers.recNo();
-    qSubscribers.requery();
+    const int row = qContacts.recNo();
+    qContacts.requery();
     BuildRowMap();
-    if (!qSubscribers.isEmpty())
-        qSubscribers.setRecNo(row);
+    if (!qContacts.isEmpty())
+        qContacts.setRecNo(row);
 }
 
 void TDataStorage::ContactsAdded()
 {
     dataChanged();
-    if (!qSubscribers.isOpen())
+    if (!qContacts.isOpen())
         return;
-    const int row = qSubscribers.recNo();
-    qSubscribers.requery();
+    const int row = qContacts.recNo();
+    qContacts.requery();
     BuildRowMap();
-    if (row > 0 && !qSubscribers.isEmpty())
-        qSubscribers.setRecNo(row);
+    if (row > 0 && !qContacts.isEmpty())
+        qContacts.setRecNo(row);
 }
 
 // --- Grid columns -----------------------------------------------------------------------------
@@ -253,11 +253,11 @@ QString TDataStorage::columnCaption(const QString &fieldName) const
 void TDataStorage::SetupGridColumns()
 {
     for (const QString &name : kHiddenFields)
-        if (Field *f = qSubscribers.findField(name))
+        if (Field *f = qContacts.findField(name))
             f->setVisible(false);
-    if (Field *phone = qSubscribers.findField(QStringLiteral("phone")))
+    if (Field *phone = qContacts.findField(QStringLiteral("phone")))
         phone->setEditMask(m_settings.PhoneMasked ? m_settings.PhoneMask : QString());
-    if (Field *icq = qSubscribers.findField(QStringLiteral("icq")))
+    if (Field *icq = qContacts.findField(QStringLiteral("icq")))
         icq->setEditMask(m_settings.ICQMask);
     if (!m_grid)
         return;
@@ -291,7 +291,7 @@ void TDataStorage::SetupGridColumns()
     for (int c = 0; c < g.columnCount(); ++c) {
         const QString name = g.columnField(c);
         g.setColumnMinWidth(c, 10);
-        const Field *f = qSubscribers.findField(name);
+        const Field *f = qContacts.findField(name);
         if (f && f->type() == FieldType::Boolean)
             g.setColumnTitleHint(c, lang.Text(name));
         g.setColumnCaption(c, lang.Text(LayoutPrefix + name));
@@ -315,8 +315,8 @@ QString TDataStorage::GridSortText() const
 
 void TDataStorage::applyGridSort()
 {
-    if (qSubscribers.isOpen())
-        qSubscribers.sort(GridSortText());
+    if (qContacts.isOpen())
+        qContacts.sort(GridSortText());
 }
 
 void TDataStorage::SaveGridLayout()
@@ -331,15 +331,15 @@ void TDataStorage::SortMarkingChanged()
     const QString sortText = GridSortText();
     const bool byName = sortText.isEmpty() || sortText.section(u',', 0, 0).trimmed().section(u' ', 0, 0) == QLatin1String("name");
     const QString line = byName ? FilterLine : QString();
-    if (qSubscribers.isOpen() && qSubscribers.sqlLines().value(1) == line) {
+    if (qContacts.isOpen() && qContacts.sqlLines().value(1) == line) {
         // The same rows in another order: re-running the query would only read them again
         // (half a second on a large group), so the open rows are sorted where they are.
         SaveGridLayout();
         applyGridSort();
         BuildRowMap();
     } else {
-        qSubscribers.setSqlLine(1, line);
-        qSubscribers.open();
+        qContacts.setSqlLine(1, line);
+        qContacts.open();
     }
     // Without a sort marker the flags are off; the rows sorted in place above keep their
     // columns, so the flags are set either way.
@@ -365,7 +365,7 @@ void TDataStorage::runWithIds(const QString &statement, const QList<qint64> &ids
 {
     if (ids.isEmpty())
         return;
-    ADOConnection.execute(statement + idList(ids));
+    m_connection.execute(statement + idList(ids));
 }
 
 void TDataStorage::DeleteGroupRows(const QList<qint32> &ids)
@@ -380,8 +380,8 @@ void TDataStorage::DeleteContacts(const QList<qint64> &ids)
 
 void TDataStorage::dataChanged()
 {
-    if (m_profile)
-        m_profile->DataChanged();
+    if (m_book)
+        m_book->DataChanged();
 }
 
 void TDataStorage::MoveContacts(const QList<qint64> &ids, qint32 groupId)
@@ -397,7 +397,7 @@ void TDataStorage::MoveGroupContacts(qint32 fromGroupId, qint32 toGroupId)
 {
     if (fromGroupId == toGroupId)
         return;
-    ADOConnection.execute(
+    m_connection.execute(
         QStringLiteral("update subscribers set group_id = %1 where group_id = %2").arg(toGroupId).arg(fromGroupId));
     dataChanged();
     RefreshContacts();
@@ -460,12 +460,12 @@ qint64 TDataStorage::contactIdOfRow(int row) const
 
 qint64 TDataStorage::currentContactId() const
 {
-    return hasContacts() ? contactIdOfRow(qSubscribers.recNo() - 1) : -1;
+    return hasContacts() ? contactIdOfRow(qContacts.recNo() - 1) : -1;
 }
 
 void TDataStorage::SaveGroupExpansion()
 {
-    ADOConnection.BeginTrans();
+    m_connection.beginTransaction();
     try {
         qUpdate.setSql(QStringLiteral("update groups set isExpanded = :pIsExpanded where Group_id = :pGroup_id"));
         qUpdate.prepare();
@@ -475,11 +475,11 @@ void TDataStorage::SaveGroupExpansion()
             qUpdate.execute();
         }
         qUpdate.unprepare();
-        ADOConnection.CommitTrans();
+        m_connection.commitTransaction();
     } catch (...) {
         qUpdate.unprepare();
-        if (ADOConnection.inTransaction())
-            ADOConnection.RollbackTrans();
+        if (m_connection.inTransaction())
+            m_connection.rollbackTransaction();
         throw;
     }
 }
@@ -493,7 +493,7 @@ void TDataStorage::DefaultActiveFlags(Query &query)
     }
 }
 
-qint64 TDataStorage::NextSubscriberId()
+qint64 TDataStorage::NextContactId()
 {
     qUpdate.setSql(QStringLiteral("select max(subscriber_id) from subscribers"));
     qUpdate.open();

@@ -11,7 +11,7 @@ class GroupTree;
 class GroupNode;
 class IContactGrid;
 class IPrompt;
-class TProfile;
+class Book;
 class TSettings;
 
 // What kind of change is under way on the contact query.
@@ -50,16 +50,16 @@ public:
     void setGrid(IContactGrid *grid) { m_grid = grid; }
     IContactGrid *grid() const { return m_grid; }
     // The book object whose change mark the operations below set; it registers itself.
-    void setProfile(TProfile *profile) { m_profile = profile; }
+    void setBook(Book *book) { m_book = book; }
 
     // --- The connection and the queries. The grid and the contact form edit contacts
     // through the datasets (that is what a dataset is for); everything else goes through
     // the operations below.
-    Connection &connection() { return ADOConnection; }
-    const Connection &connection() const { return ADOConnection; }
+    Connection &connection() { return m_connection; }
+    const Connection &connection() const { return m_connection; }
     // The grid's contacts: one row per data row.
-    Query &contacts() { return qSubscribers; }
-    const Query &contacts() const { return qSubscribers; }
+    Query &contacts() { return qContacts; }
+    const Query &contacts() const { return qContacts; }
     // The data rows of one contact (parameter pSubscriber_id).
     Query &contactData() { return qData; }
 
@@ -73,7 +73,7 @@ public:
     qint64 contactIdOfRow(int row) const;
     // The contact of the current row; -1 when there is none.
     qint64 currentContactId() const;
-    bool hasContacts() const { return qSubscribers.isOpen() && !qSubscribers.isEmpty(); }
+    bool hasContacts() const { return qContacts.isOpen() && !qContacts.isEmpty(); }
 
     // Runs on every change of the contact query's current row or values (the main
     // window re-evaluates GridEditAbonent, GridDelete and GridNewAbonent).
@@ -133,7 +133,7 @@ public:
     RowPlace PlaceOfRow(int recNo) const;
 
     // The id the next new contact gets.
-    qint64 NextSubscriberId();
+    qint64 NextContactId();
 
     // After contacts were added beside the grid (an import): a data change, and the
     // contact query runs again with the groups it shows, also when it showed no row
@@ -142,13 +142,13 @@ public:
     void ContactsAdded();
 
 private:
-    void qSubscribersNewRecord(Query &q);
-    void qSubscribersAfterEdit(Query &q);
-    void qSubscribersBeforePost(Query &q);
-    void qSubscribersAfterPost(Query &q);
-    void qSubscribersAfterCancel(Query &q);
-    void qSubscribersAfterOpen(Query &q);
-    void qSubscribersBeforeClose(Query &q);
+    void qContactsNewRecord(Query &q);
+    void qContactsAfterEdit(Query &q);
+    void qContactsBeforePost(Query &q);
+    void qContactsAfterPost(Query &q);
+    void qContactsAfterCancel(Query &q);
+    void qContactsAfterOpen(Query &q);
+    void qContactsBeforeClose(Query &q);
     void qDataNewRecord(Query &q);
     void qDataBeforePost(Query &q);
 
@@ -158,8 +158,8 @@ private:
     void applyGridSort();
     QString columnCaption(const QString &fieldName) const;
 
-    Connection ADOConnection;
-    Query qSubscribers;
+    Connection m_connection;
+    Query qContacts;
     Query qData;
     Query qUpdate; // utility statements
 
@@ -173,5 +173,5 @@ private:
     GroupTree &m_tree;
     IPrompt &m_prompt;
     IContactGrid *m_grid = nullptr;
-    TProfile *m_profile = nullptr;
+    Book *m_book = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "book/DataStorage.h"
 
-#include "book/ContactGrid.h"
-#include "book/Profile.h"
+#include "book/ContactGridInterface.h"
+#include "book/Book.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -12,28 +12,28 @@
 
 // --- Rules on the contact query ---------------------------------------------------------------
 
-void TDataStorage::qSubscribersNewRecord(Query &q)
+void TDataStorage::qContactsNewRecord(Query &q)
 {
     if (EditMode == emIdle)
         EditMode = emGridInsert;
-    const qint64 id = NextSubscriberId();
+    const qint64 id = NextContactId();
     q.fieldByName(QStringLiteral("s.subscriber_id")).setValue(id);
     if (GroupNode *group = m_tree.selectedGroup())
         q.fieldByName(QStringLiteral("group_id")).setValue(qint64(group->id()));
     if (EditMode == emGridInsert) {
-        ADOConnection.BeginTrans();
+        m_connection.beginTransaction();
         q.fieldByName(QStringLiteral("isMain")).setValue(true);
         q.fieldByName(QStringLiteral("d.subscriber_id")).setValue(id);
     }
 }
 
-void TDataStorage::qSubscribersAfterEdit(Query &)
+void TDataStorage::qContactsAfterEdit(Query &)
 {
     if (EditMode == emIdle)
         EditMode = emGridEdit;
 }
 
-void TDataStorage::qSubscribersBeforePost(Query &q)
+void TDataStorage::qContactsBeforePost(Query &q)
 {
     const Field &name = q.fieldByName(QStringLiteral("name"));
     if (name.isNull() || name.asString().isEmpty()) {
@@ -54,25 +54,25 @@ void TDataStorage::qSubscribersBeforePost(Query &q)
         DefaultActiveFlags(q);
 }
 
-void TDataStorage::qSubscribersAfterPost(Query &)
+void TDataStorage::qContactsAfterPost(Query &)
 {
     const TEditMode mode = EditMode;
     if (mode == emGridInsert)
-        ADOConnection.CommitTrans();
+        m_connection.commitTransaction();
     if (mode == emGridInsert || mode == emGridEdit)
         RefreshContacts();
     EditMode = emIdle;
     dataChanged();
 }
 
-void TDataStorage::qSubscribersAfterCancel(Query &)
+void TDataStorage::qContactsAfterCancel(Query &)
 {
-    if (EditMode == emGridInsert && ADOConnection.isOpen() && ADOConnection.inTransaction())
-        ADOConnection.RollbackTrans();
+    if (EditMode == emGridInsert && m_connection.isOpen() && m_connection.inTransaction())
+        m_connection.rollbackTransaction();
     EditMode = emIdle;
 }
 
-void TDataStorage::qSubscribersAfterOpen(Query &q)
+void TDataStorage::qContactsAfterOpen(Query &q)
 {
     if (m_grid) {
         QStringList names;
@@ -84,9 +84,9 @@ void TDataStorage::qSubscribersAfterOpen(Query &q)
     BuildRowMap();
 }
 
-void TDataStorage::qSubscribersBeforeClose(Query &q)
+void TDataStorage::qContactsBeforeClose(Query &q)
 {
-    if (q.isOpen() && m_profile && m_profile->IsOpen)
+    if (q.isOpen() && m_book && m_book->IsOpen)
         SaveGridLayout();
 }
 
@@ -94,15 +94,15 @@ void TDataStorage::qSubscribersBeforeClose(Query &q)
 
 void TDataStorage::qDataNewRecord(Query &q)
 {
-    q.fieldByName(QStringLiteral("subscriber_id")).setValue(qSubscribers.fieldByName(QStringLiteral("s.subscriber_id")).value());
+    q.fieldByName(QStringLiteral("subscriber_id")).setValue(qContacts.fieldByName(QStringLiteral("s.subscriber_id")).value());
     q.fieldByName(QStringLiteral("isMain")).setValue(q.recordCount() == 1);
 }
 
 void TDataStorage::qDataBeforePost(Query &q)
 {
     DefaultActiveFlags(q);
-    if (qSubscribers.state() == DataSetState::Insert)
-        qSubscribers.post();
+    if (qContacts.state() == DataSetState::Insert)
+        qContacts.post();
 }
 
 // --- Expansion of contacts ---------------------------------------------------------------------
@@ -112,12 +112,12 @@ bool TDataStorage::ToggleContactExpansion(bool expand, bool refresh)
     EditMode = emInternal;
     bool changed = false;
     try {
-        qint64 v = qSubscribers.fieldByName(QStringLiteral("expand_value")).asInteger();
+        qint64 v = qContacts.fieldByName(QStringLiteral("expand_value")).asInteger();
         if (expand) {
             if (v == -1) {
                 qData.close();
                 qData.setParameter(QStringLiteral("pSubscriber_id"),
-                                   qSubscribers.fieldByName(QStringLiteral("s.subscriber_id")).value());
+                                   qContacts.fieldByName(QStringLiteral("s.subscriber_id")).value());
                 qData.open();
                 v = qData.recordCount();
                 changed = true;
@@ -128,13 +128,13 @@ bool TDataStorage::ToggleContactExpansion(bool expand, bool refresh)
         }
         if (changed) {
             {
-                const TProfile::UntrackedChanges untracked(m_profile);
-                qSubscribers.edit();
-                qSubscribers.fieldByName(QStringLiteral("expand_value")).setValue(v);
-                qSubscribers.post();
+                const Book::UntrackedChanges untracked(m_book);
+                qContacts.edit();
+                qContacts.fieldByName(QStringLiteral("expand_value")).setValue(v);
+                qContacts.post();
             }
-            if (m_profile)
-                m_profile->ViewChanged();
+            if (m_book)
+                m_book->ViewChanged();
             if (refresh)
                 RefreshContacts();
         }
@@ -148,29 +148,29 @@ bool TDataStorage::ToggleContactExpansion(bool expand, bool refresh)
 
 bool TDataStorage::SetAllContactsExpansion(bool expand)
 {
-    if (!qSubscribers.isOpen())
+    if (!qContacts.isOpen())
         return false;
-    const int remembered = qSubscribers.recNo();
+    const int remembered = qContacts.recNo();
     bool any = false;
-    qSubscribers.disableControls();
+    qContacts.disableControls();
     try {
-        qSubscribers.first();
+        qContacts.first();
         qint64 last = -1;
-        const Field &id = qSubscribers.fieldByName(QStringLiteral("s.subscriber_id"));
-        while (!qSubscribers.eof()) {
+        const Field &id = qContacts.fieldByName(QStringLiteral("s.subscriber_id"));
+        while (!qContacts.eof()) {
             const qint64 current = id.asInteger();
             if (current != last) {
                 any = ToggleContactExpansion(expand, false) || any;
                 last = current;
             }
-            qSubscribers.next();
+            qContacts.next();
         }
-        qSubscribers.setRecNo(remembered);
+        qContacts.setRecNo(remembered);
     } catch (...) {
-        qSubscribers.enableControls();
+        qContacts.enableControls();
         throw;
     }
-    qSubscribers.enableControls();
+    qContacts.enableControls();
     if (any)
         RefreshContacts();
     return any;
@@ -178,10 +178,10 @@ bool TDataStorage::SetAllContactsExpansion(bool expand)
 
 RowPlace TDataStorage::PlaceOfRow(int recNo) const
 {
-    if (recNo < 1 || recNo >= RowMap.size() || !qSubscribers.isOpen())
+    if (recNo < 1 || recNo >= RowMap.size() || !qContacts.isOpen())
         return RowPlace::None;
-    const Field *expand = qSubscribers.findField(QStringLiteral("expand_value"));
-    if (!expand || qSubscribers.value(recNo - 1, expand->index()).toLongLong() == 0)
+    const Field *expand = qContacts.findField(QStringLiteral("expand_value"));
+    if (!expand || qContacts.value(recNo - 1, expand->index()).toLongLong() == 0)
         return RowPlace::None;
     const qint64 id = RowMap[recNo];
     return PlaceAmongNeighbours(recNo > 1 && RowMap[recNo - 1] == id, recNo + 1 < RowMap.size() && RowMap[recNo + 1] == id);

@@ -1,6 +1,6 @@
 #include "book/GridLayout.h"
 
-#include "book/ContactGrid.h"
+#include "book/ContactGridInterface.h"
 #include "platform/IniFile.h"
 
 #include <QRegularExpression>

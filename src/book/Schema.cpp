@@ -50,13 +50,13 @@ QStringList Schema::version5Script()
 
 void Schema::create(Connection &connection)
 {
-    connection.BeginTrans();
+    connection.beginTransaction();
     try {
         for (const QString &statement : version5Script())
             connection.execute(statement);
-        connection.CommitTrans();
+        connection.commitTransaction();
     } catch (...) {
-        connection.RollbackTrans();
+        connection.rollbackTransaction();
         throw;
     }
 }

@@ -58,7 +58,7 @@ void Upgrade::toVersion4(Connection &connection)
     q.open();
     const bool own = !connection.inTransaction();
     if (own)
-        connection.BeginTrans();
+        connection.beginTransaction();
     try {
         Field &phone = q.fieldByName(QStringLiteral("phone"));
         for (q.first(); !q.eof(); q.next()) {
@@ -73,10 +73,10 @@ void Upgrade::toVersion4(Connection &connection)
         }
         q.close();
         if (own)
-            connection.CommitTrans();
+            connection.commitTransaction();
     } catch (...) {
         if (own && connection.inTransaction())
-            connection.RollbackTrans();
+            connection.rollbackTransaction();
         throw;
     }
 }

@@ -64,27 +64,27 @@ int roundHalfEven(double value)
 
 } // namespace
 
-TfrmChange::TfrmChange(TSettings &settings, TDataStorage &storage, TProfile &profile, IPrompt &prompt, QWidget *parent)
+ContactForm::ContactForm(TSettings &settings, TDataStorage &storage, Book &book, IPrompt &prompt, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_settings(settings),
-      m_storage(storage), m_profile(profile), m_prompt(prompt)
+      m_storage(storage), m_book(book), m_prompt(prompt)
 {
     FormCreate();
 }
 
-TfrmChange::~TfrmChange()
+ContactForm::~ContactForm()
 {
     qApp->removeEventFilter(this);
     m_model->setDataSet(nullptr);
 }
 
-QGroupBox *TfrmChange::box(const QString &name)
+QGroupBox *ContactForm::box(const QString &name)
 {
     auto *gb = new QGroupBox(this);
     gb->setObjectName(name);
     return gb;
 }
 
-QLabel *TfrmChange::pictureLabel(const QString &name, QWidget *parent)
+QLabel *ContactForm::pictureLabel(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
@@ -93,7 +93,7 @@ QLabel *TfrmChange::pictureLabel(const QString &name, QWidget *parent)
     return label;
 }
 
-DataRowGrid *TfrmChange::makeGrid(GridKind kind, const QString &name, const QStringList &fields, QWidget *parent)
+DataRowGrid *ContactForm::makeGrid(GridKind kind, const QString &name, const QStringList &fields, QWidget *parent)
 {
     auto *grid = new DataRowGrid(m_model, fields, parent);
     grid->setObjectName(name);
@@ -103,7 +103,7 @@ DataRowGrid *TfrmChange::makeGrid(GridKind kind, const QString &name, const QStr
     return grid;
 }
 
-void TfrmChange::FormCreate()
+void ContactForm::FormCreate()
 {
     setObjectName(QStringLiteral("frmChange"));
     QFont f(QStringLiteral("Tahoma"));
@@ -124,8 +124,8 @@ void TfrmChange::FormCreate()
 
     // --- Contact: name, note, date.
     QGroupBox *gbSubscriber = box(QStringLiteral("gbSubscriber"));
-    auto *subscriberLayout = new QHBoxLayout(gbSubscriber);
-    subscriberLayout->addWidget(pictureLabel(QStringLiteral("imgSubscriber"), gbSubscriber));
+    auto *contactLayout = new QHBoxLayout(gbSubscriber);
+    contactLayout->addWidget(pictureLabel(QStringLiteral("imgSubscriber"), gbSubscriber));
     auto *fields = new QGridLayout;
     m_edtName = new QPlainTextEdit(gbSubscriber);
     m_edtName->setObjectName(QStringLiteral("edtName"));
@@ -147,7 +147,7 @@ void TfrmChange::FormCreate()
     fields->addWidget(m_date, 2, 1);
     fields->setColumnStretch(2, 1);
     fields->setRowStretch(1, 1);
-    subscriberLayout->addLayout(fields, 1);
+    contactLayout->addLayout(fields, 1);
 
     // --- The five grids over the contact's data rows.
     auto gridBox = [this](const QString &boxName, const QString &pictureName, GridKind kind, const QString &gridName,
@@ -243,11 +243,11 @@ void TfrmChange::FormCreate()
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    connect(m_edtName, &QPlainTextEdit::textChanged, this, &TfrmChange::edtNameChange);
+    connect(m_edtName, &QPlainTextEdit::textChanged, this, &ContactForm::edtNameChange);
     connect(m_edtNote, &QPlainTextEdit::textChanged, this,
             [this] { contactTextChanged(QStringLiteral("note"), m_edtNote->toPlainText()); });
-    connect(m_btnSave, &QPushButton::clicked, this, &TfrmChange::btnSaveClick);
-    connect(m_btnCancel, &QPushButton::clicked, this, &TfrmChange::btnCancel_cfClick);
+    connect(m_btnSave, &QPushButton::clicked, this, &ContactForm::btnSaveClick);
+    connect(m_btnCancel, &QPushButton::clicked, this, &ContactForm::cancelEdit);
     connect(m_btnOptions, &QPushButton::clicked, this, [this] { m_pmOptions->popup(QCursor::pos()); });
     connect(m_btnOptions, &QWidget::customContextMenuRequested, this, [this] { m_pmOptions->popup(QCursor::pos()); });
 
@@ -262,7 +262,7 @@ void TfrmChange::FormCreate()
     LoadMRUs();
 }
 
-void TfrmChange::scaleForm(double factor)
+void ContactForm::scaleForm(double factor)
 {
     // The sizes follow the font (applyFontMetrics, the grids' rows), and the form's size
     // follows them when it is shown.
@@ -271,14 +271,14 @@ void TfrmChange::scaleForm(double factor)
     setFont(f);
 }
 
-void TfrmChange::changeEvent(QEvent *event)
+void ContactForm::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::FontChange && m_edtName)
         applyFontMetrics();
 }
 
-void TfrmChange::applyFontMetrics()
+void ContactForm::applyFontMetrics()
 {
     const QFontMetrics fm(font());
     m_edtName->setFixedHeight(2 * fm.lineSpacing() + 12);
@@ -286,7 +286,7 @@ void TfrmChange::applyFontMetrics()
     setColumnWidths();
 }
 
-void TfrmChange::fitInto(const QRect &available)
+void ContactForm::fitInto(const QRect &available)
 {
     // What the window manager adds around the form: known once it was shown, else a title
     // bar's height guessed from the style.
@@ -315,7 +315,7 @@ void TfrmChange::fitInto(const QRect &available)
     move(frame.topLeft());
 }
 
-void TfrmChange::loadPictures()
+void ContactForm::loadPictures()
 {
     const Paths::Locations &files = m_settings.Files;
     // Pictures drawn for the scale are used when the installation has them.
@@ -333,12 +333,12 @@ void TfrmChange::loadPictures()
     }
 }
 
-QLabel *TfrmChange::picture(const QString &name) const
+QLabel *ContactForm::picture(const QString &name) const
 {
     return m_pictures.value(name);
 }
 
-void TfrmChange::setColumnWidths()
+void ContactForm::setColumnWidths()
 {
     const double sf = m_settings.ScaleFactor;
     const QFontMetrics fm(font());
@@ -370,14 +370,14 @@ void TfrmChange::setColumnWidths()
     m_grids[GridKind::Url]->setFieldWidth(QStringLiteral("uActive"), box + 8);
 }
 
-void TfrmChange::setOptionsActions(QAction *useMRUs, QAction *clearMRUs)
+void ContactForm::setOptionsActions(QAction *useMRUs, QAction *clearMRUs)
 {
     m_pmOptions->clear();
     m_pmOptions->addAction(useMRUs);
     m_pmOptions->addAction(clearMRUs);
 }
 
-void TfrmChange::translate(const TLanguage &language)
+void ContactForm::translate(const TLanguage &language)
 {
     const QString title = windowTitle();
     TranslateControl(this, language);

@@ -3,7 +3,7 @@
 #include "app/shell/Failure.h"
 #include "app/shell/ImageList.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "settings/ValueHistory.h"
 
 #include <QDialog>
@@ -32,16 +32,16 @@ class TSettings;
 // Showing is modal but does not block the caller: the commands that open the form are
 // done once it is on the screen, and the form ends the work itself (save or cancel, and
 // the contact list refreshed).
-class TfrmChange : public QDialog
+class ContactForm : public QDialog
 {
     Q_OBJECT
 
 public:
     enum class GridKind { Phones, Address, Email, Url, ICQ };
 
-    TfrmChange(TSettings &settings, TDataStorage &storage, TProfile &profile, IPrompt &prompt,
+    ContactForm(TSettings &settings, TDataStorage &storage, Book &book, IPrompt &prompt,
                QWidget *parent = nullptr);
-    ~TfrmChange() override;
+    ~ContactForm() override;
 
     // The entries of the "+" menu: the main window's commands GridUseMRUs, GridClearMRUs.
     void setOptionsActions(QAction *useMRUs, QAction *clearMRUs);
@@ -62,7 +62,7 @@ public:
 
     // Save and Cancel as the buttons do.
     void btnSaveClick();
-    void btnCancel_cfClick();
+    void cancelEdit();
 
     // --- The controls (for the window's tests).
     QPlainTextEdit *nameEdit() const { return m_edtName; }
@@ -132,7 +132,7 @@ private:
 
     TSettings &m_settings;
     TDataStorage &m_storage;
-    TProfile &m_profile;
+    Book &m_book;
     IPrompt &m_prompt;
     TValueHistories m_histories;
     ContactDataModel *m_model = nullptr;

@@ -28,10 +28,10 @@ bool isEnterKey(int key)
 
 // --- Showing -----------------------------------------------------------------------------------
 
-bool TfrmChange::showForm()
+bool ContactForm::showForm()
 {
     m_mode = m_storage.editMode();
-    m_stateAtShow = m_profile.State();
+    m_stateAtShow = m_book.State();
     m_began = false;
     try {
         FormShow();
@@ -41,7 +41,7 @@ bool TfrmChange::showForm()
         try {
             m_storage.contacts().cancel();
             if (m_began && c.isOpen() && c.inTransaction())
-                c.RollbackTrans();
+                c.rollbackTransaction();
         } catch (...) {
         }
         m_storage.setEditMode(emIdle);
@@ -69,12 +69,12 @@ bool TfrmChange::showForm()
     return true;
 }
 
-void TfrmChange::FormShow()
+void ContactForm::FormShow()
 {
     Query &contacts = m_storage.contacts();
     Query &data = m_storage.contactData();
     m_contactId = contacts.fieldByName(QStringLiteral("s.subscriber_id")).asInteger();
-    m_storage.connection().BeginTrans();
+    m_storage.connection().beginTransaction();
     m_began = true;
     data.close();
     data.setParameter(QStringLiteral("pSubscriber_id"), contacts.fieldByName(QStringLiteral("s.subscriber_id")).value());
@@ -91,7 +91,7 @@ void TfrmChange::FormShow()
 }
 
 // Puts the contact row's name, note and date into their controls.
-void TfrmChange::loadContactControls()
+void ContactForm::loadContactControls()
 {
     const Query &contacts = m_storage.contacts();
     m_loading = true;
@@ -108,19 +108,19 @@ void TfrmChange::loadContactControls()
 
 // The module goes back to idle after every post of the contact query; while the form is
 // shown its own mode stands, so no post of the contact re-reads the contact list under it.
-void TfrmChange::restoreMode()
+void ContactForm::restoreMode()
 {
     if (m_showing && m_storage.editMode() != m_mode)
         m_storage.setEditMode(m_mode);
 }
 
-void TfrmChange::edtNameChange()
+void ContactForm::edtNameChange()
 {
     m_btnSave->setEnabled(!m_edtName->toPlainText().isEmpty());
     contactTextChanged(QStringLiteral("name"), m_edtName->toPlainText());
 }
 
-void TfrmChange::contactTextChanged(const QString &field, const QString &text)
+void ContactForm::contactTextChanged(const QString &field, const QString &text)
 {
     if (m_loading || !m_showing)
         return;
@@ -138,7 +138,7 @@ void TfrmChange::contactTextChanged(const QString &field, const QString &text)
 
 // Writes the date field from its edit. A text that is no date stays in the edit; with
 // report, the user is told and the focus goes there.
-bool TfrmChange::storeDate(bool report)
+bool ContactForm::storeDate(bool report)
 {
     if (!m_date->isDirty())
         return true;
@@ -174,7 +174,7 @@ bool TfrmChange::storeDate(bool report)
 
 // The note goes into its value history when the user changed it (the edit writes it on
 // leaving, and at Save).
-void TfrmChange::recordNote()
+void ContactForm::recordNote()
 {
     const QString text = m_edtNote->toPlainText();
     if (text != m_noteAtFocus)
@@ -184,7 +184,7 @@ void TfrmChange::recordNote()
 
 // A date that is no date is shown in red. A palette rather than a style sheet: taking a
 // style sheet off again leaves the edit in the application's font instead of the form's.
-void TfrmChange::markDate(bool ok)
+void ContactForm::markDate(bool ok)
 {
     QLineEdit *edit = m_date->lineEdit();
     QPalette palette = edit->palette();
@@ -192,13 +192,13 @@ void TfrmChange::markDate(bool ok)
     edit->setPalette(palette);
 }
 
-bool TfrmChange::contactPending() const
+bool ContactForm::contactPending() const
 {
     const Query &contacts = m_storage.contacts();
     return (contacts.isEditing() && contacts.isModified()) || m_date->isDirty();
 }
 
-void TfrmChange::undoContactChanges()
+void ContactForm::undoContactChanges()
 {
     Query &contacts = m_storage.contacts();
     if (contacts.state() == DataSetState::Edit) {
@@ -214,7 +214,7 @@ void TfrmChange::undoContactChanges()
 
 // --- Keys ------------------------------------------------------------------------------------
 
-bool TfrmChange::eventFilter(QObject *watched, QEvent *event)
+bool ContactForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edtNote) {
         if (event->type() == QEvent::FocusIn)
@@ -234,7 +234,7 @@ bool TfrmChange::eventFilter(QObject *watched, QEvent *event)
 }
 
 // FormKeyDown: the form sees every key before the focused control. True: consumed.
-bool TfrmChange::keyDown(QKeyEvent *key)
+bool ContactForm::keyDown(QKeyEvent *key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (isEnterKey(key->key())) {
@@ -251,22 +251,22 @@ bool TfrmChange::keyDown(QKeyEvent *key)
     return false;
 }
 
-bool TfrmChange::escapeKey()
+bool ContactForm::escapeKey()
 {
     const Query &data = m_storage.contactData();
     const bool dataPending = data.isEditing() && data.isModified();
     QWidget *focus = QApplication::focusWidget();
     const bool inNameOrNote = focus == m_edtName || focus == m_edtNote;
     if (!contactPending() && !dataPending) {
-        btnCancel_cfClick();
+        cancelEdit();
         return true;
     }
     if (m_mode == emFormAdd && (!m_btnSave->isEnabled() || data.recordCount() == 0)) {
-        btnCancel_cfClick();
+        cancelEdit();
         return true;
     }
     if (!data.isEditing() && !inNameOrNote) {
-        btnCancel_cfClick();
+        cancelEdit();
         return true;
     }
     if (contactPending() && inNameOrNote) {
@@ -283,13 +283,13 @@ bool TfrmChange::escapeKey()
 
 // --- Save and Cancel ---------------------------------------------------------------------------
 
-void TfrmChange::commitGridEditors()
+void ContactForm::commitGridEditors()
 {
     for (DataRowGrid *grid : std::as_const(m_grids))
         grid->commitEditor();
 }
 
-void TfrmChange::btnSaveClick()
+void ContactForm::btnSaveClick()
 {
     if (!m_showing || m_ending || !m_btnSave->isEnabled())
         return;
@@ -315,7 +315,7 @@ void TfrmChange::btnSaveClick()
             data.post();
         restoreMode();
         ensureMainRow();
-        m_storage.connection().CommitTrans();
+        m_storage.connection().commitTransaction();
     } catch (const QvSilentAbort &) {
         restoreMode();
         return; // the data module said why
@@ -332,7 +332,7 @@ void TfrmChange::btnSaveClick()
 
 // A contact whose main row was deleted in the form would vanish from a collapsed list:
 // its first row becomes the main one.
-void TfrmChange::ensureMainRow()
+void ContactForm::ensureMainRow()
 {
     Query &data = m_storage.contactData();
     if (data.isEmpty())
@@ -347,7 +347,7 @@ void TfrmChange::ensureMainRow()
     data.post();
 }
 
-void TfrmChange::finishSave(qint64 contactId)
+void ContactForm::finishSave(qint64 contactId)
 {
     Query &contacts = m_storage.contacts();
     try {
@@ -369,7 +369,7 @@ void TfrmChange::finishSave(qint64 contactId)
             }
         }
         m_storage.setEditMode(emIdle);
-        m_profile.DataChanged();
+        m_book.DataChanged();
         m_storage.RefreshContacts();
         // The saved contact is the current one in the list.
         if (contacts.isOpen())
@@ -381,7 +381,7 @@ void TfrmChange::finishSave(qint64 contactId)
     m_storage.setEditMode(emIdle);
 }
 
-void TfrmChange::btnCancel_cfClick()
+void ContactForm::cancelEdit()
 {
     if (!m_showing || m_ending)
         return;
@@ -402,7 +402,7 @@ void TfrmChange::btnCancel_cfClick()
     m_storage.setEditMode(emIdle);
     try {
         if (connection.isOpen() && connection.inTransaction())
-            connection.RollbackTrans();
+            connection.rollbackTransaction();
         m_storage.RefreshContacts();
         if (data.isOpen())
             data.requery();
@@ -410,15 +410,15 @@ void TfrmChange::btnCancel_cfClick()
         showFailure(Failures::ContactListNotShown, {}, e.message());
     }
     // Everything was rolled back: the book is as it was when the form opened.
-    if (m_profile.State() != m_stateAtShow && m_stateAtShow != bsModified) {
-        m_profile.MarkClean();
+    if (m_book.State() != m_stateAtShow && m_stateAtShow != bsModified) {
+        m_book.MarkClean();
         if (m_stateAtShow == bsViewChanged)
-            m_profile.ViewChanged();
+            m_book.ViewChanged();
     }
     end(QDialog::Rejected);
 }
 
-void TfrmChange::end(int result)
+void ContactForm::end(int result)
 {
     m_ending = true;
     qApp->removeEventFilter(this);
@@ -427,7 +427,7 @@ void TfrmChange::end(int result)
     m_ending = false;
 }
 
-void TfrmChange::closeEvent(QCloseEvent *event)
+void ContactForm::closeEvent(QCloseEvent *event)
 {
     if (m_ending || !m_showing)
         event->accept();
@@ -435,53 +435,53 @@ void TfrmChange::closeEvent(QCloseEvent *event)
         event->ignore(); // no close box: Save or Cancel
 }
 
-void TfrmChange::hideEvent(QHideEvent *event)
+void ContactForm::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
     SaveMRUs();
 }
 
-void TfrmChange::showError(const QString &message)
+void ContactForm::showError(const QString &message)
 {
     m_prompt.error(message);
 }
 
-void TfrmChange::showFailure(const FailureText &failure, const QList<FormatArg> &args, const QString &reason)
+void ContactForm::showFailure(const FailureText &failure, const QList<FormatArg> &args, const QString &reason)
 {
     m_prompt.error(PlainText(m_settings.Language, failure, args), reason);
 }
 
-void TfrmChange::valueRefused(const QString &fieldName, const QString &reason)
+void ContactForm::valueRefused(const QString &fieldName, const QString &reason)
 {
     // The column's title as the language names it ("Phone note"), else the field itself.
     const QString title = m_settings.Language.Text(fieldName);
     showFailure(Failures::ValueNotEntered, {title.isEmpty() ? fieldName : title}, reason);
 }
 
-QString TfrmChange::contactName() const
+QString ContactForm::contactName() const
 {
     const Field *name = m_storage.contacts().findField(QStringLiteral("name"));
     return name ? name->asString().trimmed() : QString();
 }
 
-bool TfrmChange::confirmRowDelete()
+bool ContactForm::confirmRowDelete()
 {
     return m_prompt.okCancel(m_settings.Language.Text(QStringLiteral("DeleteDataRowPrompt"))) == IPrompt::Answer::Ok;
 }
 
 // --- Value histories ---------------------------------------------------------------------------
 
-void TfrmChange::LoadMRUs()
+void ContactForm::LoadMRUs()
 {
     m_histories.LoadMRUs(m_settings.Appearance.UseMRUs);
 }
 
-void TfrmChange::SaveMRUs()
+void ContactForm::SaveMRUs()
 {
     m_histories.SaveMRUs();
 }
 
-void TfrmChange::ClearMRUs()
+void ContactForm::ClearMRUs()
 {
     m_histories.ClearMRUs();
 }

@@ -2,7 +2,7 @@
 
 #include "export/GridExportAsRTF.h"
 #include "export/GridExportAsText.h"
-#include "export/GridExportAsVCLDBIF.h"
+#include "export/GridExportAsInterchange.h"
 #include "export/GridImport.h"
 
 #include <QBuffer>
@@ -17,7 +17,7 @@ const QList<GridClipboardFormat> &GridClipboardFormats()
         {{GridMime::Rtf, GridMime::RichText, GridMime::WindowsRtf},
          [](IDataGrid &g) { return std::unique_ptr<TGridExport>(new TGridExportAsRTF(g)); }},
         {{GridMime::Interchange},
-         [](IDataGrid &g) { return std::unique_ptr<TGridExport>(new TGridExportAsVCLDBIF(g)); }},
+         [](IDataGrid &g) { return std::unique_ptr<TGridExport>(new TGridExportAsInterchange(g)); }},
     };
     return formats;
 }
@@ -83,7 +83,7 @@ std::unique_ptr<TGridImport> CreateGridImport(GridPasteData::Kind kind, IDataGri
 {
     switch (kind) {
     case GridPasteData::Kind::Interchange:
-        return std::make_unique<TGridImportAsVCLDBIF>(grid, language, prompt);
+        return std::make_unique<TGridImportAsInterchange>(grid, language, prompt);
     case GridPasteData::Kind::Text:
         return std::make_unique<TGridImportAsText>(grid, language, prompt);
     case GridPasteData::Kind::None:
@@ -96,7 +96,7 @@ qsizetype GridPasteRecords(const GridPasteData &data, const TLanguage &language)
 {
     switch (data.kind) {
     case GridPasteData::Kind::Interchange:
-        return TGridImportAsVCLDBIF::CheckStream(data.bytes, language);
+        return TGridImportAsInterchange::CheckStream(data.bytes, language);
     case GridPasteData::Kind::Text:
         return TGridImportAsText::CheckText(data.bytes, language);
     case GridPasteData::Kind::None:

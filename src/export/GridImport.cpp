@@ -1,7 +1,7 @@
 #include "export/GridImport.h"
 
 #include "export/ExtractDigitRun.h"
-#include "export/GridExportAsVCLDBIF.h"
+#include "export/GridExportAsInterchange.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "settings/Language.h"
@@ -222,7 +222,7 @@ void TGridImport::assign(int position, const QVariant &value, bool asText)
             field->setText(value.toString());
         } else if (field->kind() == IGridField::Kind::DateTime && value.metaType().id() == QMetaType::Double) {
             // A date travels as its day count.
-            const QDateTime dt = TGridExportAsVCLDBIF::fromDayCount(value.toDouble());
+            const QDateTime dt = TGridExportAsInterchange::fromDayCount(value.toDouble());
             if (!dt.isValid())
                 throw QvError(QStringLiteral("'%1' is not a valid date and time").arg(valueAsText(value)));
             field->setValue(dt);
@@ -349,17 +349,17 @@ namespace {
 
 } // namespace
 
-void TGridImportAsVCLDBIF::headerError() const
+void TGridImportAsInterchange::headerError() const
 {
     vcldbifHeaderError(language());
 }
 
-void TGridImportAsVCLDBIF::valueError() const
+void TGridImportAsInterchange::valueError() const
 {
     vcldbifValueError();
 }
 
-qsizetype TGridImportAsVCLDBIF::CheckStream(const QByteArray &data, const TLanguage &language)
+qsizetype TGridImportAsInterchange::CheckStream(const QByteArray &data, const TLanguage &language)
 {
     const qsizetype size = data.size();
     if (size < 12 || !data.startsWith("VCLDBIF"))
@@ -384,22 +384,22 @@ qsizetype TGridImportAsVCLDBIF::CheckStream(const QByteArray &data, const TLangu
     for (;;) {
         need(1);
         const quint8 tag = quint8(data[pos++]);
-        if (tag == TGridExportAsVCLDBIF::End)
+        if (tag == TGridExportAsInterchange::End)
             break;
         switch (tag) {
-        case TGridExportAsVCLDBIF::Unassigned:
-        case TGridExportAsVCLDBIF::Null:
+        case TGridExportAsInterchange::Unassigned:
+        case TGridExportAsInterchange::Null:
             break;
-        case TGridExportAsVCLDBIF::Integer:
+        case TGridExportAsInterchange::Integer:
             need(4);
             pos += 4;
             break;
-        case TGridExportAsVCLDBIF::Float:
+        case TGridExportAsInterchange::Float:
             need(8);
             pos += 8;
             break;
-        case TGridExportAsVCLDBIF::String:
-        case TGridExportAsVCLDBIF::Binary: {
+        case TGridExportAsInterchange::String:
+        case TGridExportAsInterchange::Binary: {
             need(4);
             const qint32 n = qFromLittleEndian<qint32>(data.constData() + pos);
             pos += 4;
@@ -421,7 +421,7 @@ qsizetype TGridImportAsVCLDBIF::CheckStream(const QByteArray &data, const TLangu
     return (values + columns - 1) / columns;
 }
 
-QByteArray TGridImportAsVCLDBIF::take(qsizetype count, bool header)
+QByteArray TGridImportAsInterchange::take(qsizetype count, bool header)
 {
     if (count < 0 || count > m_data.size() - m_pos) {
         if (header)
@@ -433,7 +433,7 @@ QByteArray TGridImportAsVCLDBIF::take(qsizetype count, bool header)
     return out;
 }
 
-void TGridImportAsVCLDBIF::ReadPrefix()
+void TGridImportAsInterchange::ReadPrefix()
 {
     // Damage anywhere refuses the paste before the first row changes.
     CheckStream(m_data, language());
@@ -449,36 +449,36 @@ void TGridImportAsVCLDBIF::ReadPrefix()
     readValue();
 }
 
-void TGridImportAsVCLDBIF::readValue()
+void TGridImportAsInterchange::readValue()
 {
     const quint8 tag = quint8(take(1, false).at(0));
     m_unassigned = false;
     m_value = QVariant();
     switch (tag) {
-    case TGridExportAsVCLDBIF::End:
+    case TGridExportAsInterchange::End:
         m_eof = true;
         m_unassigned = true;
         return;
-    case TGridExportAsVCLDBIF::Unassigned:
+    case TGridExportAsInterchange::Unassigned:
         m_unassigned = true;
         return;
-    case TGridExportAsVCLDBIF::Null:
+    case TGridExportAsInterchange::Null:
         return;
-    case TGridExportAsVCLDBIF::Integer:
+    case TGridExportAsInterchange::Integer:
         m_value = qint64(qFromLittleEndian<qint32>(take(4, false).constData()));
         return;
-    case TGridExportAsVCLDBIF::Float: {
+    case TGridExportAsInterchange::Float: {
         const quint64 bits = qFromLittleEndian<quint64>(take(8, false).constData());
         double d;
         std::memcpy(&d, &bits, 8);
         m_value = d;
         return;
     }
-    case TGridExportAsVCLDBIF::String:
-    case TGridExportAsVCLDBIF::Binary: {
+    case TGridExportAsInterchange::String:
+    case TGridExportAsInterchange::Binary: {
         const qint32 n = qFromLittleEndian<qint32>(take(4, false).constData());
         const QByteArray bytes = take(n, false);
-        m_value = tag == TGridExportAsVCLDBIF::String ? QVariant(QString::fromUtf8(bytes)) : QVariant(bytes);
+        m_value = tag == TGridExportAsInterchange::String ? QVariant(QString::fromUtf8(bytes)) : QVariant(bytes);
         return;
     }
     default:
@@ -486,7 +486,7 @@ void TGridImportAsVCLDBIF::readValue()
     }
 }
 
-void TGridImportAsVCLDBIF::ReadRecord()
+void TGridImportAsInterchange::ReadRecord()
 {
     for (qint32 p = 0; p < m_columnCount && !m_eof; ++p) {
         if (!m_unassigned)

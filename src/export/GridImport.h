@@ -84,9 +84,9 @@ private:
     QByteArray m_cell;
 };
 
-// The interchange stream that TGridExportAsVCLDBIF writes. The whole stream is checked
+// The interchange stream that TGridExportAsInterchange writes. The whole stream is checked
 // before the first value is assigned, so a damaged one changes nothing.
-class TGridImportAsVCLDBIF : public TGridImport
+class TGridImportAsInterchange : public TGridImport
 {
 public:
     using TGridImport::TGridImport;

@@ -229,7 +229,7 @@ VCardImportResult VCardImport::importDevice(QIODevice &device, const QString &so
     const LocalDates dates;
     int raiseBy = 0;
     auto cancelled = [&] { // nothing of the file is kept
-        db.RollbackTrans();
+        db.rollbackTransaction();
         result.cancelled = true;
         return result;
     };
@@ -237,7 +237,7 @@ VCardImportResult VCardImport::importDevice(QIODevice &device, const QString &so
     // Everything in one transaction. Each card is stored as soon as it is read, so that
     // memory does not grow with the file; the groups for categories are planned with the
     // ids they will get and made at the end.
-    db.BeginTrans();
+    db.beginTransaction();
     try {
         ContactWriter writer(db);
         qint64 id = writer.nextId();
@@ -270,7 +270,7 @@ VCardImportResult VCardImport::importDevice(QIODevice &device, const QString &so
         if (read.cancelled)
             return cancelled();
         if (ids.isEmpty()) {
-            db.RollbackTrans();
+            db.rollbackTransaction();
             return result;
         }
 
@@ -297,12 +297,12 @@ VCardImportResult VCardImport::importDevice(QIODevice &device, const QString &so
         }
         if (m_progress && !m_progress->progress(IVCardProgress::Stage::Storing, groups, groups))
             return cancelled();
-        db.CommitTrans();
+        db.commitTransaction();
         // The bound of the placeholders need only cover the largest selection.
         raiseBy = std::max(0, size - m_storage.groupBound());
     } catch (...) {
         if (db.inTransaction())
-            db.RollbackTrans();
+            db.rollbackTransaction();
         throw;
     }
     result.contactIds = ids;

@@ -15,20 +15,20 @@ TEST_F(BookSafetyWindowTest, TheProgramEndsWhenTheBooksFolderIsGone)
     QDir().mkpath(folder);
     const QString moved = folder + QStringLiteral("/sample.book");
     ASSERT_TRUE(QFile::rename(book, moved));
-    ASSERT_TRUE(window->profile().Open(moved)) << prompt.shown().join(u'\n').toStdString();
+    ASSERT_TRUE(window->book().Open(moved)) << prompt.shown().join(u'\n').toStdString();
     window->tree()->selectGroup(group(3));
-    ASSERT_EQ(window->profile().State(), bsViewChanged);
+    ASSERT_EQ(window->book().State(), bsViewChanged);
     ASSERT_TRUE(QDir(folder).removeRecursively());
 
     prompt.choices = {2}; // Cancel
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->profile().IsOpen);
+    EXPECT_TRUE(window->book().IsOpen);
 
     prompt.choices = {1}; // Close without saving
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->profile().IsOpen);
+    EXPECT_FALSE(window->book().IsOpen);
     EXPECT_FALSE(QFileInfo::exists(moved));
     ASSERT_EQ(prompt.questions.size(), 2);
     EXPECT_TRUE(prompt.questions[1].contains(QStringLiteral("sample.book"))) << prompt.questions[1].toStdString();
@@ -53,7 +53,7 @@ TEST_F(BookSafetyWindowTest, FileOpenOfWhatIsNoBookSaysSoAndNamesIt)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(window->profile().IsOpen || window->profile().Open(book));
+        ASSERT_TRUE(window->book().IsOpen || window->book().Open(book));
         prompt.errors.clear();
         prompt.details.clear();
         const QString path = dir.write(QString::fromLatin1(c.name), c.bytes);
@@ -64,7 +64,7 @@ TEST_F(BookSafetyWindowTest, FileOpenOfWhatIsNoBookSaysSoAndNamesIt)
         EXPECT_TRUE(prompt.errors[0].contains(path)) << prompt.errors[0].toStdString();
         EXPECT_TRUE(prompt.errors[0].contains(QLatin1String(c.says))) << prompt.errors[0].toStdString();
         EXPECT_FALSE(prompt.details[0].isEmpty());
-        EXPECT_FALSE(window->profile().IsOpen);
+        EXPECT_FALSE(window->book().IsOpen);
         EXPECT_FALSE(window->windowTitle().contains(QStringLiteral(".book"))) << window->windowTitle().toStdString();
         EXPECT_EQ(TestDir::read(path), c.bytes);
     }

@@ -4,7 +4,7 @@
 #include "ClipboardFixture.h"
 #include "app/clipboard/GridPaste.h"
 #include "export/GridClipboard.h"
-#include "export/GridExportAsVCLDBIF.h"
+#include "export/GridExportAsInterchange.h"
 
 namespace WindowTests {
 
@@ -29,7 +29,7 @@ TEST_F(Copy, SelectionGoesOnTheClipboardInEveryFormatOtherProgramsRead)
     EXPECT_EQ(data->data(QStringLiteral("text/richtext")), writerOutput(4));
     {
         const GridSelection selection = grid()->gridSelection();
-        TGridExportAsVCLDBIF interchange(dataGrid());
+        TGridExportAsInterchange interchange(dataGrid());
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
         interchange.RunExport(buffer);
@@ -74,7 +74,7 @@ TEST_F(Paste, TextLinesOverTheLastRowOverwriteItAndAppendContactsInTheGroup)
               QStringList({"3"}));
     EXPECT_EQ(gridNames(), QStringList({"Eve Åström", "Fay", "Gil"}));
     EXPECT_EQ(contactRuns(), runs + 1) << "the list is read again once, at the end";
-    EXPECT_EQ(window->profile().State(), bsModified);
+    EXPECT_EQ(window->book().State(), bsModified);
     EXPECT_FALSE(storage->connection().inTransaction());
     EXPECT_EQ(storage->editMode(), emIdle);
     EXPECT_EQ(progress->begun, (QList<std::pair<QString, qsizetype>>{{language("PasteProgress"), 3}}));
@@ -172,9 +172,9 @@ TEST_F(Paste, InterchangeRoundTripsATypedBlockIntoAnotherBook)
     ASSERT_TRUE(window->run(QStringLiteral("GridCopy")));
 
     // Another book: the rows arrive typed, the date and the flag as they were.
-    window->profile().MarkClean();
+    window->book().MarkClean();
     const QString other = sampleBook(QStringLiteral("other.book"));
-    ASSERT_TRUE(window->profile().Open(other));
+    ASSERT_TRUE(window->book().Open(other));
     window->tree()->selectGroup(group(3));
     setCurrent(0, "name");
     ASSERT_TRUE(window->run(QStringLiteral("GridPaste")));
@@ -183,14 +183,14 @@ TEST_F(Paste, InterchangeRoundTripsATypedBlockIntoAnotherBook)
     for (int i = 0; i < fields.size(); ++i)
         EXPECT_EQ(pasted[i], ann[i]) << fields[i].toStdString();
     EXPECT_EQ(gridNames(), QStringList({"Ann"}));
-    EXPECT_EQ(window->profile().State(), bsModified);
+    EXPECT_EQ(window->book().State(), bsModified);
 }
 
 TEST_F(Paste, JunkUnderTheInterchangeTypeGivesAMessageAndChangesNothing)
 {
     window->tree()->selectGroup(group(3));
     setCurrent(0, "name");
-    const TBookState state = window->profile().State();
+    const TBookState state = window->book().State();
     const QByteArray good = [] {
         QByteArray h("VCLDBIF\x01\x01\x00\x00\x00\x01\x00", 14);
         h += char(5);
@@ -224,7 +224,7 @@ TEST_F(Paste, JunkUnderTheInterchangeTypeGivesAMessageAndChangesNothing)
         EXPECT_EQ(prompt.details[0], c.message);
         EXPECT_EQ(gridNames(), QStringList({"Dan"}));
         EXPECT_EQ(column(QStringLiteral("select count(*) from subscribers")), QStringList({"4"}));
-        EXPECT_EQ(window->profile().State(), state);
+        EXPECT_EQ(window->book().State(), state);
         EXPECT_FALSE(storage->connection().inTransaction());
     }
 }
@@ -235,7 +235,7 @@ TEST_F(Paste, TextWithACrThatEndsNoLineGivesAMessageAndChangesNothing)
 {
     window->tree()->selectGroup(group(3));
     setCurrent(0, "name");
-    const TBookState state = window->profile().State();
+    const TBookState state = window->book().State();
     for (const QString &text : {QStringLiteral("Zed\rYan"), QStringLiteral("Zed\r\nYan\r\nXia\r")}) {
         SCOPED_TRACE(text.toStdString());
         prompt.errors.clear();
@@ -247,7 +247,7 @@ TEST_F(Paste, TextWithACrThatEndsNoLineGivesAMessageAndChangesNothing)
         EXPECT_EQ(prompt.details[0], "TGridImportAsText.CheckState: " + language("InvalidTextFormat"));
         EXPECT_EQ(gridNames(), QStringList({"Dan"}));
         EXPECT_EQ(column(QStringLiteral("select count(*) from subscribers")), QStringList({"4"}));
-        EXPECT_EQ(window->profile().State(), state);
+        EXPECT_EQ(window->book().State(), state);
         EXPECT_FALSE(storage->connection().inTransaction());
     }
     EXPECT_TRUE(progress->begun.isEmpty());
@@ -268,7 +268,7 @@ TEST_F(Paste, CancelKeepsTheRowsPastedSoFarAndRefreshesOnce)
               QStringList({"N1", "N2"}));
     EXPECT_EQ(gridNames(), QStringList({"N1", "N2"}));
     EXPECT_EQ(contactRuns(), runs + 1);
-    EXPECT_EQ(window->profile().State(), bsModified);
+    EXPECT_EQ(window->book().State(), bsModified);
     EXPECT_FALSE(storage->connection().inTransaction());
     EXPECT_EQ(storage->contacts().state(), DataSetState::Browse);
 }
@@ -318,7 +318,7 @@ TEST_F(Paste, ATextOfManyLinesIsPastedOnlyWhenTheUserAgrees)
 {
     window->tree()->selectGroup(group(3));
     setCurrent(0, "name");
-    const TBookState state = window->profile().State();
+    const TBookState state = window->book().State();
     QString text;
     for (int i = 0; i < 1500; ++i)
         text += QStringLiteral("line %1\n").arg(i);
@@ -330,7 +330,7 @@ TEST_F(Paste, ATextOfManyLinesIsPastedOnlyWhenTheUserAgrees)
               settings.Language.Format(QStringLiteral("PasteManyLines"),
                                        {qint64(1500), qint64((text.toUtf8().size() + 1023) / 1024)}));
     EXPECT_EQ(gridNames(), QStringList({"Dan"}));
-    EXPECT_EQ(window->profile().State(), state);
+    EXPECT_EQ(window->book().State(), state);
 
     // One line of megabytes asks too.
     putTextOnClipboard(QString(2 * 1024 * 1024, u'x'));

@@ -40,7 +40,7 @@ TEST_F(ContactCommandsTest, ThreeSelectedRowsOfOneContactDeleteItOnce)
     EXPECT_EQ(value(QStringLiteral("select count(*) from subscribers where subscriber_id = 2")), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from data where subscriber_id = 2")), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from data where subscriber_id = 1")), QStringLiteral("2"));
-    EXPECT_EQ(window->profile().State(), bsModified);
+    EXPECT_EQ(window->book().State(), bsModified);
 }
 
 TEST_F(ContactCommandsTest, WithEverythingSelectedOnlyTheCurrentContactGoes)
@@ -90,7 +90,7 @@ TEST_F(ContactCommandsTest, TheNavigatorButtonsRunTheContactCommands)
         a->trigger();
         QApplication::processEvents();
         EXPECT_TRUE(form()->isVisible()) << name;
-        form()->btnCancel_cfClick();
+        form()->cancelEdit();
         expectClosedCleanly();
     }
     prompt.answers = {IPrompt::Answer::Cancel};
@@ -114,13 +114,13 @@ TEST_F(ContactCommandsTest, OpenAndSaveAsDialogs)
     EXPECT_EQ(prompt.lastDefaultExtension, QStringLiteral("book"));
     EXPECT_EQ(prompt.lastFilterIndex, 1);
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("copy.book"))));
-    EXPECT_EQ(window->profile().FileName, dir.file(QStringLiteral("copy.book")));
+    EXPECT_EQ(window->book().FileName, dir.file(QStringLiteral("copy.book")));
 
     // Cancelling either dialog changes nothing.
     ASSERT_TRUE(window->run(QStringLiteral("FileOpen")));
     ASSERT_TRUE(window->run(QStringLiteral("FileSaveAs")));
-    EXPECT_EQ(window->profile().FileName, dir.file(QStringLiteral("copy.book")));
-    EXPECT_TRUE(window->profile().IsOpen);
+    EXPECT_EQ(window->book().FileName, dir.file(QStringLiteral("copy.book")));
+    EXPECT_TRUE(window->book().IsOpen);
 
     // The real dialogs: an open one takes existing files only; a save one adds the
     // extension and asks before overwriting.
@@ -139,14 +139,14 @@ TEST_F(ContactCommandsTest, OpenAndSaveAsDialogs)
 TEST_F(ContactCommandsTest, SavingAnUnnamedBookAsksForAFileAndCancelKeepsItOpen)
 {
     ASSERT_TRUE(window->run(QStringLiteral("FileNew")));
-    ASSERT_EQ(window->profile().FileName, QStringLiteral("Unnamed"));
+    ASSERT_EQ(window->book().FileName, QStringLiteral("Unnamed"));
     const int dialogs = prompt.fileDialogs;
     ASSERT_TRUE(window->run(QStringLiteral("FileSave")));
     EXPECT_EQ(prompt.fileDialogs, dialogs + 1);
     EXPECT_TRUE(prompt.fileDialogTitles.last().startsWith(QStringLiteral("save: ")));
     EXPECT_EQ(prompt.lastFilters, QStringList{QStringLiteral("Quorvel Phonebooks (*.book)")});
-    EXPECT_TRUE(window->profile().IsOpen);
-    EXPECT_EQ(window->profile().FileName, QStringLiteral("Unnamed"));
+    EXPECT_TRUE(window->book().IsOpen);
+    EXPECT_EQ(window->book().FileName, QStringLiteral("Unnamed"));
     EXPECT_TRUE(prompt.errors.isEmpty());
 }
 
@@ -165,9 +165,9 @@ TEST_F(ContactCommandsTest, LoadLastProfileFollowsItsCheckMark)
 TEST_F(ContactCommandsTest, ANewBookFilledSavedClosedAndOpenedAgain)
 {
     ASSERT_TRUE(window->run(QStringLiteral("FileClose")));
-    ASSERT_FALSE(window->profile().IsOpen);
+    ASSERT_FALSE(window->book().IsOpen);
     ASSERT_TRUE(window->run(QStringLiteral("FileNew")));
-    ASSERT_TRUE(window->profile().IsOpen);
+    ASSERT_TRUE(window->book().IsOpen);
 
     const QList<std::pair<QString, QString>> people = {{QStringLiteral("Mia"), QStringLiteral("2125550101")},
                                                        {QStringLiteral("Leo"), QStringLiteral("2125550102")},
@@ -181,19 +181,19 @@ TEST_F(ContactCommandsTest, ANewBookFilledSavedClosedAndOpenedAgain)
         expectClosedCleanly();
     }
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
-    EXPECT_EQ(window->profile().State(), bsModified);
+    EXPECT_EQ(window->book().State(), bsModified);
 
     const QString path = dir.file(QStringLiteral("family.book"));
     prompt.fileNames = {path};
     ASSERT_TRUE(window->run(QStringLiteral("FileSave")));
     ASSERT_TRUE(QFile::exists(path));
     ASSERT_TRUE(window->run(QStringLiteral("FileClose")));
-    EXPECT_FALSE(window->profile().IsOpen);
+    EXPECT_FALSE(window->book().IsOpen);
     EXPECT_TRUE(prompt.unexpected.isEmpty()) << prompt.unexpected.join(u'\n').toStdString();
 
     prompt.fileNames = {path};
     ASSERT_TRUE(window->run(QStringLiteral("FileOpen")));
-    ASSERT_TRUE(window->profile().IsOpen);
+    ASSERT_TRUE(window->book().IsOpen);
     QStringList names = gridNames();
     names.sort();
     EXPECT_EQ(names, (QStringList{"Ivy", "Leo", "Mia"}));

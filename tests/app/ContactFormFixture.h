@@ -20,9 +20,9 @@ namespace WindowTests {
 class ContactFormTest : public OpenBookTest
 {
 protected:
-    using Kind = TfrmChange::GridKind;
+    using Kind = ContactForm::GridKind;
 
-    TfrmChange *form() const { return window->findChild<TfrmChange *>(); }
+    ContactForm *form() const { return window->findChild<ContactForm *>(); }
 
     // Runs a command that opens the form and makes the form the active window.
     void openForm(const QString &command)

@@ -27,7 +27,7 @@ TEST_F(ContactFormTest, ANewContactWithOnlyANameGetsOneEmptyRow)
     EXPECT_EQ(value(QStringLiteral("select subscriber_id from subscribers where name = 'Eve'")), QStringLiteral("4"));
     EXPECT_EQ(dataRows(QStringLiteral("Eve")), (QList<QStringList>{{"<null>", "False", "True"}}));
     EXPECT_EQ(expandValue(QStringLiteral("Eve")), QStringLiteral("0"));
-    EXPECT_EQ(window->profile().State(), bsModified);
+    EXPECT_EQ(window->book().State(), bsModified);
     EXPECT_EQ(gridNames(), (QStringList{"Dan", "Eve"}));
     EXPECT_EQ(storage->currentContactId(), 4);
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
@@ -110,7 +110,7 @@ TEST_F(ContactFormTest, EscInAFreshFormChangesNothing)
     selectContact(1, QStringLiteral("Ann"));
     const auto contactsBefore = rows(QStringLiteral("select * from subscribers"));
     const auto dataBefore = rows(QStringLiteral("select * from data"));
-    const TBookState state = window->profile().State();
+    const TBookState state = window->book().State();
     const QStringList names = gridNames();
     for (const QString &command : {QStringLiteral("GridNewAbonent"), QStringLiteral("GridEditAbonent")}) {
         openForm(command);
@@ -118,7 +118,7 @@ TEST_F(ContactFormTest, EscInAFreshFormChangesNothing)
         expectClosedCleanly();
         EXPECT_EQ(rows(QStringLiteral("select * from subscribers")), contactsBefore) << command.toStdString();
         EXPECT_EQ(rows(QStringLiteral("select * from data")), dataBefore) << command.toStdString();
-        EXPECT_EQ(window->profile().State(), state) << command.toStdString();
+        EXPECT_EQ(window->book().State(), state) << command.toStdString();
         EXPECT_EQ(gridNames(), names) << command.toStdString();
     }
 }
@@ -174,7 +174,7 @@ TEST_F(ContactFormTest, CancelRemovesPostedRowsAndTheNewContact)
 {
     window->tree()->selectGroup(group(3));
     QApplication::processEvents();
-    const TBookState state = window->profile().State();
+    const TBookState state = window->book().State();
     const QStringList names = gridNames();
     openForm(QStringLiteral("GridNewAbonent"));
     QAbstractItemModelTester tester(form()->dataModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -193,7 +193,7 @@ TEST_F(ContactFormTest, CancelRemovesPostedRowsAndTheNewContact)
     expectClosedCleanly();
     EXPECT_EQ(value(QStringLiteral("select count(*) from subscribers where subscriber_id = 4")), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from data where subscriber_id = 4")), QStringLiteral("0"));
-    EXPECT_EQ(window->profile().State(), state);
+    EXPECT_EQ(window->book().State(), state);
     EXPECT_EQ(gridNames(), names);
 }
 
@@ -616,15 +616,15 @@ TEST_F(ContactFormHistoryOffTest, StoredListsSurviveARunWithTheFeatureOff)
     dir.write(QStringLiteral("phones.note.mru.txt"), "Office\r\nHome\r\n");
     const QString book = sampleBook();
     start();
-    ASSERT_TRUE(window->profile().Open(book));
+    ASSERT_TRUE(window->book().Open(book));
     QApplication::setActiveWindow(window.get());
     EXPECT_FALSE(window->commands().isChecked(CommandId::GridUseMRUs));
     ASSERT_TRUE(window->run(QStringLiteral("GridEditAbonent")));
-    auto *form = window->findChild<TfrmChange *>();
+    auto *form = window->findChild<ContactForm *>();
     ASSERT_TRUE(form->isVisible());
-    form->btnCancel_cfClick();
+    form->cancelEdit();
     EXPECT_FALSE(form->isVisible());
-    window->profile().MarkClean();
+    window->book().MarkClean();
     window->close();
     window.reset();
     EXPECT_EQ(TestDir::read(dir.file(QStringLiteral("phones.note.mru.txt"))), QByteArray("Office\r\nHome\r\n"));
@@ -638,7 +638,7 @@ protected:
     void startOnScreen(int width)
     {
         storage = std::make_unique<TDataStorage>(settings, groups, prompt);
-        window = std::make_unique<TfrmMainQVPhonebookWindow>(
+        window = std::make_unique<MainWindow>(
             settings, *storage, groups, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("user.conf"))),
             TSettings::Environment{dir.path() + u'/', dir.file(QStringLiteral("tmp")), width});
         window->ApplyLanguage();
@@ -659,18 +659,18 @@ TEST_F(ContactFormScaleTest, At1024PixelsTheFormIsScaledTo80PerCent)
         if (!c.scaledPictures)
             QFile::remove(dir.file(QStringLiteral("graphics/imgSubscriber80.gif")));
         startOnScreen(1024);
-        ASSERT_TRUE(window->profile().Open(sampleBook()));
-        auto *form = window->findChild<TfrmChange *>();
+        ASSERT_TRUE(window->book().Open(sampleBook()));
+        auto *form = window->findChild<ContactForm *>();
         EXPECT_EQ(form->pictureSuffix(), QLatin1String(c.suffix));
         EXPECT_EQ(form->picture(QStringLiteral("imgSubscriber"))->pixmap().width(), c.subscriberPicture);
         ASSERT_TRUE(window->run(QStringLiteral("GridEditAbonent")));
         EXPECT_EQ(form->font().pixelSize(), 10); // 13 pixels as designed, at 80 per cent, once
-        DataRowGrid *phones = form->grid(TfrmChange::GridKind::Phones);
-        DataRowGrid *mail = form->grid(TfrmChange::GridKind::Email);
+        DataRowGrid *phones = form->grid(ContactForm::GridKind::Phones);
+        DataRowGrid *mail = form->grid(ContactForm::GridKind::Email);
         EXPECT_EQ(phones->horizontalHeader()->sectionSize(phones->columnOfField(QStringLiteral("phone"))), 96);
         EXPECT_EQ(mail->horizontalHeader()->sectionSize(mail->columnOfField(QStringLiteral("e_mail"))), 160);
-        form->btnCancel_cfClick();
-        window->profile().MarkClean();
+        form->cancelEdit();
+        window->book().MarkClean();
         window->close();
         window.reset();
         storage.reset();

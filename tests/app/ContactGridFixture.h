@@ -6,8 +6,8 @@
 #include "app/grid/ContactGridModel.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
-#include "book/ProfileView.h"
+#include "book/Book.h"
+#include "book/BookView.h"
 #include "book/Query.h"
 #include "book/Schema.h"
 #include "settings/Settings.h"
@@ -182,7 +182,7 @@ protected:
         tree.setSelectedGroup(group1);
 
         storage = std::make_unique<TDataStorage>(settings, tree, prompt);
-        profile = std::make_unique<TProfile>(settings, *storage, tree, prompt, view);
+        profile = std::make_unique<Book>(settings, *storage, tree, prompt, view);
         grid = std::make_unique<RecordingGrid>();
         grid->resize(900, 400);
         grid->attach(*storage);
@@ -242,7 +242,7 @@ protected:
     NoView view;
     QString path;
     std::unique_ptr<TDataStorage> storage;
-    std::unique_ptr<TProfile> profile;
+    std::unique_ptr<Book> profile;
     std::unique_ptr<RecordingGrid> grid;
 };
 

@@ -461,7 +461,7 @@ TEST(ContactGridLarge, HundredThousandRowsShowScrollAndSortInPlace)
     TestDir dir;
     Connection db;
     createBookDb(db, dir.file(QStringLiteral("big.mdb")), true);
-    db.BeginTrans();
+    db.beginTransaction();
     for (int i = 0; i < 100000; ++i) {
         db.execute(QStringLiteral("INSERT INTO subscribers (subscriber_id, name, group_id, expand_value) VALUES "
                                   "(%1, 'Name %2', 1, 0)")
@@ -471,7 +471,7 @@ TEST(ContactGridLarge, HundredThousandRowsShowScrollAndSortInPlace)
                        .arg(i)
                        .arg(5550000000LL + (i * 31) % 100000));
     }
-    db.CommitTrans();
+    db.commitTransaction();
     Query q(&db);
     q.setSql(QStringLiteral("SELECT * FROM subscribers s, data d WHERE s.subscriber_id = d.subscriber_id"));
     q.open();

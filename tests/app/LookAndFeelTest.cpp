@@ -19,13 +19,13 @@ namespace {
 
 using namespace WindowTests;
 
-bool marked(TfrmMainQVPhonebookWindow &w)
+bool marked(MainWindow &w)
 {
     QApplication::processEvents();
     return w.windowTitle().startsWith(u'*');
 }
 
-QString counts(TfrmMainQVPhonebookWindow &w)
+QString counts(MainWindow &w)
 {
     QApplication::processEvents();
     return w.statusInfo().countsLabel()->text();
@@ -39,7 +39,7 @@ TEST_F(OpenBookTest, TheTitleIsMarkedExactlyWhileClosingWouldAsk)
 
     // A view change of a named book is saved without asking: no mark.
     window->tree()->selectGroup(group(3));
-    ASSERT_EQ(window->profile().State(), bsViewChanged);
+    ASSERT_EQ(window->book().State(), bsViewChanged);
     EXPECT_FALSE(marked(*window));
 
     // A data change asks: marked, and closing asks indeed.
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, WithoutABookTheContactAreaOffersNewOpenAndRecentBooks)
     // The open button runs the Open command.
     prompt.fileNames.append(book);
     QTest::mouseClick(empty->openButton(), Qt::LeftButton);
-    ASSERT_TRUE(window->profile().IsOpen);
+    ASSERT_TRUE(window->book().IsOpen);
     QApplication::processEvents();
     EXPECT_FALSE(empty->isVisible());
     EXPECT_TRUE(window->grid()->isVisible());
@@ -172,8 +172,8 @@ TEST_F(MainWindowTest, WithoutABookTheContactAreaOffersNewOpenAndRecentBooks)
     EXPECT_TRUE(empty->recentBooks()->item(0)->text().startsWith(QStringLiteral("sample.book")));
     empty->recentBooks()->setFocus();
     press(empty->recentBooks(), Qt::Key_Return);
-    EXPECT_TRUE(window->profile().IsOpen);
-    EXPECT_EQ(window->profile().FileName, book);
+    EXPECT_TRUE(window->book().IsOpen);
+    EXPECT_EQ(window->book().FileName, book);
     EXPECT_TRUE(prompt.unexpected.isEmpty());
 }
 
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, ColumnsFitTheirFirstRowsUnlessAWidthWasGiven)
                          {i == 5 ? longPhone : QStringLiteral("%1").arg(1000 + i)}});
     writeBook(path, dir.file(QStringLiteral("scratch.mdb")), {{1, 0, QStringLiteral("All")}}, contacts);
     start();
-    ASSERT_TRUE(window->profile().Open(path));
+    ASSERT_TRUE(window->book().Open(path));
     QApplication::processEvents();
     TContactGrid *grid = window->grid();
     ASSERT_EQ(gridNames().value(3), longName);
@@ -292,7 +292,7 @@ TEST_F(MainWindowTest, AScaledWindowScalesEveryTextOnce)
     TSettings own;
     GroupTree tree;
     TDataStorage data(own, tree, prompt);
-    TfrmMainQVPhonebookWindow w(own, data, tree, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("u.conf"))),
+    MainWindow w(own, data, tree, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("u.conf"))),
                                 TSettings::Environment{dir.path() + u'/', dir.file(QStringLiteral("tmp")), 1024});
     const int text = w.font().pixelSize();
     ASSERT_EQ(text, 14);

@@ -8,7 +8,7 @@
 #include "book/Query.h"
 #include "book/BookMaker.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "platform/IniFile.h"
 #include "settings/RecentList.h"
 #include "settings/Settings.h"
@@ -45,7 +45,7 @@ using namespace WindowTests;
 TEST_F(MainWindowTest, OpensABookAndShowsTheSelectedGroupWithItsSubGroups)
 {
     start();
-    ASSERT_TRUE(window->profile().Open(sampleBook())) << prompt.shown().join(u'\n').toStdString();
+    ASSERT_TRUE(window->book().Open(sampleBook())) << prompt.shown().join(u'\n').toStdString();
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
     EXPECT_TRUE(window->tree()->isEnabled());
     EXPECT_TRUE(window->grid()->isEnabled());
@@ -76,7 +76,7 @@ QString groupCounts(const QString &bookPath, const QString &scratch)
 
 
 // What the tree reports when the grid's selection is dragged onto a group.
-void emitDrop(TfrmMainQVPhonebookWindow &window, GroupNode *target)
+void emitDrop(MainWindow &window, GroupNode *target)
 {
     const ContactsDrag drag = window.grid()->contactsDrag();
     emit window.tree()->contactsDropped(target, drag.ids, drag.everything);
@@ -88,7 +88,7 @@ TEST_F(OpenBookTest, GroupSelectionFollowsShowUnderlying)
     window->tree()->selectGroup(group(3));
     EXPECT_EQ(gridNames(), QStringList({"Dan"}));
     EXPECT_EQ(window->gridFrame()->title(), QStringLiteral("Contacts in \"Work\""));
-    EXPECT_EQ(window->profile().State(), bsViewChanged);
+    EXPECT_EQ(window->book().State(), bsViewChanged);
 
     // Ctrl+U turns the sub-groups off and shows the selected group again.
     window->tree()->selectGroup(group(1));
@@ -109,7 +109,7 @@ TEST_F(OpenBookTest, DelAndCtrlNFollowTheFocus)
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->parent(), group(1));
     EXPECT_EQ(window->tree()->currentGroup(), added);
-    EXPECT_EQ(window->profile().State(), bsModified);
+    EXPECT_EQ(window->book().State(), bsModified);
     QApplication::processEvents();
     window->tree()->setFocus();
     prompt.answers.append(IPrompt::Answer::Cancel);
@@ -201,7 +201,7 @@ TEST_F(OpenBookTest, DroppedRowsMoveEachContactOnceAndRefreshOnce)
     EXPECT_EQ(gridNames(), QStringList({"Bob"}));
     window->tree()->selectGroup(group(3));
     EXPECT_EQ(gridNames(), QStringList({"Ann", "Cid", "Cid", "Dan"}));
-    EXPECT_EQ(window->profile().State(), bsModified);
+    EXPECT_EQ(window->book().State(), bsModified);
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.shown().join(u'\n').toStdString();
 }
 
@@ -248,7 +248,7 @@ TEST_F(OpenBookTest, TitleClicksSortAndKeypadExpands)
     grid->setFocus();
     press(grid, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(gridNames(), QStringList({"Ann", "Bob", "Bob", "Cid", "Cid"}));
-    EXPECT_EQ(window->profile().State(), bsViewChanged) << "expanding is a view change";
+    EXPECT_EQ(window->book().State(), bsViewChanged) << "expanding is a view change";
 
     // Sorted by phone every row repeats the name and duplicates show.
     const int phone = grid->columnOfField(QStringLiteral("phone"));
@@ -269,13 +269,13 @@ TEST_F(OpenBookTest, ClosingAsksAndAnswersDecide)
     // Cancel keeps the window and the book open; nothing is written.
     prompt.answers.append(IPrompt::Answer::Cancel);
     EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->profile().IsOpen);
+    EXPECT_TRUE(window->book().IsOpen);
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("settings.ini"))));
 
     // No: closed without saving; the book keeps three groups.
     prompt.answers.append(IPrompt::Answer::No);
     EXPECT_TRUE(window->close());
-    EXPECT_FALSE(window->profile().IsOpen);
+    EXPECT_FALSE(window->book().IsOpen);
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("settings.ini"))));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("gridfont.settings"))));
     EXPECT_EQ(groupCounts(book, dir.file(QStringLiteral("check.mdb"))), QStringLiteral("1:1 2:2 3:1"));
@@ -288,7 +288,7 @@ TEST_F(OpenBookTest, ClosingWithYesSavesTheBook)
     emitDrop(*window, group(3)); // Ann to Work
     prompt.answers.append(IPrompt::Answer::Yes);
     EXPECT_TRUE(window->close());
-    EXPECT_FALSE(window->profile().IsOpen);
+    EXPECT_FALSE(window->book().IsOpen);
     EXPECT_EQ(groupCounts(book, dir.file(QStringLiteral("check.mdb"))), QStringLiteral("2:2 3:2"));
     EXPECT_EQ(IniFile(dir.file(QStringLiteral("settings.ini"))).readString(QStringLiteral("profiles"), QStringLiteral("LastUsedProfile")), book);
     EXPECT_TRUE(prompt.unexpected.isEmpty());
@@ -316,19 +316,19 @@ TEST_F(OpenBookTest, NewGroupFromTheContextMenuOnEmptySpaceIsATopLevelGroup)
 
 TEST_F(OpenBookTest, ARenameByClickingMarksTheBookSoItIsNotLost)
 {
-    ASSERT_EQ(window->profile().State(), bsClean);
+    ASSERT_EQ(window->book().State(), bsClean);
     window->tree()->editGroupName(group(3));
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Office"));
     press(editor, Qt::Key_Return);
-    EXPECT_EQ(window->profile().State(), bsModified);
+    EXPECT_EQ(window->book().State(), bsModified);
 }
 
 TEST_F(OpenBookTest, AViewChangeOfANamedBookIsSavedWithoutAsking)
 {
     window->tree()->selectGroup(group(3));
-    ASSERT_EQ(window->profile().State(), bsViewChanged);
+    ASSERT_EQ(window->book().State(), bsViewChanged);
     const QByteArray before = TestDir::read(book);
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(prompt.questions.isEmpty());
@@ -358,17 +358,17 @@ TEST_F(MainWindowTest, ANewBookStartsUnnamedAndSavingAsksForAName)
 {
     start();
     ASSERT_TRUE(window->run(QStringLiteral("FileNew")));
-    EXPECT_TRUE(window->profile().IsOpen);
-    EXPECT_EQ(window->profile().FileName, QStringLiteral("Unnamed"));
+    EXPECT_TRUE(window->book().IsOpen);
+    EXPECT_EQ(window->book().FileName, QStringLiteral("Unnamed"));
     EXPECT_EQ(groups.groupAtPosition(0)->name(), settings.Language.Text(QStringLiteral("NewGroup")));
-    EXPECT_EQ(window->profile().State(), bsClean);
+    EXPECT_EQ(window->book().State(), bsClean);
 
     // The save dialog cancelled: still unnamed and open; then a name.
     ASSERT_TRUE(window->run(QStringLiteral("FileSave")));
-    EXPECT_EQ(window->profile().FileName, QStringLiteral("Unnamed"));
+    EXPECT_EQ(window->book().FileName, QStringLiteral("Unnamed"));
     prompt.fileNames.append(dir.file(QStringLiteral("mine.book")));
     ASSERT_TRUE(window->run(QStringLiteral("FileSave")));
-    EXPECT_EQ(window->profile().FileName, dir.file(QStringLiteral("mine.book")));
+    EXPECT_EQ(window->book().FileName, dir.file(QStringLiteral("mine.book")));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("mine.book"))));
     EXPECT_EQ(window->recentBooks()->Path(0), dir.file(QStringLiteral("mine.book")));
 }
@@ -378,7 +378,7 @@ TEST_F(MainWindowTest, ANewBookWithoutTheTemplateSaysSo)
     QFile::remove(dir.file(QStringLiteral("phonebook.package")));
     start();
     window->run(QStringLiteral("FileNew"));
-    EXPECT_FALSE(window->profile().IsOpen);
+    EXPECT_FALSE(window->book().IsOpen);
     ASSERT_EQ(prompt.shown().size(), 1);
     // In plain words what happened and what to do; the missing file as the detail.
     EXPECT_TRUE(prompt.shown()[0].contains(QStringLiteral("reinstall")));
@@ -392,7 +392,7 @@ TEST_F(MainWindowTest, NarrowScreensScaleTheWindowButNotTheMenu)
         TSettings own;
         GroupTree tree;
         TDataStorage data(own, tree, prompt);
-        TfrmMainQVPhonebookWindow w(own, data, tree, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("u.conf"))),
+        MainWindow w(own, data, tree, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("u.conf"))),
                                     TSettings::Environment{dir.path() + u'/', dir.file(QStringLiteral("tmp")), width});
         const bool scaled = width < 1274;
         EXPECT_EQ(w.font().pixelSize(), scaled ? 14 : 17) << width;

@@ -55,7 +55,7 @@ protected:
                               {1, QStringLiteral("Bob"), 1, {QStringLiteral("5551234")}},
                               {2, QStringLiteral("Cid"), 1, {}}});
         start();
-        ASSERT_TRUE(window->profile().Open(path)) << prompt.shown().join(u'\n').toStdString();
+        ASSERT_TRUE(window->book().Open(path)) << prompt.shown().join(u'\n').toStdString();
         focusGrid();
     }
     // The window active again (after a dialog) and the grid focused.

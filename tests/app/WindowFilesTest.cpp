@@ -3,7 +3,7 @@
 #include "app/shell/MainWindow.h"
 #include "book/BookMaker.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "platform/Shell.h"
 #include "platform/ui/HelpViewer.h"
 #include "settings/Settings.h"
@@ -36,7 +36,7 @@ protected:
         qputenv("HOME", dir.file(QStringLiteral("home")).toUtf8());
         qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("home/.config")).toUtf8());
         storage = std::make_unique<TDataStorage>(settings, groups, prompt);
-        window = std::make_unique<TfrmMainQVPhonebookWindow>(
+        window = std::make_unique<MainWindow>(
             settings, *storage, groups, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("user.conf"))),
             TSettings::Environment{dir.file(QStringLiteral("program")), dir.file(QStringLiteral("tmp")), 1280});
         window->ApplyLanguage();
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         delete OpenHelpViewer();
-        window->profile().MarkClean();
+        window->book().MarkClean();
         window->close();
         window.reset();
         storage.reset();
@@ -58,7 +58,7 @@ protected:
     TSettings settings;
     GroupTree groups;
     std::unique_ptr<TDataStorage> storage;
-    std::unique_ptr<TfrmMainQVPhonebookWindow> window;
+    std::unique_ptr<MainWindow> window;
 
 private:
     QByteArray m_oldHome;
@@ -79,7 +79,7 @@ TEST_F(WindowFilesTest, BookDialogsStartInDocumentsUntilABookIsOpened)
     BookMaker::writeBook(book, dir.file(QStringLiteral("scratch.mdb")), {{1, 0, QStringLiteral("Friends")}}, {});
     prompt.fileNames << book;
     window->run(CommandId::FileOpen);
-    ASSERT_TRUE(window->profile().IsOpen) << qPrintable(prompt.shown().join(u'\n'));
+    ASSERT_TRUE(window->book().IsOpen) << qPrintable(prompt.shown().join(u'\n'));
 
     window->run(CommandId::FileOpen);
     window->run(CommandId::FileSaveAs);

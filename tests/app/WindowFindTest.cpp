@@ -80,13 +80,13 @@ TEST_F(WindowFindTest, CtrlFAndF3FromTheGridFindInTheGroupAndTheBook)
 TEST_F(WindowFindTest, ABookMatchOnTheSecondRowOfACollapsedContactExpandsIt)
 {
     window->tree()->selectGroup(group(1));
-    window->profile().MarkClean();
+    window->book().MarkClean();
     typeAndFind(QStringLiteral("333"), true);
     window->run(CommandId::SearchFind);
     EXPECT_EQ(groups.selectedGroup()->id(), 2);
     EXPECT_EQ(currentName(), QStringLiteral("Bob"));
     EXPECT_EQ(storage->contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("333"));
-    EXPECT_EQ(window->profile().State(), bsViewChanged);
+    EXPECT_EQ(window->book().State(), bsViewChanged);
 }
 
 // A name stands on every row of its contact: the book search finds the main row first (the

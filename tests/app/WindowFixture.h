@@ -11,7 +11,7 @@
 #include "book/Query.h"
 #include "book/BookMaker.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "platform/IniFile.h"
 #include "settings/RecentList.h"
 #include "settings/Settings.h"
@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         if (window) {
-            window->profile().MarkClean(); // no question at the end of a test
+            window->book().MarkClean(); // no question at the end of a test
             window->close();
         }
         window.reset();
@@ -67,7 +67,7 @@ protected:
     void start()
     {
         storage = std::make_unique<TDataStorage>(settings, groups, prompt);
-        window = std::make_unique<TfrmMainQVPhonebookWindow>(
+        window = std::make_unique<MainWindow>(
             settings, *storage, groups, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("user.conf"))),
             TSettings::Environment{dir.path() + u'/', dir.file(QStringLiteral("tmp")), 1280});
         window->ApplyLanguage();
@@ -104,7 +104,7 @@ protected:
     TSettings settings;
     GroupTree groups;
     std::unique_ptr<TDataStorage> storage;
-    std::unique_ptr<TfrmMainQVPhonebookWindow> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 
@@ -122,7 +122,7 @@ protected:
         MainWindowTest::SetUp();
         book = sampleBook();
         start();
-        ASSERT_TRUE(window->profile().Open(book)) << prompt.shown().join(u'\n').toStdString();
+        ASSERT_TRUE(window->book().Open(book)) << prompt.shown().join(u'\n').toStdString();
         QApplication::setActiveWindow(window.get());
     }
     GroupNode *group(qint32 id) const { return groups.FindGroupNode(id); }

@@ -17,12 +17,12 @@ TEST_F(MainWindowTest, AJetBookOpensThroughFileOpenAndIsKeptAsABackup)
 
     prompt.fileNames << book;
     window->run(CommandId::FileOpen);
-    ASSERT_TRUE(window->profile().IsOpen) << qPrintable(prompt.shown().join(u'\n'));
+    ASSERT_TRUE(window->book().IsOpen) << qPrintable(prompt.shown().join(u'\n'));
     EXPECT_TRUE(prompt.errors.isEmpty());
     ASSERT_EQ(prompt.messages.size(), 1);
     EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("Jet database format"))) << qPrintable(prompt.messages[0]);
     EXPECT_EQ(TestDir::read(book + QStringLiteral(".backup")), original);
-    EXPECT_EQ(window->profile().State(), bsClean);
+    EXPECT_EQ(window->book().State(), bsClean);
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("family.book")));
     // The progress window is gone once the book is open.
     EXPECT_TRUE(window->findChildren<QProgressDialog *>().isEmpty());

@@ -51,16 +51,16 @@ TEST_F(OpenBookTest, ASecondOpenSortsLikeTheFirst)
     TContactGrid *grid = window->grid();
     grid->markSortColumn(grid->columnOfField(QStringLiteral("phone")), Qt::NoModifier);
     ASSERT_TRUE(storage->contacts().sqlLines().value(1).isEmpty()) << "sorted by phone: every data row";
-    ASSERT_TRUE(window->profile().Close());
+    ASSERT_TRUE(window->book().Close());
 
     for (int open = 0; open < 2; ++open) {
         SCOPED_TRACE(open);
-        ASSERT_TRUE(window->profile().Open(book));
+        ASSERT_TRUE(window->book().Open(book));
         EXPECT_EQ(storage->contacts().sqlLines().value(1), TDataStorage::FilterLine);
         const int phone = grid->columnOfField(QStringLiteral("phone"));
         EXPECT_EQ(grid->sortMarker(phone), IContactGrid::smUp) << "the stored marker";
         EXPECT_TRUE(grid->hideDuplicates(grid->columnOfField(QStringLiteral("name"))));
-        ASSERT_TRUE(window->profile().Close());
+        ASSERT_TRUE(window->book().Close());
     }
 }
 

@@ -51,12 +51,12 @@ TEST_F(VCardWindowTest, ImportGoesIntoTheSelectedGroupOrByCategoriesAndNamesBrok
     f.close();
 
     window->tree()->selectGroup(group(3));
-    window->profile().MarkClean();
+    window->book().MarkClean();
     prompt.fileNames.append(path);
     prompt.choices.append(0); // into the selected group
     ASSERT_TRUE(window->run(CommandId::FileImportVCard));
     EXPECT_EQ(gridNames(), (QStringList{QStringLiteral("Dan"), QStringLiteral("Eve Example"), QStringLiteral("Fay Cat")}));
-    EXPECT_EQ(window->profile().State(), bsModified);
+    EXPECT_EQ(window->book().State(), bsModified);
     ASSERT_EQ(prompt.messages.size(), 1);
     EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("2 of 3 contacts were imported from \"in.vcf\".")))
         << prompt.messages[0].toStdString();

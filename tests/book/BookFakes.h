@@ -1,10 +1,10 @@
 #pragma once
 
-#include "book/ContactGrid.h"
+#include "book/ContactGridInterface.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "book/Query.h"
-#include "book/ProfileView.h"
+#include "book/BookView.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
@@ -136,7 +136,7 @@ struct BookWorld
     FakeGrid grid;
     TDataStorage storage{settings, tree, prompt};
     FakeView view{settings, tree, storage};
-    TProfile profile{settings, storage, tree, prompt, view};
+    Book profile{settings, storage, tree, prompt, view};
 
     BookWorld()
     {

@@ -48,7 +48,7 @@ inline void fillDatabase(Connection &db, const QList<Group> &groups, const QList
     // One transaction: a commit per row would sync the file each time.
     const bool own = !db.inTransaction();
     if (own)
-        db.BeginTrans();
+        db.beginTransaction();
     if (withGroupRows)
         for (const Group &g : groups)
             db.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (%1, %2)").arg(g.id).arg(g.expanded ? 1 : 0));
@@ -63,7 +63,7 @@ inline void fillDatabase(Connection &db, const QList<Group> &groups, const QList
                            .arg(i == 0 ? 1 : 0));
     }
     if (own)
-        db.CommitTrans();
+        db.commitTransaction();
 }
 
 // A version-5 book at path; workFile is a scratch database path.

@@ -81,7 +81,7 @@ TEST_F(BookSafetyTest, AJournalLeftByACrashIsNeverRolledIntoTheNextBook)
 
     // Book A's working file, as a run with a fixed working file name had it, in the middle
     // of a large write: the journal holds A's pages and is hot once the run is gone.
-    const QString working = w.settings.TempFolder + TProfile::WorkingFileName;
+    const QString working = w.settings.TempFolder + Book::WorkingFileName;
     {
         Connection c;
         c.open(ConnectionString::forFile(working), Connection::OpenMode::Create);
@@ -102,7 +102,7 @@ TEST_F(BookSafetyTest, AJournalLeftByACrashIsNeverRolledIntoTheNextBook)
     }
     ASSERT_GT(journal.size(), 64 * 1024);
     QFile::remove(working);
-    const QString staleJournal = w.dir.write(QStringLiteral("tmp/") + TProfile::WorkingFileName + QStringLiteral("-journal"), journal);
+    const QString staleJournal = w.dir.write(QStringLiteral("tmp/") + Book::WorkingFileName + QStringLiteral("-journal"), journal);
 
     // The journal is a real threat: beside a copy of B's database it damages it.
     {
@@ -161,8 +161,8 @@ TEST_F(BookSafetyTest, WorkingFilesGoToAFreshPrivateFolderForEachOpen)
     const QString bookA = book(QStringLiteral("a.book"), contacts(3, QStringLiteral("A")), w);
     const QString temp = w.settings.TempFolder;
     const QString victim = w.dir.write(QStringLiteral("victim.txt"), "precious");
-    ASSERT_TRUE(QFile::link(victim, temp + TProfile::WorkingFileName));
-    ASSERT_TRUE(QDir(temp).mkpath(TProfile::WorkingFileName + QStringLiteral("-journal")));
+    ASSERT_TRUE(QFile::link(victim, temp + Book::WorkingFileName));
+    ASSERT_TRUE(QDir(temp).mkpath(Book::WorkingFileName + QStringLiteral("-journal")));
     w.dir.write(QStringLiteral("tmp/") + WorkFolder::kPrefix + QString::number(::geteuid()), "planted");
     const QStringList planted = QDir(temp).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 
@@ -171,7 +171,7 @@ TEST_F(BookSafetyTest, WorkingFilesGoToAFreshPrivateFolderForEachOpen)
         ASSERT_TRUE(w.profile.Open(bookA)) << w.prompt.shown().join(u'\n').toStdString();
         const QString folder = w.profile.WorkingFolder();
         EXPECT_TRUE(folder.startsWith(temp + WorkFolder::kPrefix)) << folder.toStdString();
-        EXPECT_EQ(w.profile.WorkingDatabase(), folder + TProfile::WorkingFileName);
+        EXPECT_EQ(w.profile.WorkingDatabase(), folder + Book::WorkingFileName);
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));

@@ -17,13 +17,13 @@ protected:
     // A database with free pages: rows written and most of them deleted.
     void fillAndThinOut()
     {
-        db.BeginTrans();
+        db.beginTransaction();
         for (int i = 0; i < 2000; ++i)
             db.execute(QStringLiteral("insert into data (subscriber_id, address) values (%1, '%2')")
                            .arg(i)
                            .arg(QString(200, u'a')));
         db.execute("delete from data where datarec_id > 10");
-        db.CommitTrans();
+        db.commitTransaction();
         db.close();
     }
 

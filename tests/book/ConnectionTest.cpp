@@ -71,9 +71,9 @@ TEST_F(ConnectionTest, KeepsThePasswordAndCommitsIntoTheMainFile)
     EXPECT_EQ(db.password(), "Q");
     EXPECT_EQ(db.fileName(), path);
     EXPECT_EQ(rows(db, "PRAGMA journal_mode"), QStringList({"delete"}));
-    db.BeginTrans();
+    db.beginTransaction();
     db.execute("insert into groups (group_id, isExpanded) values (3, 1)");
-    db.CommitTrans();
+    db.commitTransaction();
     // The bytes of the file, read while the connection stays open, hold the commit.
     const QString copy = dir.write("copy.mdb", TestDir::read(path));
     Connection other;
@@ -83,13 +83,13 @@ TEST_F(ConnectionTest, KeepsThePasswordAndCommitsIntoTheMainFile)
 
 TEST_F(ConnectionTest, TransactionsHaveOneLevel)
 {
-    EXPECT_THROW(db.CommitTrans(), QvError);
-    EXPECT_THROW(db.RollbackTrans(), QvError);
-    db.BeginTrans();
+    EXPECT_THROW(db.commitTransaction(), QvError);
+    EXPECT_THROW(db.rollbackTransaction(), QvError);
+    db.beginTransaction();
     EXPECT_TRUE(db.inTransaction());
-    EXPECT_THROW(db.BeginTrans(), QvError);
+    EXPECT_THROW(db.beginTransaction(), QvError);
     db.execute("insert into groups (group_id, isExpanded) values (1, 0)");
-    db.RollbackTrans();
+    db.rollbackTransaction();
     EXPECT_FALSE(db.inTransaction());
     EXPECT_TRUE(rows(db, "select * from groups").isEmpty());
 }

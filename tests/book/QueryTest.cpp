@@ -136,11 +136,11 @@ TEST_F(QueryTest, AJoinReadAsTwoScansGivesTheStatementsRowsInItsOrder)
 
         // Read again after a change, inside the connection's transaction as well.
         exec("update subscribers set name = 'Bobby' where subscriber_id = 7");
-        db.BeginTrans();
+        db.beginTransaction();
         joined.requery();
         statement.close();
         statement.open();
-        db.RollbackTrans();
+        db.rollbackTransaction();
         EXPECT_TRUE(joined.readAsKeyJoin());
         EXPECT_EQ(allRows(joined), allRows(statement));
         exec("update subscribers set name = 'Bob' where subscriber_id = 7");
@@ -232,7 +232,7 @@ TEST_F(QueryTest, RolledBackTransactionRemovesBothRowsOfAJoinedInsert)
 {
     Query q(&db);
     openContacts(q);
-    db.BeginTrans();
+    db.beginTransaction();
     q.append();
     q.fieldByName("s.subscriber_id").setValue(0);
     q.fieldByName("group_id").setValue(1);
@@ -241,7 +241,7 @@ TEST_F(QueryTest, RolledBackTransactionRemovesBothRowsOfAJoinedInsert)
     q.fieldByName("name").setValue("Gone");
     q.post();
     EXPECT_EQ(rows(db, "select count(*) from data"), QStringList({"1"}));
-    db.RollbackTrans();
+    db.rollbackTransaction();
     EXPECT_EQ(rows(db, "select count(*) from subscribers"), QStringList({"0"}));
     EXPECT_EQ(rows(db, "select count(*) from data"), QStringList({"0"}));
 }

@@ -5,7 +5,7 @@
 #include "export/GridExportAsHTML.h"
 #include "export/GridExportAsRTF.h"
 #include "export/GridExportAsText.h"
-#include "export/GridExportAsVCLDBIF.h"
+#include "export/GridExportAsInterchange.h"
 #include "export/GridImport.h"
 #include "platform/Error.h"
 #include "settings/Language.h"
@@ -37,7 +37,7 @@ TEST_F(ClipboardFormats, CopyPutsEveryWriterUnderItsNamesWithoutATrailingZero)
     const QByteArray text = run<TGridExportAsText>();
     const QByteArray csv = run<TGridExportAsCSV>();
     const QByteArray rtf = run<TGridExportAsRTF>();
-    const QByteArray interchange = run<TGridExportAsVCLDBIF>();
+    const QByteArray interchange = run<TGridExportAsInterchange>();
     ASSERT_TRUE(data.hasText());
     EXPECT_EQ(data.text(), QString::fromUtf8(text));
     EXPECT_TRUE(data.text().startsWith(QStringLiteral("Name\tN\r\nJürgen \"J\"\t5\r\nZoë\t-1")));
@@ -49,7 +49,7 @@ TEST_F(ClipboardFormats, CopyPutsEveryWriterUnderItsNamesWithoutATrailingZero)
     EXPECT_TRUE(csv.endsWith("\"-1\"")) << csv.toStdString();
     EXPECT_TRUE(rtf.endsWith('}'));
     EXPECT_TRUE(interchange.endsWith(QByteArray(1, '\0'))); // the stream's own end byte, no more
-    EXPECT_EQ(TGridImportAsVCLDBIF::CheckStream(interchange, language), 2);
+    EXPECT_EQ(TGridImportAsInterchange::CheckStream(interchange, language), 2);
 }
 
 TEST_F(ClipboardFormats, LineBreaksInACellAreTheFormatsOwnBreaks)
@@ -106,15 +106,15 @@ TEST_F(ClipboardFormats, PasteTakesTheInterchangeFirstThenTextFromAnyProgram)
 TEST_F(ClipboardFormats, InterchangeCheckCountsRecordsAndIgnoresBytesAfterTheEnd)
 {
     selectAll();
-    const QByteArray stream = run<TGridExportAsVCLDBIF>();
-    EXPECT_EQ(TGridImportAsVCLDBIF::CheckStream(stream, language), 2);
+    const QByteArray stream = run<TGridExportAsInterchange>();
+    EXPECT_EQ(TGridImportAsInterchange::CheckStream(stream, language), 2);
     // Some clipboards round a block up to a whole unit; what follows the end byte is not read.
-    EXPECT_EQ(TGridImportAsVCLDBIF::CheckStream(stream + QByteArray(7, '\xAB'), language), 2);
+    EXPECT_EQ(TGridImportAsInterchange::CheckStream(stream + QByteArray(7, '\xAB'), language), 2);
     // A last record with fewer values than columns still counts as a record.
     QByteArray partial = stream.chopped(1);
     partial += char(2);
     partial += char(0);
-    EXPECT_EQ(TGridImportAsVCLDBIF::CheckStream(partial, language), 3);
+    EXPECT_EQ(TGridImportAsInterchange::CheckStream(partial, language), 3);
 }
 
 TEST_F(ClipboardFormats, SingleCellCopyGivesTheFieldValueAsText)

@@ -1,6 +1,6 @@
 #include "GridFixture.h"
 #include "export/GridClipboard.h"
-#include "export/GridExportAsVCLDBIF.h"
+#include "export/GridExportAsInterchange.h"
 #include "export/GridImport.h"
 #include "platform/Error.h"
 #include "settings/Language.h"
@@ -332,7 +332,7 @@ TEST_F(Paste, InterchangeRoundTripsEveryTag)
     BinaryGrid source(query);
     source.setColumns(columns + QList<GridColumn>{column("blob", "Blob")});
     source.setSelection({GridSelectionKind::Rows, {0, 1}, -1, -1, -1, -1, {}});
-    TGridExportAsVCLDBIF writer(source);
+    TGridExportAsInterchange writer(source);
     QBuffer out;
     out.open(QIODevice::ReadWrite);
     writer.RunExport(out);
@@ -340,7 +340,7 @@ TEST_F(Paste, InterchangeRoundTripsEveryTag)
 
     // The header, then the first row's values, then the second's, then the end byte.
     QByteArray date(8, 0);
-    const double days = TGridExportAsVCLDBIF::toDayCount(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 30)));
+    const double days = TGridExportAsInterchange::toDayCount(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 30)));
     memcpy(date.data(), &days, 8);
     QByteArray f25(8, 0);
     const double two5 = 2.5;
@@ -357,7 +357,7 @@ TEST_F(Paste, InterchangeRoundTripsEveryTag)
     // column assign nothing).
     grid->setColumns(columns);
     select({GridSelectionKind::Rows, {2, 3}, -1, -1, -1, -1, {}});
-    paste<TGridImportAsVCLDBIF>(stream);
+    paste<TGridImportAsInterchange>(stream);
     for (const char *f : {"name", "n", "f", "flag", "note", "d"}) {
         const QStringList values = stored(f);
         EXPECT_EQ(values[2], values[0]) << f;
@@ -372,13 +372,13 @@ TEST_F(Paste, InterchangeLargeIntegerTravelsAsText)
     addRow("b", 0);
     openWith({column("n", "N")});
     select({GridSelectionKind::Rows, {0}, -1, -1, -1, -1, {}});
-    TGridExportAsVCLDBIF writer(*grid);
+    TGridExportAsInterchange writer(*grid);
     QBuffer out;
     out.open(QIODevice::ReadWrite);
     writer.RunExport(out);
     EXPECT_EQ(out.data(), header(1) + str("10000000000") + char(0));
     select({GridSelectionKind::Rows, {1}, -1, -1, -1, -1, {}});
-    paste<TGridImportAsVCLDBIF>(out.data());
+    paste<TGridImportAsInterchange>(out.data());
     EXPECT_EQ(stored("n"), QStringList({"10000000000", "10000000000"}));
 }
 
@@ -418,7 +418,7 @@ TEST_F(Paste, DamagedInterchangeStreamsAreRejected)
         openWith({column("name", "Name")});
         select({GridSelectionKind::All, {}, -1, -1, -1, -1, {}});
         try {
-            paste<TGridImportAsVCLDBIF>(c.bytes);
+            paste<TGridImportAsInterchange>(c.bytes);
             ADD_FAILURE() << "accepted";
         } catch (const QvError &e) {
             EXPECT_EQ(e.message(), c.message);

@@ -1,4 +1,4 @@
-// libFuzzer target for the book open path, as the program runs it (TProfile::Open): the
+// libFuzzer target for the book open path, as the program runs it (Book::Open): the
 // file's header and signature, the archive and its member, the tree block, the database
 // checks and the data module's open. The first byte says what the rest is:
 //   0  the book file as it stands;
@@ -15,7 +15,7 @@
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "book/Schema.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-class HeadlessView : public IProfileView
+class HeadlessView : public IBookView
 {
 public:
     explicit HeadlessView(GroupTree &tree) : m_tree(tree) {}
@@ -60,7 +60,7 @@ struct World
     FuzzPrompt prompt;
     TDataStorage storage{settings, tree, prompt};
     HeadlessView view{tree};
-    TProfile profile{settings, storage, tree, prompt, view};
+    Book profile{settings, storage, tree, prompt, view};
     QString book;
 
     World()
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
     }
 
-    TProfile &profile = world->profile;
+    Book &profile = world->profile;
     if (profile.Open(world->book)) {
         for (int i = 0; i < world->tree.topLevelCount(); ++i)
             world->view.selectGroup(world->tree.topLevel(i));

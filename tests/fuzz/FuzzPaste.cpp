@@ -11,7 +11,7 @@
 #include "export/DataSetGrid.h"
 #include "export/GridExport.h"
 #include "export/GridExportAsText.h"
-#include "export/GridExportAsVCLDBIF.h"
+#include "export/GridExportAsInterchange.h"
 #include "export/GridImport.h"
 #include "platform/Error.h"
 #include "settings/Language.h"
@@ -95,7 +95,7 @@ QByteArray copyOfTheGrid()
 
 QList<QByteArray> seeds()
 {
-    return {QByteArray(1, char(1 | 8)) + copyOfTheGrid<TGridExportAsVCLDBIF>(),
+    return {QByteArray(1, char(1 | 8)) + copyOfTheGrid<TGridExportAsInterchange>(),
             QByteArray(1, char(8)) + copyOfTheGrid<TGridExportAsText>() + QByteArray(1, '\0')};
 }
 
@@ -120,12 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Query &q = world->query;
     world->grid->setSelection(selection(mode >> 1));
     world->grid->setCurrentColumn((mode >> 5) % 7);
-    world->db.BeginTrans();
+    world->db.beginTransaction();
     try {
         if (mode & 16)
             q.append();
         if (mode & 1) {
-            TGridImportAsVCLDBIF reader(*world->grid, world->language, world->prompt);
+            TGridImportAsInterchange reader(*world->grid, world->language, world->prompt);
             reader.RunImport(buffer);
         } else {
             TGridImportAsText reader(*world->grid, world->language, world->prompt);
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (q.controlsDisabled())
         __builtin_trap(); // every paste resumes the grid's updates
     if (world->db.inTransaction())
-        world->db.RollbackTrans();
+        world->db.rollbackTransaction();
     q.requery(); // the rows as stored again; the grid's columns keep their fields
     return 0;
 }

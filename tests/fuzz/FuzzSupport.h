@@ -3,7 +3,7 @@
 // What the fuzz targets share: a prompt that never waits, a window stand-in, and seeds
 // written into an empty corpus folder at start.
 
-#include "book/ProfileView.h"
+#include "book/BookView.h"
 #include "platform/Prompt.h"
 
 #include <QByteArray>

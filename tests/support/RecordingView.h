@@ -4,14 +4,14 @@
 // the book shows, and when it is given the tree and the data module, selecting a group
 // shows that group's contacts as the window does.
 #include "book/DataStorage.h"
-#include "book/Profile.h"
-#include "book/ProfileView.h"
+#include "book/Book.h"
+#include "book/BookView.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
 
 #include <QString>
 
-class RecordingView : public IProfileView
+class RecordingView : public IBookView
 {
 public:
     // Selecting a group records nothing and shows nothing.
@@ -24,7 +24,7 @@ public:
     }
 
     // Told of the view change a group selection is, when set.
-    TProfile *profile = nullptr;
+    Book *profile = nullptr;
     QString windowCaption, treeCaption, gridCaption;
     bool treeEnabled = false, gridEnabled = false;
     int smallImagesApplied = 0;

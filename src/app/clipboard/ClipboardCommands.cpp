@@ -9,7 +9,7 @@
 #include "app/shell/WaitCursor.h"
 #include "app/vcard/VCardCommands.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "export/ForwardingGrid.h"
 #include "export/GridClipboard.h"
 #include "streams/GroupTree.h"
@@ -81,7 +81,7 @@ private:
 
 } // namespace
 
-ClipboardCommands::ClipboardCommands(TfrmMainQVPhonebookWindow &window)
+ClipboardCommands::ClipboardCommands(MainWindow &window)
     : WindowFeature(window),
       m_progress(std::make_unique<QtProgress>(&window, [&window] {
           return window.settings().Language.Text(QStringLiteral("ProgressCancel"));
@@ -183,7 +183,7 @@ QString ClipboardCommands::proposedExportPath() const
 {
     QString folder = m_exportFolder;
     if (folder.isEmpty()) {
-        const QFileInfo book(w.profile().FileName);
+        const QFileInfo book(w.book().FileName);
         folder = book.isAbsolute() && book.exists() ? book.absolutePath() : QDir::homePath();
     }
     const GroupNode *group = w.tree()->currentGroup();

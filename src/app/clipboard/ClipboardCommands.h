@@ -21,7 +21,7 @@ class ClipboardCommands : public WindowFeature
     Q_OBJECT
 
 public:
-    explicit ClipboardCommands(TfrmMainQVPhonebookWindow &window);
+    explicit ClipboardCommands(MainWindow &window);
     ~ClipboardCommands() override;
     void registerCommands(CommandRegistry &commands) override;
 

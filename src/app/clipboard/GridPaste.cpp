@@ -196,7 +196,7 @@ void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &sto
         storage.setEditMode(emInternal);
     Connection &db = storage.connection();
     if (!db.inTransaction())
-        db.BeginTrans();
+        db.beginTransaction();
 
     PasteGrid walk(grid, storage, progress);
     std::exception_ptr failure;
@@ -219,11 +219,11 @@ void PasteIntoGrid(const GridPasteData &data, IDataGrid &grid, TDataStorage &sto
     storage.setEditMode(emIdle);
     try {
         if (db.inTransaction())
-            db.CommitTrans();
+            db.commitTransaction();
     } catch (...) {
         try {
             if (db.isOpen() && db.inTransaction())
-                db.RollbackTrans();
+                db.rollbackTransaction();
         } catch (...) {
         }
         if (!failure)

@@ -28,7 +28,7 @@ void ContactCommands::registerCommands(CommandRegistry &c)
 
 void ContactCommands::connectWindow()
 {
-    m_form = new TfrmChange(w.settings(), w.storage(), w.profile(), w.prompt(), &w);
+    m_form = new ContactForm(w.settings(), w.storage(), w.book(), w.prompt(), &w);
     m_form->setOptionsActions(w.commands()[CommandId::GridUseMRUs]->action(),
                               w.commands()[CommandId::GridClearMRUs]->action());
 }

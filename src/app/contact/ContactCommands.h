@@ -2,7 +2,7 @@
 
 #include "app/shell/WindowFeature.h"
 
-class TfrmChange;
+class ContactForm;
 
 // The contact commands: new and edit (the contact form) and the form's value histories.
 // The form is made once, with the window, and shown for every add and edit.
@@ -16,11 +16,11 @@ public:
     void connectWindow() override;
     void translate() override;
 
-    TfrmChange *form() const { return m_form; }
+    ContactForm *form() const { return m_form; }
 
 private:
     void newContact();
     void editContact();
 
-    TfrmChange *m_form = nullptr;
+    ContactForm *m_form = nullptr;
 };

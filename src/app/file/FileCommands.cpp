@@ -4,7 +4,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/StatusInfo.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "settings/RecentList.h"
@@ -19,7 +19,7 @@ void FileCommands::registerCommands(CommandRegistry &c)
     c.add({CommandId::FileNew, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), 2, {}, [this] { fileNew(); }});
     c.add({CommandId::FileOpen, QKeySequence(Qt::CTRL | Qt::Key_O), 3, {}, [this] { fileOpen(); }});
     c.add({CommandId::FileClose, {}, -1, book,
-           [this] { w.guarded(Failures::BookNotClosed, {w.bookName()}, [this] { w.profile().Close(); }); }});
+           [this] { w.guarded(Failures::BookNotClosed, {w.bookName()}, [this] { w.book().Close(); }); }});
     c.add({CommandId::FileSave, QKeySequence(Qt::CTRL | Qt::Key_S), 4, book, [this] { fileSave(); }});
     c.add({CommandId::FileSaveAs, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1, book, [this] { fileSaveAs(); }});
     c.add({CommandId::FileExit, QKeySequence(Qt::Key_F10), 1, {}, [this] { w.close(); }});
@@ -57,8 +57,8 @@ void FileCommands::fileNew()
         return;
     }
     w.guarded(Failures::BookNotStarted, [this] {
-        TProfile &profile = w.profile();
-        if (!profile.NewBook())
+        Book &book = w.book();
+        if (!book.NewBook())
             return;
         if (GroupNode *first = w.groups().groupAtPosition(0)) {
             w.storage().RenameGroup(first, w.settings().Language.Text(QStringLiteral("NewGroup")));
@@ -67,27 +67,27 @@ void FileCommands::fileNew()
             w.tree()->editGroupName(first);
         }
         // Naming and showing the first group is part of making the book, not a change.
-        profile.MarkClean();
+        book.MarkClean();
     });
 }
 
 void FileCommands::fileOpen()
 {
-    const QString path = w.prompt().openFileName(dialogTitle(CommandId::FileOpen), TProfile::BookFileFilter, dialogFolder());
+    const QString path = w.prompt().openFileName(dialogTitle(CommandId::FileOpen), Book::BookFileFilter, dialogFolder());
     if (path.isEmpty())
         return;
     w.guarded(Failures::BookNotOpened, {path}, [&] {
         BusyMessage busy(w, busyText("BusyOpening", path));
-        w.profile().Open(path);
+        w.book().Open(path);
     });
 }
 
 void FileCommands::fileSave()
 {
-    if (w.profile().FileName != TProfile::UnnamedName)
+    if (w.book().FileName != Book::UnnamedName)
         w.guarded(Failures::BookNotSaved, {w.bookName()}, [this] {
-            BusyMessage busy(w, busyText("BusySaving", w.profile().FileName));
-            w.profile().Save(w.profile().FileName);
+            BusyMessage busy(w, busyText("BusySaving", w.book().FileName));
+            w.book().Save(w.book().FileName);
         });
     else
         w.run(CommandId::FileSaveAs);
@@ -97,13 +97,13 @@ void FileCommands::fileSaveAs()
 {
     int filter = 1;
     const QString path =
-        w.prompt().saveFileName(dialogTitle(CommandId::FileSaveAs), TProfile::BookFileFilter, dialogFolder(),
+        w.prompt().saveFileName(dialogTitle(CommandId::FileSaveAs), Book::BookFileFilter, dialogFolder(),
                                 QStringLiteral("book"), &filter);
     if (path.isEmpty())
         return;
     w.guarded(Failures::BookNotSaved, {QFileInfo(path).fileName()}, [&] {
         BusyMessage busy(w, busyText("BusySaving", path));
-        w.profile().Save(path);
+        w.book().Save(path);
     });
 }
 

@@ -3,7 +3,7 @@
 #include "app/commands/CommandIds.h"
 #include "app/grid/ContactsMime.h"
 #include "app/shell/ImageList.h"
-#include "book/ContactGrid.h"
+#include "book/ContactGridInterface.h"
 #include "book/DataStorage.h"
 #include "export/DataGrid.h"
 #include "platform/FontSpec.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "book/ContactGrid.h"
+#include "book/ContactGridInterface.h"
 #include "book/DataStorage.h"
 
 #include <QAbstractTableModel>

@@ -5,7 +5,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/WaitCursor.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "streams/GroupTree.h"
@@ -37,7 +37,7 @@ void GroupCommands::connectWindow()
         w.setGridCaption(w.settings().Language.Format(QStringLiteral("ContentsCaption"), {node->name()}));
     });
     // The in-place editor wrote the new name into the tree; it is part of the book.
-    connect(tree, &TGroupTreeWidget::groupRenamed, this, [this] { w.profile().DataChanged(); });
+    connect(tree, &TGroupTreeWidget::groupRenamed, this, [this] { w.book().DataChanged(); });
     connect(tree, &TGroupTreeWidget::rightPressed, this, &GroupCommands::rightPressed);
     connect(tree, &TGroupTreeWidget::released, this, [this](Qt::MouseButton button, Qt::KeyboardModifiers mods) {
         if ((m_groupChangeRefused || (button == Qt::LeftButton && (mods & Qt::AltModifier))) && w.grid()->isEnabled()) {
@@ -84,7 +84,7 @@ void GroupCommands::groupChange(GroupNode *node)
         WaitCursor wait;
         w.storage().ShowGroups(w.groups().SelectedGroupIds(w.settings().ShowUnderlying));
     });
-    w.profile().ViewChanged();
+    w.book().ViewChanged();
 }
 
 GroupNode *GroupCommands::designatedGroup() const
@@ -174,7 +174,7 @@ void GroupCommands::smallImages()
     w.groups().view().smallImages = small;
     w.settings().Appearance.GroupsSmallImages = small;
     if (w.bookOpen())
-        w.profile().ViewChanged();
+        w.book().ViewChanged();
 }
 
 void GroupCommands::dropGroup(GroupNode *dragged, GroupNode *target)

@@ -24,7 +24,7 @@ const QString kPhoneField = QStringLiteral("phone");
 
 } // namespace
 
-OptionsCommands::OptionsCommands(TfrmMainQVPhonebookWindow &window)
+OptionsCommands::OptionsCommands(MainWindow &window)
     : WindowFeature(window), runDialog([](TfrmOptions &dialog) { dialog.exec(); }),
       copyToClipboard([](const QString &text) { QGuiApplication::clipboard()->setText(text); })
 {

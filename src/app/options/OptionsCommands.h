@@ -15,7 +15,7 @@ class OptionsCommands : public WindowFeature
     Q_OBJECT
 
 public:
-    explicit OptionsCommands(TfrmMainQVPhonebookWindow &window);
+    explicit OptionsCommands(MainWindow &window);
     void registerCommands(CommandRegistry &commands) override;
     void connectWindow() override;
     void translate() override;

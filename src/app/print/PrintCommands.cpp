@@ -49,7 +49,7 @@ private:
 
 } // namespace
 
-PrintCommands::PrintCommands(TfrmMainQVPhonebookWindow &window)
+PrintCommands::PrintCommands(MainWindow &window)
     : WindowFeature(window), m_preview(std::make_unique<QtPrintPreview>(&window))
 {
 }

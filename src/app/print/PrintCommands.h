@@ -14,7 +14,7 @@ class PrintCommands : public WindowFeature
     Q_OBJECT
 
 public:
-    explicit PrintCommands(TfrmMainQVPhonebookWindow &window);
+    explicit PrintCommands(MainWindow &window);
     ~PrintCommands() override;
     void registerCommands(CommandRegistry &commands) override;
 

@@ -8,7 +8,7 @@
 #include "search/ui/GridFindDlg.h"
 #include "streams/GroupTree.h"
 
-SearchCommands::SearchCommands(TfrmMainQVPhonebookWindow &window)
+SearchCommands::SearchCommands(MainWindow &window)
     : WindowFeature(window), m_find(std::make_unique<TFindCommands>(*this, &window))
 {
 }

@@ -14,7 +14,7 @@ class SearchCommands : public WindowFeature, public IFindHost
     Q_OBJECT
 
 public:
-    explicit SearchCommands(TfrmMainQVPhonebookWindow &window);
+    explicit SearchCommands(MainWindow &window);
     ~SearchCommands() override;
     void registerCommands(CommandRegistry &commands) override;
 

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-EmptyState::EmptyState(TfrmMainQVPhonebookWindow &window, QWidget *parent) : QWidget(parent), w(window)
+EmptyState::EmptyState(MainWindow &window, QWidget *parent) : QWidget(parent), w(window)
 {
     setObjectName(QStringLiteral("EmptyState"));
     m_title = new QLabel(this);

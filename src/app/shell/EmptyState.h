@@ -5,7 +5,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
-class TfrmMainQVPhonebookWindow;
+class MainWindow;
 
 // What the contact area shows while no book is open: what to do next (a new book, open a
 // book) and the books used last, all reachable by keyboard (Tab between them, Enter on a
@@ -15,7 +15,7 @@ class EmptyState : public QWidget
     Q_OBJECT
 
 public:
-    explicit EmptyState(TfrmMainQVPhonebookWindow &window, QWidget *parent = nullptr);
+    explicit EmptyState(MainWindow &window, QWidget *parent = nullptr);
 
     void translate();
     // The recent books again (the list changed or the empty state shows again).
@@ -30,7 +30,7 @@ protected:
 private:
     void openRecent(int index);
 
-    TfrmMainQVPhonebookWindow &w;
+    MainWindow &w;
     QLabel *m_title;
     QLabel *m_hint;
     QPushButton *m_new;

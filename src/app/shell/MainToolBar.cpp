@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QRegularExpression>
 
-MainToolBar::MainToolBar(TfrmMainQVPhonebookWindow &window, QWidget *parent) : QToolBar(parent), w(window) {}
+MainToolBar::MainToolBar(MainWindow &window, QWidget *parent) : QToolBar(parent), w(window) {}
 
 QAction *MainToolBar::addCommand(CommandId id, Picture picture, bool themed)
 {

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QToolBar>
 
-class TfrmMainQVPhonebookWindow;
+class MainWindow;
 
 // The toolbar of the file and contact commands (New, Open, Save, New contact, Find) beside
 // the record navigator. Its buttons run the window's commands and follow their enabling
@@ -16,7 +16,7 @@ class MainToolBar : public QToolBar
     Q_OBJECT
 
 public:
-    explicit MainToolBar(TfrmMainQVPhonebookWindow &window, QWidget *parent = nullptr);
+    explicit MainToolBar(MainWindow &window, QWidget *parent = nullptr);
 
     // A button for a command; its picture is redrawn when the palette changes.
     QAction *addCommand(CommandId id, Picture picture, bool themed);
@@ -36,6 +36,6 @@ private:
     };
     void repaintPictures();
 
-    TfrmMainQVPhonebookWindow &w;
+    MainWindow &w;
     QList<Button> m_buttons;
 };

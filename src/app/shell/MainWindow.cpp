@@ -23,7 +23,7 @@
 #include "app/vcard/VCardCommands.h"
 #include "app/view/ViewCommands.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "settings/RecentList.h"
@@ -49,7 +49,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TfrmMainQVPhonebookWindow::TfrmMainQVPhonebookWindow(TSettings &settings, TDataStorage &storage, GroupTree &groups,
+MainWindow::MainWindow(TSettings &settings, TDataStorage &storage, GroupTree &groups,
                                                      IPrompt &prompt, std::unique_ptr<UserStore> userStore,
                                                      std::optional<TSettings::Environment> environment,
                                                      QWidget *parent)
@@ -59,7 +59,7 @@ TfrmMainQVPhonebookWindow::TfrmMainQVPhonebookWindow(TSettings &settings, TDataS
     FormCreate();
 }
 
-TfrmMainQVPhonebookWindow::~TfrmMainQVPhonebookWindow()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     m_settings.SetRecentList(nullptr);
@@ -67,7 +67,7 @@ TfrmMainQVPhonebookWindow::~TfrmMainQVPhonebookWindow()
     m_storage.OnContactDataChange = nullptr;
 }
 
-void TfrmMainQVPhonebookWindow::FormCreate()
+void MainWindow::FormCreate()
 {
     setObjectName(QStringLiteral("frmMainQVPhonebookWindow"));
     resize(746, 502);
@@ -90,7 +90,7 @@ void TfrmMainQVPhonebookWindow::FormCreate()
 
     createWidgets();
     // The book object registers itself with the data module as the owner of the change mark.
-    m_profile = std::make_unique<TProfile>(m_settings, m_storage, m_groups, m_prompt, *this);
+    m_book = std::make_unique<Book>(m_settings, m_storage, m_groups, m_prompt, *this);
     m_storage.setGrid(m_grid);
     createFeatures();
     createMenus();
@@ -124,7 +124,7 @@ void TfrmMainQVPhonebookWindow::FormCreate()
     m_viewCommands->applyStoredAppearance();
 
     m_recent = std::make_unique<TRecentList>(*m_userStore, m_settings.RecentListCount,
-                                             [this](const QString &path) { return m_profile->Open(path); });
+                                             [this](const QString &path) { return m_book->Open(path); });
     m_settings.SetRecentList(m_recent.get());
     m_fileCommands->attachRecentList();
     connect(m_recent.get(), &TRecentList::changed, m_emptyState, &EmptyState::refreshRecentBooks);
@@ -135,11 +135,11 @@ void TfrmMainQVPhonebookWindow::FormCreate()
 
     qApp->installEventFilter(this);
     auto *idle = new QTimer(this);
-    connect(idle, &QTimer::timeout, this, &TfrmMainQVPhonebookWindow::idleUpdate);
+    connect(idle, &QTimer::timeout, this, &MainWindow::idleUpdate);
     idle->start(500);
 }
 
-void TfrmMainQVPhonebookWindow::createWidgets()
+void MainWindow::createWidgets()
 {
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -202,7 +202,7 @@ void TfrmMainQVPhonebookWindow::createWidgets()
     statusBar()->addPermanentWidget(m_statusInfo->countsLabel());
 }
 
-void TfrmMainQVPhonebookWindow::createFeatures()
+void MainWindow::createFeatures()
 {
     m_fileCommands = new FileCommands(*this);
     m_groupCommands = new GroupCommands(*this);
@@ -226,7 +226,7 @@ void TfrmMainQVPhonebookWindow::createFeatures()
         addAction(command->action());
 }
 
-void TfrmMainQVPhonebookWindow::createNavigator()
+void MainWindow::createNavigator()
 {
     m_navigator = new QToolBar(m_pTop);
     m_navigator->setObjectName(QStringLiteral("dbNavigator"));
@@ -254,7 +254,7 @@ void TfrmMainQVPhonebookWindow::createNavigator()
     static_cast<QHBoxLayout *>(m_pTop->layout())->addWidget(m_navigator);
 }
 
-void TfrmMainQVPhonebookWindow::createToolBar()
+void MainWindow::createToolBar()
 {
     m_toolBar = new MainToolBar(*this, m_pTop);
     m_toolBar->setObjectName(QStringLiteral("tbMain"));
@@ -269,7 +269,7 @@ void TfrmMainQVPhonebookWindow::createToolBar()
     static_cast<QHBoxLayout *>(m_pTop->layout())->insertWidget(0, m_toolBar);
 }
 
-void TfrmMainQVPhonebookWindow::updateEmptyState()
+void MainWindow::updateEmptyState()
 {
     const bool empty = !bookOpen();
     if (m_emptyState->isVisibleTo(this) == empty && m_grid->isVisibleTo(this) == !empty)
@@ -283,22 +283,22 @@ void TfrmMainQVPhonebookWindow::updateEmptyState()
         m_grid->setFocus();
 }
 
-QGroupBox *TfrmMainQVPhonebookWindow::treeFrame() const
+QGroupBox *MainWindow::treeFrame() const
 {
     return m_gbGroups;
 }
 
-QGroupBox *TfrmMainQVPhonebookWindow::gridFrame() const
+QGroupBox *MainWindow::gridFrame() const
 {
     return m_gbGrid;
 }
 
-const ImageList &TfrmMainQVPhonebookWindow::images(int size) const
+const ImageList &MainWindow::images(int size) const
 {
     return size <= 16 ? m_ilImages16 : size <= 24 ? m_ilImages24 : m_ilImages32;
 }
 
-void TfrmMainQVPhonebookWindow::scaleWindow(double factor)
+void MainWindow::scaleWindow(double factor)
 {
     resize(QSize(qRound(width() * factor), qRound(height() * factor)));
     // Only the fonts set on a widget itself are scaled, each once; the others inherit the
@@ -322,7 +322,7 @@ void TfrmMainQVPhonebookWindow::scaleWindow(double factor)
     m_viewCommands->scaleFonts(factor);
 }
 
-void TfrmMainQVPhonebookWindow::TranslateWindow()
+void MainWindow::TranslateWindow()
 {
     const TLanguage &lang = m_settings.Language;
     const QList<QMenu *> top = {m_fileMenu, m_searchMenu, m_viewMenu, m_optionsMenu, m_helpMenu};
@@ -368,14 +368,14 @@ void TfrmMainQVPhonebookWindow::TranslateWindow()
     }
 }
 
-void TfrmMainQVPhonebookWindow::ApplyLanguage()
+void MainWindow::ApplyLanguage()
 {
     UseQtTranslations(m_settings.Language);
     TranslateWindow();
     TranslateControl(m_about, m_settings.Language);
 }
 
-void TfrmMainQVPhonebookWindow::OpenStartBook(const QStringList &arguments)
+void MainWindow::OpenStartBook(const QStringList &arguments)
 {
     const QString named = !arguments.isEmpty() ? arguments.first() : m_settings.LastUsedProfile;
     guarded(Failures::BookNotOpened, {named}, [&] {
@@ -385,27 +385,27 @@ void TfrmMainQVPhonebookWindow::OpenStartBook(const QStringList &arguments)
             return;
         BusyMessage busy(*this, m_settings.Language.Format(QStringLiteral("BusyOpening"), {QFileInfo(book).fileName()}));
         if (!arguments.isEmpty())
-            m_profile->Open(arguments.first());
+            m_book->Open(arguments.first());
         else if (m_settings.OpenLastProfile && !m_settings.LastUsedProfile.isEmpty())
-            m_profile->Open(m_settings.LastUsedProfile);
+            m_book->Open(m_settings.LastUsedProfile);
     });
 }
 
-bool TfrmMainQVPhonebookWindow::run(CommandId command)
+bool MainWindow::run(CommandId command)
 {
     const bool ran = m_commands.execute(command);
     m_statusInfo->schedule();
     return ran;
 }
 
-bool TfrmMainQVPhonebookWindow::run(const QString &command)
+bool MainWindow::run(const QString &command)
 {
     const bool ran = m_commands.execute(command);
     m_statusInfo->schedule();
     return ran;
 }
 
-void TfrmMainQVPhonebookWindow::guarded(const FailureText &failure, const QList<FormatArg> &args,
+void MainWindow::guarded(const FailureText &failure, const QList<FormatArg> &args,
                                         const std::function<void()> &action)
 {
     try {
@@ -416,22 +416,22 @@ void TfrmMainQVPhonebookWindow::guarded(const FailureText &failure, const QList<
     }
 }
 
-QString TfrmMainQVPhonebookWindow::bookName() const
+QString MainWindow::bookName() const
 {
-    const QString &name = m_profile->FileName;
-    if (name.isEmpty() || name == TProfile::UnnamedName)
+    const QString &name = m_book->FileName;
+    if (name.isEmpty() || name == Book::UnnamedName)
         return m_settings.Language.Text(QStringLiteral("Unnamed"));
     return QFileInfo(name).fileName();
 }
 
-void TfrmMainQVPhonebookWindow::reportFailure(const FailureText &failure, const QList<FormatArg> &args)
+void MainWindow::reportFailure(const FailureText &failure, const QList<FormatArg> &args)
 {
     m_prompt.error(PlainText(m_settings.Language, failure, args), CurrentReason());
 }
 
 // --- Window events ---------------------------------------------------------------
 
-void TfrmMainQVPhonebookWindow::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (m_grid->isEnabled())
@@ -440,7 +440,7 @@ void TfrmMainQVPhonebookWindow::showEvent(QShowEvent *event)
         m_emptyState->newButton()->setFocus();
 }
 
-bool TfrmMainQVPhonebookWindow::event(QEvent *event)
+bool MainWindow::event(QEvent *event)
 {
     // Hints of the element under the pointer go to the first panel, not over both.
     if (event->type() == QEvent::StatusTip) {
@@ -450,14 +450,14 @@ bool TfrmMainQVPhonebookWindow::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-void TfrmMainQVPhonebookWindow::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_conversion) { // a book is being opened: closing now would pull it from under the open
         event->ignore();
         return;
     }
     bool closed = false;
-    guarded(Failures::BookNotClosed, {bookName()}, [&] { closed = m_profile->Close(); });
+    guarded(Failures::BookNotClosed, {bookName()}, [&] { closed = m_book->Close(); });
     if (!closed) {
         event->ignore();
         return;
@@ -467,14 +467,14 @@ void TfrmMainQVPhonebookWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TfrmMainQVPhonebookWindow::idleUpdate()
+void MainWindow::idleUpdate()
 {
     m_commands.updateAll();
     updateEmptyState();
     m_statusInfo->refresh();
 }
 
-void TfrmMainQVPhonebookWindow::scheduleIdleUpdate()
+void MainWindow::scheduleIdleUpdate()
 {
     if (m_idleQueued)
         return;
@@ -485,7 +485,7 @@ void TfrmMainQVPhonebookWindow::scheduleIdleUpdate()
     });
 }
 
-bool TfrmMainQVPhonebookWindow::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {

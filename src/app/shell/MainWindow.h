@@ -3,7 +3,7 @@
 #include "app/commands/Commands.h"
 #include "app/shell/Failure.h"
 #include "app/shell/ImageList.h"
-#include "book/ProfileView.h"
+#include "book/BookView.h"
 #include "platform/UserStore.h"
 #include "settings/Settings.h"
 
@@ -26,7 +26,7 @@ class TAboutBox;
 class TContactGrid;
 class TDataStorage;
 class TGroupTreeWidget;
-class TProfile;
+class Book;
 class TRecentList;
 class TSettings;
 class WindowFeature;
@@ -45,7 +45,7 @@ class StatusInfo;
 // the record navigator and the status bar. It is a shell: the features (file, groups,
 // grid, view, contact, search, options, clipboard, printing, help) register the commands
 // behind the menus and keys, and reach the book through the core objects held here.
-class TfrmMainQVPhonebookWindow : public QMainWindow, public IProfileView
+class MainWindow : public QMainWindow, public IBookView
 {
     Q_OBJECT
 
@@ -55,14 +55,14 @@ public:
     // Loads the settings (and so the language), creates the book object and the recent
     // list and applies the stored appearance. userStore: where the recent list lives;
     // environment: where the settings come from (the program's own folder when empty).
-    TfrmMainQVPhonebookWindow(TSettings &settings, TDataStorage &storage, GroupTree &groups, IPrompt &prompt,
+    MainWindow(TSettings &settings, TDataStorage &storage, GroupTree &groups, IPrompt &prompt,
                               std::unique_ptr<UserStore> userStore = std::make_unique<UserStore>(),
                               std::optional<TSettings::Environment> environment = std::nullopt,
                               QWidget *parent = nullptr);
-    ~TfrmMainQVPhonebookWindow() override;
+    ~MainWindow() override;
 
     // --- What the features reach.
-    TProfile &profile() const { return *m_profile; }
+    Book &book() const { return *m_book; }
     TSettings &settings() const { return m_settings; }
     TDataStorage &storage() const { return m_storage; }
     GroupTree &groups() const { return m_groups; }
@@ -118,7 +118,7 @@ public:
     // Opens the book named on the command line, or the last used one.
     void OpenStartBook(const QStringList &arguments);
 
-    // --- IProfileView
+    // --- IBookView
     void setWindowCaption(const QString &caption) override;
     void setTreeCaption(const QString &caption) override;
     void setGridCaption(const QString &caption) override;
@@ -155,7 +155,7 @@ private:
     IPrompt &m_prompt;
     std::unique_ptr<UserStore> m_userStore;
     std::optional<TSettings::Environment> m_environment;
-    std::unique_ptr<TProfile> m_profile;
+    std::unique_ptr<Book> m_book;
     // Shown while a book's Jet database is converted; the window is not closed meanwhile.
     std::unique_ptr<QProgressDialog> m_conversion;
     std::unique_ptr<TRecentList> m_recent;

@@ -8,7 +8,7 @@
 #include "app/shell/PaneFocus.h"
 #include "app/shell/StatusInfo.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <climits>
 
-// --- IProfileView ----------------------------------------------------------------
+// --- IBookView ----------------------------------------------------------------
 
-void TfrmMainQVPhonebookWindow::setWindowCaption(const QString &caption)
+void MainWindow::setWindowCaption(const QString &caption)
 {
     // The unsaved mark goes in front of the caption while closing would ask.
     m_statusInfo->setCaption(caption);
@@ -29,54 +29,54 @@ void TfrmMainQVPhonebookWindow::setWindowCaption(const QString &caption)
         updateEmptyState();
 }
 
-void TfrmMainQVPhonebookWindow::setTreeCaption(const QString &caption)
+void MainWindow::setTreeCaption(const QString &caption)
 {
     m_gbGroups->setTitle(caption);
 }
 
-void TfrmMainQVPhonebookWindow::setGridCaption(const QString &caption)
+void MainWindow::setGridCaption(const QString &caption)
 {
     m_gbGrid->setTitle(caption);
 }
 
-void TfrmMainQVPhonebookWindow::setTreeEnabled(bool enabled)
+void MainWindow::setTreeEnabled(bool enabled)
 {
     m_treeWidget->setEnabled(enabled);
     if (enabled)
         m_treeWidget->applyExpandedFlags();
 }
 
-void TfrmMainQVPhonebookWindow::setGridEnabled(bool enabled)
+void MainWindow::setGridEnabled(bool enabled)
 {
     m_grid->setEnabled(enabled);
     if (m_emptyState)
         updateEmptyState();
 }
 
-void TfrmMainQVPhonebookWindow::selectGroup(GroupNode *group)
+void MainWindow::selectGroup(GroupNode *group)
 {
     m_treeWidget->applyExpandedFlags();
     m_treeWidget->selectGroup(group);
 }
 
-void TfrmMainQVPhonebookWindow::applyGroupsSmallImages()
+void MainWindow::applyGroupsSmallImages()
 {
     TCommand *command = m_commands[CommandId::GroupsSmallImages];
     command->setChecked(!m_settings.Appearance.GroupsSmallImages);
     command->execute();
 }
 
-void TfrmMainQVPhonebookWindow::focusGrid()
+void MainWindow::focusGrid()
 {
     if (isVisible() && m_grid->isEnabled())
         m_grid->setFocus();
 }
 
-void TfrmMainQVPhonebookWindow::conversionProgress(const QString &book, qint64 done, qint64 total)
+void MainWindow::conversionProgress(const QString &book, qint64 done, qint64 total)
 {
     if (!m_conversion) {
         m_conversion = std::make_unique<QProgressDialog>(this);
-        m_conversion->setWindowTitle(TProfile::ApplicationTitle);
+        m_conversion->setWindowTitle(Book::ApplicationTitle);
         m_conversion->setLabelText(m_settings.Language.Format(QStringLiteral("ConvertingJetBook"), {QFileInfo(book).fileName()}));
         // The converter cannot be stopped half way with anything gained; it has limits.
         m_conversion->setCancelButton(nullptr);
@@ -98,41 +98,41 @@ void TfrmMainQVPhonebookWindow::conversionProgress(const QString &book, qint64 d
     QCoreApplication::processEvents();
 }
 
-void TfrmMainQVPhonebookWindow::conversionFinished()
+void MainWindow::conversionFinished()
 {
     m_conversion.reset();
 }
 
 // --- State ------------------------------------------------------------------------
 
-bool TfrmMainQVPhonebookWindow::bookOpen() const
+bool MainWindow::bookOpen() const
 {
-    return m_profile && m_profile->IsOpen;
+    return m_book && m_book->IsOpen;
 }
 
-bool TfrmMainQVPhonebookWindow::hasRows() const
+bool MainWindow::hasRows() const
 {
     return m_storage.hasContacts();
 }
 
-QString TfrmMainQVPhonebookWindow::currentContactName() const
+QString MainWindow::currentContactName() const
 {
     const Query &contacts = m_storage.contacts();
     const Field *name = contacts.isOpen() && contacts.recNo() > 0 ? contacts.findField(QStringLiteral("name")) : nullptr;
     return name ? name->asString().trimmed() : QString();
 }
 
-bool TfrmMainQVPhonebookWindow::browse() const
+bool MainWindow::browse() const
 {
     return !m_storage.contacts().isEditing();
 }
 
-bool TfrmMainQVPhonebookWindow::inserting() const
+bool MainWindow::inserting() const
 {
     return m_storage.contacts().state() == DataSetState::Insert;
 }
 
-bool TfrmMainQVPhonebookWindow::cellEditor() const
+bool MainWindow::cellEditor() const
 {
     return m_grid->isEditorOpen();
 }

@@ -44,7 +44,7 @@ void fill(QMenu *menu, MenuTable table, CommandRegistry &commands)
 
 } // namespace
 
-void TfrmMainQVPhonebookWindow::createMenus()
+void MainWindow::createMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("ActionMainMenuBar"));

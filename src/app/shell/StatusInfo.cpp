@@ -3,7 +3,7 @@
 #include "app/grid/ContactGrid.h"
 #include "app/shell/MainWindow.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
-StatusInfo::StatusInfo(TfrmMainQVPhonebookWindow &window) : QObject(&window), w(window)
+StatusInfo::StatusInfo(MainWindow &window) : QObject(&window), w(window)
 {
     m_counts = new QLabel(&window);
     m_counts->setObjectName(QStringLiteral("lblCounts"));
@@ -46,10 +46,10 @@ bool StatusInfo::closeWouldAsk() const
 {
     if (!w.bookOpen())
         return false;
-    const TProfile &profile = w.profile();
-    const TBookState state = profile.State();
+    const Book &book = w.book();
+    const TBookState state = book.State();
     return state == bsModified || w.storage().contacts().isEditing()
-           || (profile.FileName == TProfile::UnnamedName && state == bsViewChanged);
+           || (book.FileName == Book::UnnamedName && state == bsViewChanged);
 }
 
 void StatusInfo::schedule()
@@ -106,7 +106,7 @@ int StatusInfo::selectedRowCount() const
     }
 }
 
-BusyMessage::BusyMessage(TfrmMainQVPhonebookWindow &window, const QString &text) : w(window)
+BusyMessage::BusyMessage(MainWindow &window, const QString &text) : w(window)
 {
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     w.statusBar()->showMessage(text);

@@ -4,7 +4,7 @@
 #include <QString>
 
 class QLabel;
-class TfrmMainQVPhonebookWindow;
+class MainWindow;
 
 // What the window tells about the open book beyond its captions: the "*" in the title
 // while closing would ask to save, and in the status bar the number of contacts the grid
@@ -15,7 +15,7 @@ class StatusInfo : public QObject
     Q_OBJECT
 
 public:
-    explicit StatusInfo(TfrmMainQVPhonebookWindow &window);
+    explicit StatusInfo(MainWindow &window);
 
     // The caption the book object gives the window; the mark goes in front of it.
     void setCaption(const QString &caption);
@@ -38,7 +38,7 @@ private:
     int contactCount();
     int selectedRowCount() const;
 
-    TfrmMainQVPhonebookWindow &w;
+    MainWindow &w;
     QString m_caption;
     QLabel *m_counts;
     bool m_scheduled = false;
@@ -53,11 +53,11 @@ private:
 class BusyMessage
 {
 public:
-    BusyMessage(TfrmMainQVPhonebookWindow &window, const QString &text);
+    BusyMessage(MainWindow &window, const QString &text);
     ~BusyMessage();
     BusyMessage(const BusyMessage &) = delete;
     BusyMessage &operator=(const BusyMessage &) = delete;
 
 private:
-    TfrmMainQVPhonebookWindow &w;
+    MainWindow &w;
 };

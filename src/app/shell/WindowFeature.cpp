@@ -2,6 +2,6 @@
 
 #include "app/shell/MainWindow.h"
 
-WindowFeature::WindowFeature(TfrmMainQVPhonebookWindow &window) : QObject(&window), w(window)
+WindowFeature::WindowFeature(MainWindow &window) : QObject(&window), w(window)
 {
 }

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <functional>
 
-class TfrmMainQVPhonebookWindow;
+class MainWindow;
 
 // One feature of the main window (file, groups, grid, contact, search, ...): it registers
 // its commands with their keys, pictures, rules and handlers, and reaches the book through
@@ -17,7 +17,7 @@ class WindowFeature : public QObject
     Q_OBJECT
 
 public:
-    explicit WindowFeature(TfrmMainQVPhonebookWindow &window);
+    explicit WindowFeature(MainWindow &window);
 
     virtual void registerCommands(CommandRegistry &commands) = 0;
     // The window has its widgets, menus and book object: connect to them.
@@ -26,5 +26,5 @@ public:
     virtual void translate() {}
 
 protected:
-    TfrmMainQVPhonebookWindow &w;
+    MainWindow &w;
 };

@@ -6,7 +6,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/WaitCursor.h"
 #include "book/DataStorage.h"
-#include "book/Profile.h"
+#include "book/Book.h"
 #include "book/Query.h"
 #include "platform/Prompt.h"
 #include "settings/Language.h"

@@ -81,7 +81,7 @@ void expectReport(const QString &report)
     EXPECT_EQ(report, QString());
 }
 
-class ProfileSaveTest : public ::testing::Test
+class BookSaveTest : public ::testing::Test
 {
 protected:
     QString text(const QString &key, const QList<FormatArg> &args) const { return w.settings.Language.Format(key, args); }
@@ -89,7 +89,7 @@ protected:
 };
 
 // A book whose folder is gone can still be closed: the failed save asks what to do.
-TEST_F(ProfileSaveTest, AFailedSaveAtCloseAsksSaveAsCloseWithoutSavingOrCancel)
+TEST_F(BookSaveTest, AFailedSaveAtCloseAsksSaveAsCloseWithoutSavingOrCancel)
 {
     const QString gone = makeBook(w, QStringLiteral("gone/a.book"), {QStringLiteral("Ann")});
     ASSERT_TRUE(w.profile.Open(gone));
@@ -133,7 +133,7 @@ TEST_F(ProfileSaveTest, AFailedSaveAtCloseAsksSaveAsCloseWithoutSavingOrCancel)
 
 // A read-only folder is named as such, with the offer to save elsewhere. Run as an
 // ordinary user: for root no folder is read-only.
-TEST_F(ProfileSaveTest, AReadOnlyFolderIsSaidSoAndSaveAsOffered)
+TEST_F(BookSaveTest, AReadOnlyFolderIsSaidSoAndSaveAsOffered)
 {
     expectReport(runInChild([] {
         if (!becomeOrdinaryUser())
@@ -176,7 +176,7 @@ TEST_F(ProfileSaveTest, AReadOnlyFolderIsSaidSoAndSaveAsOffered)
 }
 
 // A book whose folder was removed since it was opened: said so, and Save as offered.
-TEST_F(ProfileSaveTest, AVanishedFolderIsSaidSoAndSaveAsOffered)
+TEST_F(BookSaveTest, AVanishedFolderIsSaidSoAndSaveAsOffered)
 {
     BookWorld w;
     const TLanguage &lang = w.settings.Language;
@@ -199,7 +199,7 @@ TEST_F(ProfileSaveTest, AVanishedFolderIsSaidSoAndSaveAsOffered)
 
 // A saved book keeps its permissions, owner and group; saving through a link replaces
 // the file it points to and keeps the link.
-TEST_F(ProfileSaveTest, SavingKeepsPermissionsOwnerAndLinks)
+TEST_F(BookSaveTest, SavingKeepsPermissionsOwnerAndLinks)
 {
     const QString path = makeBook(w, QStringLiteral("a.book"), {QStringLiteral("Ann")});
     const QByteArray native = QFile::encodeName(path);
@@ -242,7 +242,7 @@ TEST_F(ProfileSaveTest, SavingKeepsPermissionsOwnerAndLinks)
 
 // A book changed on disk since it was opened or saved (an import by the command-line tool,
 // another program, a sync service) is not overwritten without a question.
-TEST_F(ProfileSaveTest, ABookChangedOnDiskIsNotOverwrittenUnasked)
+TEST_F(BookSaveTest, ABookChangedOnDiskIsNotOverwrittenUnasked)
 {
     const QString path = makeBook(w, QStringLiteral("a.book"), {QStringLiteral("Ann")});
     ASSERT_TRUE(w.profile.Open(path));
@@ -286,7 +286,7 @@ TEST_F(ProfileSaveTest, ABookChangedOnDiskIsNotOverwrittenUnasked)
 // upgraded book opens as modified, to be saved where the user chooses.
 // An old book cut inside its database: one message, that it is damaged; no word of a
 // conversion and no backup, since nothing will be rewritten.
-TEST_F(ProfileSaveTest, AnOldBookCutInsideItsDatabaseIsOnlySaidToBeDamaged)
+TEST_F(BookSaveTest, AnOldBookCutInsideItsDatabaseIsOnlySaidToBeDamaged)
 {
     const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 4, {QStringLiteral("5551234"), QStringLiteral("5559876")});
     GroupTree tree;
@@ -303,7 +303,7 @@ TEST_F(ProfileSaveTest, AnOldBookCutInsideItsDatabaseIsOnlySaidToBeDamaged)
     EXPECT_EQ(TestDir::read(path), oldBytes);
 }
 
-TEST_F(ProfileSaveTest, AnOldBookWhoseBackupFailsIsNotRewritten)
+TEST_F(BookSaveTest, AnOldBookWhoseBackupFailsIsNotRewritten)
 {
     const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 3, {QStringLiteral("(888)123-4567 ext. 12345"), QStringLiteral("5559876")});
     GroupTree tree;
@@ -332,7 +332,7 @@ TEST_F(ProfileSaveTest, AnOldBookWhoseBackupFailsIsNotRewritten)
 
 // A full temporary folder is named as the reason; nothing of the open is left in it. Runs
 // in a mount namespace of its own with a small memory file system.
-TEST_F(ProfileSaveTest, AFullTemporaryFolderIsSaidSo)
+TEST_F(BookSaveTest, AFullTemporaryFolderIsSaidSo)
 {
     expectReport(runInChild([] {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)

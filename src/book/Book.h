@@ -10,7 +10,7 @@
 
 class GroupTree;
 class IPrompt;
-class IProfileView;
+class IBookView;
 class TDataStorage;
 class TSettings;
 class WorkFolder;
@@ -21,7 +21,7 @@ enum TBookState : quint8 { bsClean = 0, bsViewChanged = 1, bsModified = 2 };
 // The open book: opens a book file into the working database, saves it back, closes it
 // (asking when there are changes) and starts new books from the template beside the
 // program. At most one book is open.
-class TProfile
+class Book
 {
 public:
     static const QString ApplicationTitle; // "Quorvel Software Phonebook Pro"
@@ -30,8 +30,8 @@ public:
     static const QString WorkingFileName;  // "phonedata.mdb"
     static const QStringList BookFileFilter; // the open and save dialogs' filter
 
-    TProfile(TSettings &settings, TDataStorage &storage, GroupTree &tree, IPrompt &prompt, IProfileView &view);
-    ~TProfile();
+    Book(TSettings &settings, TDataStorage &storage, GroupTree &tree, IPrompt &prompt, IBookView &view);
+    ~Book();
 
     bool IsOpen = false;
     QString FileName;
@@ -52,21 +52,21 @@ public:
     class UntrackedChanges
     {
     public:
-        explicit UntrackedChanges(TProfile *profile) : m_profile(profile), m_was(profile && profile->m_trackChanges)
+        explicit UntrackedChanges(Book *book) : m_book(book), m_was(book && book->m_trackChanges)
         {
-            if (m_profile)
-                m_profile->m_trackChanges = false;
+            if (m_book)
+                m_book->m_trackChanges = false;
         }
         ~UntrackedChanges()
         {
-            if (m_profile)
-                m_profile->m_trackChanges = m_was;
+            if (m_book)
+                m_book->m_trackChanges = m_was;
         }
         UntrackedChanges(const UntrackedChanges &) = delete;
         UntrackedChanges &operator=(const UntrackedChanges &) = delete;
 
     private:
-        TProfile *m_profile;
+        Book *m_book;
         bool m_was;
     };
 
@@ -107,7 +107,7 @@ private:
     TDataStorage &m_storage;
     GroupTree &m_tree;
     IPrompt &m_prompt;
-    IProfileView &m_view;
+    IBookView &m_view;
     std::unique_ptr<WorkFolder> m_work;
     bool m_staleRemoved = false; // the first open clears what crashed runs left
     // The book file as it was read or last written: a later difference means another

@@ -1,9 +1,9 @@
 // Saving and closing the open book.
-#include "book/Profile.h"
+#include "book/Book.h"
 
 #include "book/BookError.h"
 #include "book/DataStorage.h"
-#include "book/ProfileView.h"
+#include "book/BookView.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "platform/ReplaceFile.h"
@@ -25,7 +25,7 @@ QString filePart(const QString &path)
 
 } // namespace
 
-QString TProfile::askSaveName()
+QString Book::askSaveName()
 {
     int filterIndex = 1;
     const QString chosen = m_prompt.saveFileName(m_settings.Language.Text(QStringLiteral("FileSaveAs")).remove(u'&'),
@@ -34,7 +34,7 @@ QString TProfile::askSaveName()
 }
 
 // Whether name is the open book's file: the one it was opened from or last saved to.
-bool TProfile::isOwnFile(const QString &name, const FileStamp &now) const
+bool Book::isOwnFile(const QString &name, const FileStamp &now) const
 {
     return m_stamp.valid && (name == FileName || (now.device == m_stamp.device && now.inode == m_stamp.inode));
 }
@@ -42,18 +42,18 @@ bool TProfile::isOwnFile(const QString &name, const FileStamp &now) const
 // Whether the file at name is the book as it was opened or last saved, changed since by
 // someone else (an import by the command-line tool, another program, a sync service). A
 // file that is gone has nothing to lose.
-bool TProfile::changedOnDisk(const QString &name) const
+bool Book::changedOnDisk(const QString &name) const
 {
     const FileStamp now = FileStamp::of(name);
     return now.valid && isOwnFile(name, now) && now != m_stamp;
 }
 
-bool TProfile::Save(const QString &fileName)
+bool Book::Save(const QString &fileName)
 {
     return save(fileName, false) == SaveResult::Saved;
 }
 
-TProfile::SaveResult TProfile::save(const QString &fileName, bool closing)
+Book::SaveResult Book::save(const QString &fileName, bool closing)
 {
     if (!IsOpen)
         return SaveResult::Cancelled;
@@ -160,7 +160,7 @@ TProfile::SaveResult TProfile::save(const QString &fileName, bool closing)
     }
 }
 
-bool TProfile::Close()
+bool Book::Close()
 {
     if (!IsOpen)
         return true;

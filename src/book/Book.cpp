@@ -1,8 +1,8 @@
-#include "book/Profile.h"
+#include "book/Book.h"
 
 #include "book/BookError.h"
 #include "book/DataStorage.h"
-#include "book/ProfileView.h"
+#include "book/BookView.h"
 #include "book/WorkingCopy.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
@@ -16,23 +16,23 @@
 #include <QFile>
 #include <QFileInfo>
 
-const QString TProfile::ApplicationTitle = QStringLiteral("Quorvel Software Phonebook Pro");
-const QString TProfile::UnnamedName = QStringLiteral("Unnamed");
-const QString TProfile::TemplateName = QStringLiteral("phonebook.package");
-const QString TProfile::WorkingFileName = QStringLiteral("phonedata.mdb");
-const QStringList TProfile::BookFileFilter = {QStringLiteral("Quorvel Phonebooks (*.book)")};
+const QString Book::ApplicationTitle = QStringLiteral("Quorvel Software Phonebook Pro");
+const QString Book::UnnamedName = QStringLiteral("Unnamed");
+const QString Book::TemplateName = QStringLiteral("phonebook.package");
+const QString Book::WorkingFileName = QStringLiteral("phonedata.mdb");
+const QStringList Book::BookFileFilter = {QStringLiteral("Quorvel Phonebooks (*.book)")};
 
 namespace {
 const QString kLineBreak = QStringLiteral("\n");
 }
 
-TProfile::TProfile(TSettings &settings, TDataStorage &storage, GroupTree &tree, IPrompt &prompt, IProfileView &view)
+Book::Book(TSettings &settings, TDataStorage &storage, GroupTree &tree, IPrompt &prompt, IBookView &view)
     : m_settings(settings), m_storage(storage), m_tree(tree), m_prompt(prompt), m_view(view)
 {
-    m_storage.setProfile(this);
+    m_storage.setBook(this);
 }
 
-TProfile::~TProfile()
+Book::~Book()
 {
     if (m_work) {
         try {
@@ -40,32 +40,32 @@ TProfile::~TProfile()
         } catch (...) {
         }
     }
-    m_storage.setProfile(nullptr);
+    m_storage.setBook(nullptr);
 }
 
-QString TProfile::WorkingDatabase() const
+QString Book::WorkingDatabase() const
 {
     return m_work ? m_work->file(WorkingFileName) : QString();
 }
 
-QString TProfile::WorkingFolder() const
+QString Book::WorkingFolder() const
 {
     return m_work ? m_work->path() : QString();
 }
 
-void TProfile::ViewChanged()
+void Book::ViewChanged()
 {
     if (m_state == bsClean)
         m_state = bsViewChanged;
 }
 
-void TProfile::DataChanged()
+void Book::DataChanged()
 {
     if (m_trackChanges)
         m_state = bsModified;
 }
 
-bool TProfile::Open(const QString &fileName)
+bool Book::Open(const QString &fileName)
 {
     const QString name = ResolveBookName(fileName, m_settings.ProgramFolder);
     if (name.isEmpty() || !QFileInfo::exists(name))
@@ -96,7 +96,7 @@ bool TProfile::Open(const QString &fileName)
         {
             struct ProgressEnd
             {
-                IProfileView &view;
+                IBookView &view;
                 ~ProgressEnd() { view.conversionFinished(); }
             } progressEnd{m_view};
             opened = WorkingCopy::Open(name, m_tree, WorkingDatabase(), m_settings, hooks);
@@ -169,7 +169,7 @@ bool TProfile::Open(const QString &fileName)
     return true;
 }
 
-void TProfile::clearView()
+void Book::clearView()
 {
     m_view.setTreeEnabled(false);
     m_view.setGridEnabled(false);
@@ -179,7 +179,7 @@ void TProfile::clearView()
 }
 
 // Nothing of a book that failed to open may linger: the next Open starts clean.
-void TProfile::discardAfterFailedOpen()
+void Book::discardAfterFailedOpen()
 {
     IsOpen = false;
     try {
@@ -193,7 +193,7 @@ void TProfile::discardAfterFailedOpen()
     m_stamp = {};
 }
 
-void TProfile::MarkOpened(const QString &fileName)
+void Book::MarkOpened(const QString &fileName)
 {
     IsOpen = true;
     m_state = bsClean;
@@ -210,7 +210,7 @@ void TProfile::MarkOpened(const QString &fileName)
     }
 }
 
-bool TProfile::NewBook()
+bool Book::NewBook()
 {
     return Open(m_settings.Files.templateBook());
 }

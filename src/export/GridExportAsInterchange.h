@@ -6,7 +6,7 @@
 
 // The grid's own typed interchange stream (clipboard format "VCLDBIF"): a header with
 // the column records, then one tagged value per cell, row after row, and an end byte.
-class TGridExportAsVCLDBIF : public TGridExport
+class TGridExportAsInterchange : public TGridExport
 {
 public:
     enum Tag : quint8 { End = 0, Unassigned = 1, Null = 2, Integer = 3, Float = 4, String = 5, Binary = 6 };

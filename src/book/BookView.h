@@ -7,10 +7,10 @@ class GroupNode;
 
 // What the book object needs of the main window and its group tree. The main window
 // implements it; the command-line tool and the tests use plain stand-ins.
-class IProfileView
+class IBookView
 {
 public:
-    virtual ~IProfileView() = default;
+    virtual ~IBookView() = default;
 
     // The main window's title bar.
     virtual void setWindowCaption(const QString &caption) = 0;

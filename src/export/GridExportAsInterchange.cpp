@@ -1,4 +1,4 @@
-#include "export/GridExportAsVCLDBIF.h"
+#include "export/GridExportAsInterchange.h"
 
 #include <QtEndian>
 
@@ -19,7 +19,7 @@ QByteArray int32le(qint32 v)
 
 } // namespace
 
-double TGridExportAsVCLDBIF::toDayCount(const QDateTime &dt)
+double TGridExportAsInterchange::toDayCount(const QDateTime &dt)
 {
     const double days = double(kEpoch.daysTo(dt.date()));
     const double fraction = dt.time().msecsSinceStartOfDay() / kMsPerDay;
@@ -27,7 +27,7 @@ double TGridExportAsVCLDBIF::toDayCount(const QDateTime &dt)
     return days < 0 ? days - fraction : days + fraction;
 }
 
-QDateTime TGridExportAsVCLDBIF::fromDayCount(double days)
+QDateTime TGridExportAsInterchange::fromDayCount(double days)
 {
     if (!std::isfinite(days) || std::abs(days) > 3.0e6) // beyond any calendar a field holds
         return {};
@@ -37,7 +37,7 @@ QDateTime TGridExportAsVCLDBIF::fromDayCount(double days)
     return dt.addMSecs(std::min(ms, int(kMsPerDay) - 1));
 }
 
-void TGridExportAsVCLDBIF::EmitPrologue()
+void TGridExportAsInterchange::EmitPrologue()
 {
     const QList<TExportColumn> &columns = exportedColumns();
     QByteArray header = "VCLDBIF";
@@ -50,12 +50,12 @@ void TGridExportAsVCLDBIF::EmitPrologue()
     write(header);
 }
 
-void TGridExportAsVCLDBIF::EmitEpilogue()
+void TGridExportAsInterchange::EmitEpilogue()
 {
     write(char(End));
 }
 
-void TGridExportAsVCLDBIF::EmitCell(const TExportColumn &column, const TCellParams &)
+void TGridExportAsInterchange::EmitCell(const TExportColumn &column, const TCellParams &)
 {
     const IGridField *f = column.field;
     if (!f) {

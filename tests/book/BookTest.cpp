@@ -19,15 +19,15 @@ const QList<Contact> kContacts = {{0, QStringLiteral("Ann"), 1, {QStringLiteral(
                                   {1, QStringLiteral("Bob"), 2, {QStringLiteral("222"), QStringLiteral("333")}, -1},
                                   {2, QStringLiteral("Cid"), 3, {QStringLiteral("444")}}};
 
-class ProfileTest : public ::testing::Test
+class BookTest : public ::testing::Test
 {
 protected:
-    ProfileTest()
+    BookTest()
     {
         w.settings.SetRecentList(&recent);
         w.settings.ShowUnderlying = true;
     }
-    ~ProfileTest() override { w.settings.SetRecentList(nullptr); }
+    ~BookTest() override { w.settings.SetRecentList(nullptr); }
 
     QString book(const QString &name, const QList<Group> &groups = kGroups, const QList<Contact> &contacts = kContacts)
     {
@@ -52,7 +52,7 @@ protected:
     TRecentList recent{store, 5, [](const QString &) { return true; }};
 };
 
-TEST_F(ProfileTest, OpenShowsTheStoredGroupAndSaveKeepsChanges)
+TEST_F(BookTest, OpenShowsTheStoredGroupAndSaveKeepsChanges)
 {
     const QString path = book(QStringLiteral("a.book"));
     ASSERT_TRUE(w.profile.Open(path));
@@ -93,23 +93,23 @@ TEST_F(ProfileTest, OpenShowsTheStoredGroupAndSaveKeepsChanges)
     EXPECT_TRUE(w.prompt.errors.isEmpty()) << w.prompt.errors.join(u'\n').toStdString();
 }
 
-TEST_F(ProfileTest, APathWithTheTemplateNameOpensUnnamedAndStaysOffTheRecentList)
+TEST_F(BookTest, APathWithTheTemplateNameOpensUnnamedAndStaysOffTheRecentList)
 {
     for (const QString &name : {QStringLiteral("phonebook.package"), QStringLiteral("my phonebook.package copies/x.book")}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(w.profile.Open(book(name)));
-        EXPECT_EQ(w.profile.FileName, TProfile::UnnamedName);
+        EXPECT_EQ(w.profile.FileName, Book::UnnamedName);
         EXPECT_EQ(w.view.windowCaption, caption(w.text(QStringLiteral("Unnamed"))));
         EXPECT_TRUE(recent.Paths().isEmpty());
         EXPECT_TRUE(w.settings.LastUsedProfile.isEmpty());
     }
     ASSERT_TRUE(w.profile.Close());
-    QFile::rename(w.dir.file(QStringLiteral("phonebook.package")), w.dir.file(TProfile::TemplateName));
+    QFile::rename(w.dir.file(QStringLiteral("phonebook.package")), w.dir.file(Book::TemplateName));
     EXPECT_TRUE(w.profile.NewBook());
-    EXPECT_EQ(w.profile.FileName, TProfile::UnnamedName);
+    EXPECT_EQ(w.profile.FileName, Book::UnnamedName);
 }
 
-TEST_F(ProfileTest, MissingFileReturnsFalseSilentlyAndKeepsTheOpenBook)
+TEST_F(BookTest, MissingFileReturnsFalseSilentlyAndKeepsTheOpenBook)
 {
     ASSERT_TRUE(w.profile.Open(book(QStringLiteral("a.book"))));
     EXPECT_FALSE(w.profile.Open(w.dir.file(QStringLiteral("none.book"))));
@@ -117,7 +117,7 @@ TEST_F(ProfileTest, MissingFileReturnsFalseSilentlyAndKeepsTheOpenBook)
     EXPECT_TRUE(w.prompt.messages.isEmpty() && w.prompt.errors.isEmpty());
 }
 
-TEST_F(ProfileTest, VersionFourBookIsUpgradedBackedUpRewrittenAndClean)
+TEST_F(BookTest, VersionFourBookIsUpgradedBackedUpRewrittenAndClean)
 {
     const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 4, {QStringLiteral("5551234"), QStringLiteral("5559876")});
     GroupTree tree;
@@ -142,7 +142,7 @@ TEST_F(ProfileTest, VersionFourBookIsUpgradedBackedUpRewrittenAndClean)
     EXPECT_TRUE(w.prompt.errors.isEmpty()) << w.prompt.errors.join(u'\n').toStdString();
 }
 
-TEST_F(ProfileTest, NewerVersionIsRefusedAfterClosingTheOpenBook)
+TEST_F(BookTest, NewerVersionIsRefusedAfterClosingTheOpenBook)
 {
     ASSERT_TRUE(w.profile.Open(book(QStringLiteral("a.book"))));
     QByteArray bytes = TestDir::read(book(QStringLiteral("b.book")));
@@ -155,7 +155,7 @@ TEST_F(ProfileTest, NewerVersionIsRefusedAfterClosingTheOpenBook)
                                                                {path, qint64(6), QStringLiteral("\n"), qint64(5)}));
 }
 
-TEST_F(ProfileTest, ClosingRules)
+TEST_F(BookTest, ClosingRules)
 {
     const QString named = book(QStringLiteral("a.book"));
     const QString unnamed = book(QStringLiteral("phonebook.package"));
@@ -202,7 +202,7 @@ TEST_F(ProfileTest, ClosingRules)
     EXPECT_FALSE(w.storage.connection().isOpen());
 }
 
-TEST_F(ProfileTest, BookSavedWithoutGroupsReopensWithADisabledTree)
+TEST_F(BookTest, BookSavedWithoutGroupsReopensWithADisabledTree)
 {
     const QString path = book(QStringLiteral("a.book"));
     ASSERT_TRUE(w.profile.Open(path));
@@ -218,7 +218,7 @@ TEST_F(ProfileTest, BookSavedWithoutGroupsReopensWithADisabledTree)
     EXPECT_EQ(w.view.gridCaption, w.text(QStringLiteral("NoGroups")));
 }
 
-TEST_F(ProfileTest, SaveAsFromUnnamedBecomesANamedBook)
+TEST_F(BookTest, SaveAsFromUnnamedBecomesANamedBook)
 {
     ASSERT_TRUE(w.profile.Open(book(QStringLiteral("phonebook.package"))));
     const QString target = w.dir.file(QStringLiteral("mine.book"));
@@ -233,7 +233,7 @@ TEST_F(ProfileTest, SaveAsFromUnnamedBecomesANamedBook)
 
 namespace {
 
-TEST_F(ProfileTest, OpenCompactsADatabaseWithFreePagesOnly)
+TEST_F(BookTest, OpenCompactsADatabaseWithFreePagesOnly)
 {
     const QString scratch = w.dir.file(QStringLiteral("free.mdb"));
     {
