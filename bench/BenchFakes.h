@@ -2,8 +2,8 @@
 
 // The prompt and the view the benchmarks run the book object with (the view is the tests' one): no windows, messages
 // to standard error, every question answered the cautious way.
-#include "book/DataStorage.h"
 #include "book/BookView.h"
+#include "book/DataStorage.h"
 #include "platform/Prompt.h"
 #include "streams/GroupTree.h"
 #include "support/RecordingView.h"
@@ -51,7 +51,6 @@ inline double childrenProcessorSeconds()
     auto sec = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return sec(u.ru_utime) + sec(u.ru_stime);
 }
-
 
 class QuietPrompt : public DecliningPrompt
 {

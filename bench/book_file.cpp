@@ -18,8 +18,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <sys/resource.h>
@@ -78,7 +78,8 @@ QString joinFor(const QList<qint32> &ids)
     QStringList list;
     for (qint32 id : ids)
         list.append(QString::number(id));
-    return QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) and ( group_id in (")
+    return QStringLiteral(
+               "SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) and ( group_id in (")
            + list.join(u',') + QStringLiteral(")) ") + TDataStorage::FilterLine;
 }
 
@@ -144,8 +145,9 @@ int run(const QString &path, int rounds)
         // the file mapped into memory. Does the check's pass warm what the join reads next?
         tree.setSelectedGroup(tree.FindGroupNode(1));
         const QString join = joinFor(tree.SelectedGroupIds(true));
-        for (const auto &[label, setup] : {std::pair{"default cache", ""}, std::pair{"cache of the database's size", "PRAGMA cache_size=-200000"},
-                                          std::pair{"memory map", "PRAGMA mmap_size=1000000000"}}) {
+        for (const auto &[label, setup] :
+             {std::pair{"default cache", ""}, std::pair{"cache of the database's size", "PRAGMA cache_size=-200000"},
+              std::pair{"memory map", "PRAGMA mmap_size=1000000000"}}) {
             Connection k;
             k.openFile(db, QString());
             if (*setup)
@@ -159,18 +161,30 @@ int run(const QString &path, int rounds)
             step("check + join: the join without a check", [&] { walk(k, join); });
         }
         const QString saved = temp.filePath(QStringLiteral("saved.book"));
-        step("Save (BookFile::Save: archive, flush, rename)", [&] { BookFile::Save(saved, tree, db, BookFile::kWhateverIsThere); });
+        step("Save (BookFile::Save: archive, flush, rename)",
+             [&] { BookFile::Save(saved, tree, db, BookFile::kWhateverIsThere); });
 
         QFile::remove(temp.filePath(QStringLiteral("data")));
-        step("raw: unzip of the member", [&] { runTool(temp.path(), QStringLiteral("unzip"), {"-o", "-q", "cut.zip", "data"}); }, true);
+        step(
+            "raw: unzip of the member",
+            [&] {
+                runTool(temp.path(), QStringLiteral("unzip"), {"-o", "-q", "cut.zip", "data"});
+            },
+            true);
         QFile::remove(temp.filePath(QStringLiteral("raw.zip")));
-        step("raw: zip -1 of the member", [&] { runTool(temp.path(), QStringLiteral("zip"), {"-1", "-q", "raw.zip", "data"}); }, true);
+        step(
+            "raw: zip -1 of the member",
+            [&] {
+                runTool(temp.path(), QStringLiteral("zip"), {"-1", "-q", "raw.zip", "data"});
+            },
+            true);
     }
     std::printf("%-48s %10s %10s %12s\n", "median of runs", "cpu s", "wall s", "memory rise");
     for (const std::string &name : order)
-        std::printf("%-48s %10.3f %10.3f %8.1f MiB\n", name.c_str(), median(results[name].cpu), median(results[name].wall),
-                    double(results[name].riseKiB) / 1024.0);
-    std::printf("database %.1f MiB, book %.1f MiB, %d runs\n", double(QFileInfo(work + "/phonedata.mdb").size()) / 1048576.0,
+        std::printf("%-48s %10.3f %10.3f %8.1f MiB\n", name.c_str(), median(results[name].cpu),
+                    median(results[name].wall), double(results[name].riseKiB) / 1024.0);
+    std::printf("database %.1f MiB, book %.1f MiB, %d runs\n",
+                double(QFileInfo(work + "/phonedata.mdb").size()) / 1048576.0,
                 double(QFileInfo(path).size()) / 1048576.0, rounds);
     return 0;
 }

@@ -1,11 +1,11 @@
 // Opening a book whose groups all hang under one top group: the contact query then needs
 // one placeholder per group. See README.md.
 #include "BenchFakes.h"
+#include "book/Book.h"
 #include "book/BookFile.h"
+#include "book/BookView.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Book.h"
-#include "book/BookView.h"
 #include "book/Schema.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -57,10 +57,16 @@ void generate(const QString &path, int groups, Shape shape)
             sqlite3_exec(h, QByteArray("insert into groups values (" + QByteArray::number(i + 1) + ", 1)").constData(),
                          nullptr, nullptr, nullptr);
             if (i % 10 == 0) {
-                sqlite3_exec(h, QByteArray("insert into subscribers (subscriber_id, name, group_id) values (" + QByteArray::number(i)
-                                           + ", 'Contact " + QByteArray::number(i) + "', " + QByteArray::number(i + 1) + ")").constData(),
+                sqlite3_exec(h,
+                             QByteArray("insert into subscribers (subscriber_id, name, group_id) values ("
+                                        + QByteArray::number(i) + ", 'Contact " + QByteArray::number(i) + "', "
+                                        + QByteArray::number(i + 1) + ")")
+                                 .constData(),
                              nullptr, nullptr, nullptr);
-                sqlite3_exec(h, QByteArray("insert into data (subscriber_id, phone, isMain) values (" + QByteArray::number(i) + ", '555', 1)").constData(),
+                sqlite3_exec(h,
+                             QByteArray("insert into data (subscriber_id, phone, isMain) values ("
+                                        + QByteArray::number(i) + ", '555', 1)")
+                                 .constData(),
                              nullptr, nullptr, nullptr);
             }
         }
@@ -87,7 +93,8 @@ int run(const QString &path)
     if (!profile.Open(path))
         return 1;
     std::printf("Open: %.3f s, %d placeholders, %d rows shown, peak memory %.1f MiB\n", double(t.nsecsElapsed()) / 1e9,
-                int(storage.contacts().parameterNames().size()), storage.contacts().recordCount(), double(peakKiB()) / 1024.0);
+                int(storage.contacts().parameterNames().size()), storage.contacts().recordCount(),
+                double(peakKiB()) / 1024.0);
     t.restart();
     profile.MarkClean();
     profile.Close();
@@ -105,7 +112,7 @@ int main(int argc, char **argv)
         const QString shape = args.value(4, QStringLiteral("tree"));
         if (shape == QLatin1String("tree") || shape == QLatin1String("flat") || shape == QLatin1String("chain"))
             return generate(args[2], args[3].toInt(),
-                            shape == QLatin1String("flat") ? Shape::Flat
+                            shape == QLatin1String("flat")    ? Shape::Flat
                             : shape == QLatin1String("chain") ? Shape::Chain
                                                               : Shape::Tree),
                    0;

@@ -1,10 +1,10 @@
 // Opening hostile books: zip bombs, huge files, files that are no books. Prints the time,
 // the peak memory and the message of each open. See README.md.
 #include "BenchFakes.h"
-#include "book/BookFile.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/BookFile.h"
 #include "book/BookView.h"
+#include "book/DataStorage.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
@@ -25,7 +25,10 @@ class PrintingPrompt : public DecliningPrompt
 {
 public:
     void message(const QString &t) override { std::printf("message: %s\n", qPrintable(t)); }
-    void error(const QString &t, const QString &d = {}) override { std::printf("error: %s\ndetail: %s\n", qPrintable(t), qPrintable(d)); }
+    void error(const QString &t, const QString &d = {}) override
+    {
+        std::printf("error: %s\ndetail: %s\n", qPrintable(t), qPrintable(d));
+    }
     Answer yesNoCancel(const QString &) override { return Answer::No; }
 };
 
@@ -59,7 +62,8 @@ void bomb(const QString &path, int megabytes, bool honest)
         zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, &error);
         zip_source_keep(target);
         zip_t *z = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-        const zip_int64_t index = zip_file_add(z, "data", zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0), 0);
+        const zip_int64_t index =
+            zip_file_add(z, "data", zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0), 0);
         zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
         zip_close(z);
         zip_stat_t st;

@@ -44,7 +44,8 @@ double processorTime()
 qint64 jetOffset(const QString &book)
 {
     QProcess sh;
-    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("unzip -p '%1' data 2>/dev/null | head -c 1048576").arg(book)});
+    sh.start(QStringLiteral("sh"),
+             {QStringLiteral("-c"), QStringLiteral("unzip -p '%1' data 2>/dev/null | head -c 1048576").arg(book)});
     sh.waitForFinished(-1);
     return sh.readAllStandardOutput().indexOf(QByteArray("\0\1\0\0Standard Jet DB\0", 20));
 }

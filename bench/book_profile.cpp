@@ -1,11 +1,11 @@
 // Opening, showing, saving and closing a large book, beside the raw cost of the same work
 // done by standard tools (unzip, zip, sqlite3). See README.md.
 #include "BenchFakes.h"
+#include "book/Book.h"
 #include "book/BookFile.h"
+#include "book/BookView.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Book.h"
-#include "book/BookView.h"
 #include "book/Schema.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -40,10 +40,10 @@ void figure(const char *what, double value, const char *unit)
     std::fflush(stdout);
 }
 
-const char *kFirst[] = {"Anna", "Bernd", "Clara", "Dieter", "Eva", "Felix", "Greta", "Hans", "Ida", "Jonas",
-                        "Karin", "Lukas", "Maria", "Nils", "Olga", "Paul", "Rita", "Sven", "Tina", "Uwe"};
-const char *kLast[] = {"Schmidt", "Mueller", "Weber", "Fischer", "Meyer", "Wagner", "Becker", "Hoffmann",
-                       "Koch", "Richter", "Klein", "Wolf", "Neumann", "Schwarz", "Braun", "Zimmermann"};
+const char *kFirst[] = {"Anna",  "Bernd", "Clara", "Dieter", "Eva",  "Felix", "Greta", "Hans", "Ida",  "Jonas",
+                        "Karin", "Lukas", "Maria", "Nils",   "Olga", "Paul",  "Rita",  "Sven", "Tina", "Uwe"};
+const char *kLast[] = {"Schmidt", "Mueller", "Weber", "Fischer", "Meyer",   "Wagner",  "Becker", "Hoffmann",
+                       "Koch",    "Richter", "Klein", "Wolf",    "Neumann", "Schwarz", "Braun",  "Zimmermann"};
 const char *kStreets[] = {"Hauptstrasse", "Bahnhofstrasse", "Gartenweg", "Lindenallee", "Schulstrasse", "Am Markt"};
 
 // Ten top-level groups with five sub-groups of three each (210 groups); group 1 and its
@@ -78,19 +78,27 @@ void generate(const QString &path, int contacts)
             sqlite3_exec(h, QByteArray("insert into groups values (" + QByteArray::number(id) + ", 0)").constData(),
                          nullptr, nullptr, nullptr);
         sqlite3_stmt *s = nullptr, *d = nullptr;
-        sqlite3_prepare_v2(h, "insert into subscribers (subscriber_id, name, [note], group_id, expand_value, datefield) "
-                              "values (?,?,?,?,?,?)", -1, &s, nullptr);
-        sqlite3_prepare_v2(h, "insert into data (subscriber_id, phone, pNote, pActive, address, aActive, e_mail, eActive, "
-                              "url, uActive, isMain, icq) values (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &d, nullptr);
+        sqlite3_prepare_v2(h,
+                           "insert into subscribers (subscriber_id, name, [note], group_id, expand_value, datefield) "
+                           "values (?,?,?,?,?,?)",
+                           -1, &s, nullptr);
+        sqlite3_prepare_v2(h,
+                           "insert into data (subscriber_id, phone, pNote, pActive, address, aActive, e_mail, eActive, "
+                           "url, uActive, isMain, icq) values (?,?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, &d, nullptr);
         QRandomGenerator rng(42);
         for (int i = 0; i < contacts; ++i) {
             const QByteArray first = kFirst[rng.bounded(20)], last = kLast[rng.bounded(16)];
             const QByteArray name = last + ", " + first + " " + QByteArray::number(i);
-            const QByteArray note = rng.bounded(3) == 0 ? QByteArray("Met at the conference in ") + QByteArray::number(1990 + rng.bounded(35))
-                                                         + ". Prefers calls in the evening; birthday card every year." : QByteArray();
+            const QByteArray note = rng.bounded(3) == 0
+                                        ? QByteArray("Met at the conference in ")
+                                              + QByteArray::number(1990 + rng.bounded(35))
+                                              + ". Prefers calls in the evening; birthday card every year."
+                                        : QByteArray();
             const qint32 group = rng.bounded(3) == 0 ? ids[rng.bounded(19)] : ids[rng.bounded(ids.size())];
             const int rows = 1 + rng.bounded(4);
-            const QByteArray date = QByteArray::number(1950 + rng.bounded(55)) + "-0" + QByteArray::number(1 + rng.bounded(9)) + "-1"
+            const QByteArray date = QByteArray::number(1950 + rng.bounded(55)) + "-0"
+                                    + QByteArray::number(1 + rng.bounded(9)) + "-1"
                                     + QByteArray::number(rng.bounded(10)) + " 00:00:00";
             sqlite3_bind_int64(s, 1, i);
             sqlite3_bind_text(s, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
@@ -105,8 +113,8 @@ void generate(const QString &path, int contacts)
             sqlite3_reset(s);
             for (int r = 0; r < rows; ++r) {
                 const QByteArray phone = QByteArray::number(qint64(2000000000) + rng.bounded(999999999));
-                const QByteArray address = QByteArray::number(1 + rng.bounded(120)) + " " + kStreets[rng.bounded(6)] + ", "
-                                           + QByteArray::number(10000 + rng.bounded(89999)) + " Berlin";
+                const QByteArray address = QByteArray::number(1 + rng.bounded(120)) + " " + kStreets[rng.bounded(6)]
+                                           + ", " + QByteArray::number(10000 + rng.bounded(89999)) + " Berlin";
                 const QByteArray mail = first.toLower() + "." + last.toLower() + QByteArray::number(r) + "@example.org";
                 sqlite3_bind_int64(d, 1, i);
                 sqlite3_bind_text(d, 2, phone.constData(), int(phone.size()), SQLITE_TRANSIENT);
@@ -148,7 +156,8 @@ QString joinFor(const QList<qint32> &ids)
     QStringList list;
     for (qint32 id : ids)
         list.append(QString::number(id));
-    return QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) and ( group_id in (")
+    return QStringLiteral(
+               "SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) and ( group_id in (")
            + list.join(u',') + QStringLiteral(")) ") + TDataStorage::FilterLine + u';';
 }
 
@@ -247,7 +256,8 @@ int run(const QString &path)
     t.restart();
     QProcess z;
     z.setWorkingDirectory(temp.path());
-    z.start(QStringLiteral("zip"), {QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("raw.zip"), QStringLiteral("data")});
+    z.start(QStringLiteral("zip"),
+            {QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("raw.zip"), QStringLiteral("data")});
     z.waitForFinished(-1);
     figure("raw: save cost (zip -1 of the member)", seconds(t), "s");
     return 0;

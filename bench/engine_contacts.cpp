@@ -41,8 +41,8 @@ QStringList contactQuery()
 // Deterministic names: surname and given name from syllables, some with accents.
 QString nameOf(quint32 n)
 {
-    static const char *const syllables[] = {"ka", "ro", "mi", "del", "an", "to", "ber", "li", "sa", "no",
-                                            "vi", "ch", "ell", "ma", "ri", "go", "tin", "ne", "lu", "pa"};
+    static const char *const syllables[] = {"ka", "ro", "mi",  "del", "an", "to", "ber", "li", "sa", "no",
+                                            "vi", "ch", "ell", "ma",  "ri", "go", "tin", "ne", "lu", "pa"};
     static const QString accented[] = {QStringLiteral("É"), QStringLiteral("Ö"), QStringLiteral("Å"), QString()};
     quint32 x = n * 2654435761u + 12345u;
     QString surname = accented[x % 7 < 3 ? x % 3 : 3];
@@ -74,10 +74,12 @@ int create(const QString &file)
         const QString name = nameOf(quint32(id));
         contact.setParameter(QStringLiteral("id"), id);
         contact.setParameter(QStringLiteral("name"), name);
-        contact.setParameter(QStringLiteral("note"), id % 3 ? QVariant() : QVariant(QStringLiteral("met at %1").arg(id % 97)));
-        contact.setParameter(QStringLiteral("date"), id % 2 ? QVariant() : QVariant(QStringLiteral("2010-%1-%2 00:00:00")
-                                                                                          .arg(id % 12 + 1, 2, 10, QChar(u'0'))
-                                                                                          .arg(id % 28 + 1, 2, 10, QChar(u'0'))));
+        contact.setParameter(QStringLiteral("note"),
+                             id % 3 ? QVariant() : QVariant(QStringLiteral("met at %1").arg(id % 97)));
+        contact.setParameter(QStringLiteral("date"), id % 2 ? QVariant()
+                                                            : QVariant(QStringLiteral("2010-%1-%2 00:00:00")
+                                                                           .arg(id % 12 + 1, 2, 10, QChar(u'0'))
+                                                                           .arg(id % 28 + 1, 2, 10, QChar(u'0'))));
         contact.setParameter(QStringLiteral("group"), id % kGroups);
         const int rows = id % 2 ? 2 : 1; // 150,000 data rows in all
         contact.setParameter(QStringLiteral("expand"), rows > 1 ? 2 : 0);
@@ -87,9 +89,11 @@ int create(const QString &file)
             data.setParameter(QStringLiteral("phone"), QString::number(8880000000LL + dataRows * 7919LL % 9999999));
             data.setParameter(QStringLiteral("pnote"), r ? QStringLiteral("work") : QStringLiteral("home"));
             data.setParameter(QStringLiteral("pa"), true);
-            data.setParameter(QStringLiteral("address"), QStringLiteral("%1 Main Street, Springfield").arg(dataRows % 500));
+            data.setParameter(QStringLiteral("address"),
+                              QStringLiteral("%1 Main Street, Springfield").arg(dataRows % 500));
             data.setParameter(QStringLiteral("aa"), r == 0);
-            data.setParameter(QStringLiteral("mail"), name.section(u' ', 0, 0).toLower() + QStringLiteral("@example.org"));
+            data.setParameter(QStringLiteral("mail"),
+                              name.section(u' ', 0, 0).toLower() + QStringLiteral("@example.org"));
             data.setParameter(QStringLiteral("ea"), true);
             data.setParameter(QStringLiteral("url"), r ? QVariant() : QVariant(QStringLiteral("www.example.org")));
             data.setParameter(QStringLiteral("ua"), r == 0);

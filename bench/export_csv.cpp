@@ -19,22 +19,23 @@
 
 namespace {
 
-const char *const kColumns[] = {"name", "note", "datefield", "phone", "pNote", "pActive", "address", "aNote",
-                                "aActive", "e_mail", "eNote", "eActive", "icq", "url", "uNote", "uActive"};
+const char *const kColumns[] = {"name",    "note",   "datefield", "phone",   "pNote", "pActive", "address", "aNote",
+                                "aActive", "e_mail", "eNote",     "eActive", "icq",   "url",     "uNote",   "uActive"};
 
 void fill(Connection &db, int rows)
 {
-    const QString sql = QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO subscribers (subscriber_id, name, note, group_id, expand_value, datefield) "
-        "SELECT i, 'Contact ' || i || ' Müller', CASE WHEN i % 3 = 0 THEN 'met at the \"fair\"; call back' END, "
-        "1, 0, CASE WHEN i % 2 = 0 THEN '2023-05-' || printf('%02d', 1 + i % 28) || ' 00:00:00' END FROM n; "
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, e_mail, eNote, eActive, "
-        "url, uNote, uActive, isMain, icq) "
-        "SELECT i, printf('%010d', 5550000000 + i), 'mobile', 1, i || ' Long Street, Springfield', NULL, 1, "
-        "'contact' || i || '@example.org', NULL, 1, 'www.example.org/' || i, NULL, 0, 1, printf('%09d', i) FROM n;")
-                            .arg(rows);
+    const QString sql =
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO subscribers (subscriber_id, name, note, group_id, expand_value, datefield) "
+            "SELECT i, 'Contact ' || i || ' Müller', CASE WHEN i % 3 = 0 THEN 'met at the \"fair\"; call back' END, "
+            "1, 0, CASE WHEN i % 2 = 0 THEN '2023-05-' || printf('%02d', 1 + i % 28) || ' 00:00:00' END FROM n; "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, e_mail, eNote, eActive, "
+            "url, uNote, uActive, isMain, icq) "
+            "SELECT i, printf('%010d', 5550000000 + i), 'mobile', 1, i || ' Long Street, Springfield', NULL, 1, "
+            "'contact' || i || '@example.org', NULL, 1, 'www.example.org/' || i, NULL, 0, 1, printf('%09d', i) FROM n;")
+            .arg(rows);
     char *error = nullptr;
     if (sqlite3_exec(db.handle(), sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::fprintf(stderr, "fill: %s\n", error);
@@ -57,7 +58,8 @@ int main(int argc, char **argv)
     QStringList names;
     for (const char *c : kColumns)
         names.append(QString::fromLatin1(c));
-    const QString join = QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id)");
+    const QString join =
+        QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id)");
 
     QElapsedTimer t;
     t.start();

@@ -14,8 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QFileInfo>
+#include <QFont>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -28,19 +28,21 @@ namespace {
 
 void fill(Connection &db, int rows)
 {
-    const QString sql = QStringLiteral(
-        "INSERT INTO groups (group_id, isExpanded) VALUES (1, 0); "
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ROWS) "
-        "INSERT INTO subscribers (subscriber_id, name, note, group_id, expand_value, datefield) "
-        "SELECT i, CASE i % 4 WHEN 0 THEN 'Müller, Jörg ' WHEN 1 THEN 'Иванова Анна ' WHEN 2 THEN '王小明 ' "
-        "ELSE 'Smith, John ' END || i, CASE WHEN i % 3 = 0 THEN 'met at the fair; call back' END, "
-        "1, 0, CASE WHEN i % 2 = 0 THEN '2023-05-' || printf('%02d', 1 + i % 28) || ' 00:00:00' END FROM n; "
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ROWS) "
-        "INSERT INTO data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, e_mail, eNote, eActive, "
-        "url, uNote, uActive, isMain, icq) "
-        "SELECT i, printf('%010d', 5550000000 + i), 'mobile', i % 5 <> 0, i || ' Long Street, Springfield', NULL, 1, "
-        "'contact' || i || '@example.org', NULL, 1, 'www.example.org/' || i, NULL, 0, 1, printf('%09d', i) FROM n;")
-                            .replace(QStringLiteral("ROWS"), QString::number(rows));
+    const QString sql =
+        QStringLiteral(
+            "INSERT INTO groups (group_id, isExpanded) VALUES (1, 0); "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ROWS) "
+            "INSERT INTO subscribers (subscriber_id, name, note, group_id, expand_value, datefield) "
+            "SELECT i, CASE i % 4 WHEN 0 THEN 'Müller, Jörg ' WHEN 1 THEN 'Иванова Анна ' WHEN 2 THEN '王小明 ' "
+            "ELSE 'Smith, John ' END || i, CASE WHEN i % 3 = 0 THEN 'met at the fair; call back' END, "
+            "1, 0, CASE WHEN i % 2 = 0 THEN '2023-05-' || printf('%02d', 1 + i % 28) || ' 00:00:00' END FROM n; "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ROWS) "
+            "INSERT INTO data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, e_mail, eNote, eActive, "
+            "url, uNote, uActive, isMain, icq) "
+            "SELECT i, printf('%010d', 5550000000 + i), 'mobile', i % 5 <> 0, i || ' Long Street, Springfield', NULL, "
+            "1, "
+            "'contact' || i || '@example.org', NULL, 1, 'www.example.org/' || i, NULL, 0, 1, printf('%09d', i) FROM n;")
+            .replace(QStringLiteral("ROWS"), QString::number(rows));
     char *error = nullptr;
     if (sqlite3_exec(db.handle(), sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::fprintf(stderr, "fill: %s\n", error);
@@ -53,7 +55,9 @@ QString pdfPages(const QString &pdf)
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {pdf});
     p.waitForFinished(-1);
-    return QRegularExpression(QStringLiteral("Pages:\\s*(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput())).captured(1);
+    return QRegularExpression(QStringLiteral("Pages:\\s*(\\d+)"))
+        .match(QString::fromUtf8(p.readAllStandardOutput()))
+        .captured(1);
 }
 
 } // namespace

@@ -2,11 +2,11 @@
 // saves into a nearly full file system. Every book must open afterwards and be the old or
 // the new one. See README.md.
 #include "BenchFakes.h"
+#include "book/Book.h"
 #include "book/BookFile.h"
+#include "book/BookView.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Book.h"
-#include "book/BookView.h"
 #include "book/Schema.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -34,7 +34,10 @@ class RecordingPrompt : public DecliningPrompt
 public:
     QStringList errors;
     void message(const QString &t) override { errors.append(t); }
-    void error(const QString &t, const QString &d = {}) override { errors.append(d.isEmpty() ? t : t + QStringLiteral(" / ") + d); }
+    void error(const QString &t, const QString &d = {}) override
+    {
+        errors.append(d.isEmpty() ? t : t + QStringLiteral(" / ") + d);
+    }
     int choose(const QString &t, const QStringList &, int escapeIndex) override
     {
         errors.append(t);
@@ -86,13 +89,16 @@ void generate(const QString &path, int contacts)
         c.open(ConnectionString::forFile(db), Connection::OpenMode::Create);
         Schema::create(c);
         sqlite3 *h = c.handle();
-        sqlite3_exec(h, "BEGIN; insert into groups values (1, 0); insert into subscribers (subscriber_id, name, group_id) "
-                        "values (0, 'generation', 0)", nullptr, nullptr, nullptr);
+        sqlite3_exec(h,
+                     "BEGIN; insert into groups values (1, 0); insert into subscribers (subscriber_id, name, group_id) "
+                     "values (0, 'generation', 0)",
+                     nullptr, nullptr, nullptr);
         for (int i = 1; i <= contacts; ++i) {
-            const QByteArray sql = "insert into subscribers (subscriber_id, name, [note], group_id) values (" + QByteArray::number(i)
-                                   + ", 'Contact " + QByteArray::number(i) + "', '" + QByteArray(40 + i % 200, char('a' + i % 26))
-                                   + "', 1); insert into data (subscriber_id, phone, isMain) values (" + QByteArray::number(i)
-                                   + ", '" + QByteArray::number(5550000 + i) + "', 1)";
+            const QByteArray sql = "insert into subscribers (subscriber_id, name, [note], group_id) values ("
+                                   + QByteArray::number(i) + ", 'Contact " + QByteArray::number(i) + "', '"
+                                   + QByteArray(40 + i % 200, char('a' + i % 26))
+                                   + "', 1); insert into data (subscriber_id, phone, isMain) values ("
+                                   + QByteArray::number(i) + ", '" + QByteArray::number(5550000 + i) + "', 1)";
             sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
         }
         sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
@@ -144,7 +150,8 @@ int saver(const QString &path, const QString &tempFolder)
     while (true) {
         ++generation;
         w.change(QStringLiteral("update subscribers set group_id = %1 where subscriber_id = 0").arg(generation));
-        w.change(QStringLiteral("insert into subscribers (subscriber_id, name, group_id) values (%1, 'Added', 1)").arg(1000000 + generation));
+        w.change(QStringLiteral("insert into subscribers (subscriber_id, name, group_id) values (%1, 'Added', 1)")
+                     .arg(1000000 + generation));
         std::printf("saving %lld\n", generation);
         std::fflush(stdout);
         if (!w.profile.Save(path))
@@ -189,12 +196,13 @@ int soak(const QString &path, int trials, int contacts)
         }
         const BookState s = inspect(path);
         const bool inFlight = saving > lastSaved;
-        const bool acceptable = s.problem.isEmpty() && (s.generation == lastSaved || (inFlight && s.generation == saving))
+        const bool acceptable = s.problem.isEmpty()
+                                && (s.generation == lastSaved || (inFlight && s.generation == saving))
                                 && s.contacts == baseContacts + s.generation;
         if (!acceptable) {
             ++damaged;
-            std::printf("trial %d: DAMAGED or mixed: generation %lld (saved %lld, saving %lld), %lld contacts, %s\n", trial,
-                        s.generation, lastSaved, saving, s.contacts, qPrintable(s.problem));
+            std::printf("trial %d: DAMAGED or mixed: generation %lld (saved %lld, saving %lld), %lld contacts, %s\n",
+                        trial, s.generation, lastSaved, saving, s.contacts, qPrintable(s.problem));
         } else if (s.generation == lastSaved) {
             ++old;
         } else {
@@ -203,20 +211,24 @@ int soak(const QString &path, int trials, int contacts)
         duringSave += inFlight ? 1 : 0;
         (void)start;
     }
-    const QStringList litter = QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden);
+    const QStringList litter =
+        QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden);
     const QStringList folders = QDir(temp).entryList({QStringLiteral("qvphonebook-*")}, QDir::Dirs);
-    std::printf("%d kills in %.0f s: %d killed during a save; book afterwards: %d the last saved, %d the one being saved, "
-                "%d damaged or mixed\n",
-                trials, double(total.elapsed()) / 1000.0, duringSave, old, fresh, damaged);
-    std::printf("left behind by the kills: %lld unfinished new files beside the book, %lld working folders (removed by the "
-                "next start after a minute)\n",
-                qint64(litter.size()), qint64(folders.size()));
+    std::printf(
+        "%d kills in %.0f s: %d killed during a save; book afterwards: %d the last saved, %d the one being saved, "
+        "%d damaged or mixed\n",
+        trials, double(total.elapsed()) / 1000.0, duringSave, old, fresh, damaged);
+    std::printf(
+        "left behind by the kills: %lld unfinished new files beside the book, %lld working folders (removed by the "
+        "next start after a minute)\n",
+        qint64(litter.size()), qint64(folders.size()));
     return damaged == 0 ? 0 : 1;
 }
 
 qint64 freeBytes(const QString &folder)
 {
-    struct statvfs st {};
+    struct statvfs st
+    {};
     if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
         return -1;
     return qint64(st.f_bavail) * qint64(st.f_frsize);
@@ -268,12 +280,13 @@ int fullDisk(const QString &folder, int contacts)
         const BookState s = inspect(path);
         if (!s.problem.isEmpty() || s.generation != lastGood) {
             ++damaged;
-            std::printf("step %d: DAMAGED: generation %lld, expected %lld: %s\n", step, s.generation, lastGood, qPrintable(s.problem));
+            std::printf("step %d: DAMAGED: generation %lld, expected %lld: %s\n", step, s.generation, lastGood,
+                        qPrintable(s.problem));
         }
     }
     QFile::remove(filler);
-    std::printf("40 saves with %lld down to 0 bytes of room: %d saved, %d refused, %d books damaged\n", bookSize * 2, saved,
-                refused, damaged);
+    std::printf("40 saves with %lld down to 0 bytes of room: %d saved, %d refused, %d books damaged\n", bookSize * 2,
+                saved, refused, damaged);
     for (const QString &r : std::as_const(reasons))
         std::printf("  refused with: %s\n", qPrintable(r));
     const QStringList litter = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);

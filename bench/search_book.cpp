@@ -14,11 +14,11 @@
 #include "book/Connection.h"
 #include "book/Query.h"
 #include "book/Schema.h"
+#include "platform/TimeZone.h"
 #include "search/BookQuery.h"
 #include "search/FindEngine.h"
 #include "search/SearchRows.h"
 #include "search/TextMatcher.h"
-#include "platform/TimeZone.h"
 #include "settings/Settings.h"
 
 #include <QElapsedTimer>
@@ -31,10 +31,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <ctime>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <ctime>
 
 namespace {
 
@@ -99,24 +99,25 @@ const QString kOtherMissing = QStringLiteral("xqzv");
 
 // The columns the dialog searches with all columns chosen: the grid's shown columns
 // without the Boolean ones, in the grid's order.
-const QStringList kColumns = {QStringLiteral("name"),    QStringLiteral("note"),  QStringLiteral("datefield"),
-                              QStringLiteral("phone"),   QStringLiteral("pNote"), QStringLiteral("address"),
-                              QStringLiteral("aNote"),   QStringLiteral("e_mail"), QStringLiteral("eNote"),
-                              QStringLiteral("url"),     QStringLiteral("uNote"), QStringLiteral("icq")};
+const QStringList kColumns = {QStringLiteral("name"),  QStringLiteral("note"),   QStringLiteral("datefield"),
+                              QStringLiteral("phone"), QStringLiteral("pNote"),  QStringLiteral("address"),
+                              QStringLiteral("aNote"), QStringLiteral("e_mail"), QStringLiteral("eNote"),
+                              QStringLiteral("url"),   QStringLiteral("uNote"),  QStringLiteral("icq")};
 
 QString likeStatement()
 {
     QStringList terms;
     for (const QString &c : kColumns)
-        terms.append(QStringLiteral("%1 LIKE '%%2%'").arg(c == QLatin1String("note") ? QStringLiteral("s.[note]") : c, kMissing));
+        terms.append(QStringLiteral("%1 LIKE '%%2%'")
+                         .arg(c == QLatin1String("note") ? QStringLiteral("s.[note]") : c, kMissing));
     return QStringLiteral("SELECT count(*) FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) AND (")
            + terms.join(QStringLiteral(" OR ")) + u')';
 }
 
 QString nameOf(quint32 n)
 {
-    static const char *const syllables[] = {"ka", "ro", "mi", "del", "an", "to", "ber", "li", "sa", "no",
-                                            "vi", "ch", "ell", "ma", "ri", "go", "tin", "ne", "lu", "pa"};
+    static const char *const syllables[] = {"ka", "ro", "mi",  "del", "an", "to", "ber", "li", "sa", "no",
+                                            "vi", "ch", "ell", "ma",  "ri", "go", "tin", "ne", "lu", "pa"};
     static const QString accented[] = {QStringLiteral("É"), QStringLiteral("Ö"), QStringLiteral("Å"), QString()};
     quint32 x = n * 2654435761u + 12345u;
     QString surname = accented[x % 7 < 3 ? x % 3 : 3];
@@ -149,12 +150,12 @@ int create(const QString &file)
         const int rows = 1 + int((quint32(id) * 2654435761u >> 7) % 3); // 1 to 3, about 2 on average
         contact.setParameter(QStringLiteral("id"), id);
         contact.setParameter(QStringLiteral("name"), name);
-        contact.setParameter(QStringLiteral("note"), id % 3 ? QVariant() : QVariant(QStringLiteral("met at %1").arg(id % 97)));
-        contact.setParameter(QStringLiteral("date"),
-                             id % 2 ? QVariant()
-                                    : QVariant(QStringLiteral("2010-%1-%2 00:00:00")
-                                                   .arg(id % 12 + 1, 2, 10, QChar(u'0'))
-                                                   .arg(id % 28 + 1, 2, 10, QChar(u'0'))));
+        contact.setParameter(QStringLiteral("note"),
+                             id % 3 ? QVariant() : QVariant(QStringLiteral("met at %1").arg(id % 97)));
+        contact.setParameter(QStringLiteral("date"), id % 2 ? QVariant()
+                                                            : QVariant(QStringLiteral("2010-%1-%2 00:00:00")
+                                                                           .arg(id % 12 + 1, 2, 10, QChar(u'0'))
+                                                                           .arg(id % 28 + 1, 2, 10, QChar(u'0'))));
         contact.setParameter(QStringLiteral("group"), id % 10);
         contact.setParameter(QStringLiteral("expand"), rows > 1 ? -1 : 0);
         contact.execute();
@@ -163,10 +164,12 @@ int create(const QString &file)
             data.setParameter(QStringLiteral("phone"), QString::number(8880000000LL + dataRows * 7919LL % 9999999));
             data.setParameter(QStringLiteral("pnote"), r ? QStringLiteral("work") : QStringLiteral("home"));
             data.setParameter(QStringLiteral("pa"), true);
-            data.setParameter(QStringLiteral("address"), QStringLiteral("%1 Main Street, Springfield").arg(dataRows % 500));
+            data.setParameter(QStringLiteral("address"),
+                              QStringLiteral("%1 Main Street, Springfield").arg(dataRows % 500));
             data.setParameter(QStringLiteral("anote"), r ? QVariant() : QVariant(QStringLiteral("ring twice")));
             data.setParameter(QStringLiteral("aa"), r == 0);
-            data.setParameter(QStringLiteral("mail"), name.section(u' ', 0, 0).toLower() + QStringLiteral("@example.org"));
+            data.setParameter(QStringLiteral("mail"),
+                              name.section(u' ', 0, 0).toLower() + QStringLiteral("@example.org"));
             data.setParameter(QStringLiteral("enote"), r ? QVariant() : QVariant(QStringLiteral("private")));
             data.setParameter(QStringLiteral("ea"), true);
             data.setParameter(QStringLiteral("url"), r ? QVariant() : QVariant(QStringLiteral("www.example.org")));
@@ -341,9 +344,10 @@ int searchOnce(const QString &file, bool formatted)
                     "  repeated search %lld ms processor, ratio %.2f; %lld ms wall\n"
                     "  another text on the rows read %lld ms processor, ratio %.2f; %lld ms wall\n",
                     formatted ? "formatted" : "plain", s.rows, yard.cpu, after.cpu, s.first.cpu, s.read.cpu,
-                    double(s.first.cpu) / double(std::max<qint64>(1, yard.cpu)), s.first.wall, s.first.faults, s.first.system,
-                    s.repeat.cpu, double(s.repeat.cpu) / double(std::max<qint64>(1, yard.cpu)), s.repeat.wall,
-                    s.other.cpu, double(s.other.cpu) / double(std::max<qint64>(1, yard.cpu)), s.other.wall);
+                    double(s.first.cpu) / double(std::max<qint64>(1, yard.cpu)), s.first.wall, s.first.faults,
+                    s.first.system, s.repeat.cpu, double(s.repeat.cpu) / double(std::max<qint64>(1, yard.cpu)),
+                    s.repeat.wall, s.other.cpu, double(s.other.cpu) / double(std::max<qint64>(1, yard.cpu)),
+                    s.other.wall);
     }
     return 0;
 }
@@ -360,7 +364,8 @@ int main(int argc, char **argv)
         if (mode == QLatin1String("run") && argc > 2)
             return run(QString::fromLocal8Bit(argv[0]), QString::fromLocal8Bit(argv[2]));
         if (mode == QLatin1String("search") && argc > 3)
-            return searchOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]) == QLatin1String("formatted"));
+            return searchOnce(QString::fromLocal8Bit(argv[2]),
+                              QString::fromLocal8Bit(argv[3]) == QLatin1String("formatted"));
         if (mode == QLatin1String("sql")) {
             std::printf("%s\n", qPrintable(likeStatement()));
             return 0;

@@ -1,10 +1,10 @@
 // Importing a large vCard file beside opening a book of the same size. See README.md.
 #include "BenchFakes.h"
+#include "book/Book.h"
 #include "book/BookFile.h"
+#include "book/BookView.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Book.h"
-#include "book/BookView.h"
 #include "book/Schema.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -18,8 +18,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -129,8 +129,12 @@ RawRows rawRows(const QList<ContactRecord> &mapped)
     RawRows out;
     qint64 id = 0;
     for (const ContactRecord &c : mapped) {
-        out.contacts.append({{RawValue::Integer, id, {}}, raw(c.name), raw(c.note), {RawValue::Integer, c.groupId, {}},
-                             raw(c.expand), raw(c.date)});
+        out.contacts.append({{RawValue::Integer, id, {}},
+                             raw(c.name),
+                             raw(c.note),
+                             {RawValue::Integer, c.groupId, {}},
+                             raw(c.expand),
+                             raw(c.date)});
         for (const ContactRow &row : c.rows) {
             QList<RawValue> values{{RawValue::Integer, id, {}}};
             for (const ContactItem &item : row.items)
@@ -152,7 +156,8 @@ void bindRaw(sqlite3_stmt *stmt, int first, const QList<RawValue> &values)
         else if (v.kind == RawValue::Integer)
             sqlite3_bind_int64(stmt, first + i, v.integer);
         else
-            sqlite3_bind_text(stmt, first + i, v.text.isNull() ? "" : v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, first + i, v.text.isNull() ? "" : v.text.constData(), int(v.text.size()),
+                              SQLITE_STATIC);
     }
 }
 
@@ -351,7 +356,8 @@ int run(const QString &book, int runs)
             return 1;
         }
     }
-    std::printf("contacts %d, vCard file %.1f MiB, %d runs (median processor time)\n", contacts, double(cards.size()) / 1048576.0, runs);
+    std::printf("contacts %d, vCard file %.1f MiB, %d runs (median processor time)\n", contacts,
+                double(cards.size()) / 1048576.0, runs);
     std::printf("Book::Open of the book      %8.3f s\n", median(opens));
     std::printf("vCard export of every contact   %8.3f s\n", median(exports));
     std::printf("vCard import by categories      %8.3f s\n", median(imports));
@@ -373,8 +379,8 @@ int exportCards(const QString &book, const QString &path)
     QList<qint32> all;
     for (const GroupNode *g : w.tree.groupsInTreeOrder())
         all.append(g->id());
-    const QByteArray cards = VCardExport::toBytes(w.storage.connection(), w.tree,
-                                                  BookContacts::IdsInGroups(w.storage.connection(), all));
+    const QByteArray cards =
+        VCardExport::toBytes(w.storage.connection(), w.tree, BookContacts::IdsInGroups(w.storage.connection(), all));
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(cards) == cards.size() ? 0 : 1;
 }
@@ -456,10 +462,11 @@ int main(int argc, char **argv)
         return floorMode(args[2], args.size() > 3 ? args[3].toInt() : 5);
     if (args.size() >= 3 && args[1] == QLatin1String("parts"))
         return parts(args[2], args.size() > 3 ? args[3].toInt() : 5);
-    std::fprintf(stderr, "usage: %s run BOOK [RUNS]   (a book from bench_book_profile generate)\n"
-                         "       %s export BOOK FILE.vcf   (the cards run imports)\n"
-                         "       %s parts FILE.vcf [RUNS]\n"
-                         "       %s floor FILE.vcf [RUNS]       (SQLite alone storing the same rows)\n",
+    std::fprintf(stderr,
+                 "usage: %s run BOOK [RUNS]   (a book from bench_book_profile generate)\n"
+                 "       %s export BOOK FILE.vcf   (the cards run imports)\n"
+                 "       %s parts FILE.vcf [RUNS]\n"
+                 "       %s floor FILE.vcf [RUNS]       (SQLite alone storing the same rows)\n",
                  argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

@@ -69,9 +69,8 @@ TAboutBox::TAboutBox(TSettings &settings, QWidget *parent) : QDialog(parent), m_
     m_notice->setGeometry(8, 80, 351, 72);
     m_notice->setWordWrap(true);
     m_notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_notice->setText(QStringLiteral(
-        "Copyright \u00A9 Quorvel Software. A phone book for your contacts, their phones, "
-        "addresses, e-mail and web addresses, kept in groups in a single book file."));
+    m_notice->setText(QStringLiteral("Copyright \u00A9 Quorvel Software. A phone book for your contacts, their phones, "
+                                     "addresses, e-mail and web addresses, kept in groups in a single book file."));
 
     m_buttons = bevelPanel(this, QStringLiteral("pButtons"), QRect(8, 176, 369, 41));
 
@@ -116,8 +115,7 @@ void TAboutBox::keyPressEvent(QKeyEvent *event)
 
 bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == m_edition && runHelpContents) {
             runHelpContents();
             return true;

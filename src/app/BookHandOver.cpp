@@ -8,7 +8,7 @@
 namespace {
 // A menu or other popup closes as soon as the user moves on; no event says when.
 constexpr int kPopupRetryMs = 250;
-}
+} // namespace
 
 BookHandOver::BookHandOver(QWidget &window, Opener open, QObject *parent)
     : QObject(parent), m_window(window), m_open(std::move(open))

@@ -1,7 +1,7 @@
 #include "app/GuiPrompt.h"
 
-#include "platform/ui/FontConvert.h"
 #include "app/shell/WaitCursor.h"
+#include "platform/ui/FontConvert.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -99,9 +99,12 @@ IPrompt::Answer GuiPrompt::yesNoCancel(const QString &text)
     const AskingCursor asking;
     switch (ask(m_parent, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                 QMessageBox::Yes)) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
     }
 }
 
@@ -119,9 +122,12 @@ IPrompt::Answer GuiPrompt::yesNoAll(const QString &text)
     const AskingCursor asking;
     switch (ask(m_parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll,
                 QMessageBox::Yes)) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::YesToAll: return Answer::All;
-    default: return Answer::No;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::YesToAll:
+        return Answer::All;
+    default:
+        return Answer::No;
     }
 }
 

@@ -25,15 +25,17 @@ const QString kWithoutRule = QStringLiteral("starting without the check for a ru
 // A folder only this user can enter (not a link to one).
 bool isPrivateFolder(const QString &path)
 {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-           && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+    struct stat st
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()
+           && (st.st_mode & 077) == 0;
 }
 
 // The user on the other end of a connected local socket; -1 when it cannot be told.
 long long peerUser(const QLocalSocket &socket)
 {
-    struct ucred cred {};
+    struct ucred cred
+    {};
     socklen_t size = sizeof cred;
     if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
         return -1;
@@ -55,7 +57,8 @@ QString SingleInstance::defaultSocketPath()
     return QDir(temp).filePath(QStringLiteral("qvphonebook-instance-%1").arg(geteuid()));
 }
 
-SingleInstance::SingleInstance(const QString &socketPath, QObject *parent) : QObject(parent), m_path(socketPath) {}
+SingleInstance::SingleInstance(const QString &socketPath, QObject *parent) : QObject(parent), m_path(socketPath)
+{}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -68,7 +71,8 @@ bool SingleInstance::handOver(const QString &book)
 {
     m_notice.clear();
     const QByteArray native = QFile::encodeName(m_path);
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat(native.constData(), &st) == 0) {
         // In a shared temporary folder anybody can take the name first; only a socket of
         // our own is trusted, and nothing of another user's is touched.

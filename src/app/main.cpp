@@ -1,10 +1,10 @@
 #include "app/BookHandOver.h"
 #include "app/GuiPrompt.h"
+#include "app/SingleInstance.h"
 #include "app/shell/ColorScheme.h"
 #include "app/shell/MainWindow.h"
-#include "app/SingleInstance.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/DataStorage.h"
 #include "export/ui/PrintPdf.h"
 #include "platform/TimeZone.h"
 #include "platform/VersionInfo.h"
@@ -53,7 +53,8 @@ void catchCloseSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, closeSignalPipe) != 0)
         return;
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = onCloseSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

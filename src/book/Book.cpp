@@ -1,8 +1,8 @@
 #include "book/Book.h"
 
 #include "book/BookError.h"
-#include "book/DataStorage.h"
 #include "book/BookView.h"
+#include "book/DataStorage.h"
 #include "book/WorkingCopy.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
@@ -91,7 +91,9 @@ bool Book::Open(const QString &fileName)
         }
         WorkingCopy::Hooks hooks;
         hooks.stamp = &m_stamp;
-        hooks.conversionProgress = [this, &name](qint64 done, qint64 total) { m_view.conversionProgress(name, done, total); };
+        hooks.conversionProgress = [this, &name](qint64 done, qint64 total) {
+            m_view.conversionProgress(name, done, total);
+        };
         WorkingCopy::Opened opened;
         {
             struct ProgressEnd
@@ -117,14 +119,17 @@ bool Book::Open(const QString &fileName)
                 if (backupFailure.isEmpty() && jet)
                     m_prompt.message(lang.Format(QStringLiteral("JetBookConverted"), {name, kLineBreak, backup}));
                 else if (backupFailure.isEmpty())
-                    m_prompt.message(lang.Format(QStringLiteral("UpdateProfileVersion"),
-                                                 {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion), backup}));
+                    m_prompt.message(
+                        lang.Format(QStringLiteral("UpdateProfileVersion"),
+                                    {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion), backup}));
                 else if (jet)
-                    m_prompt.error(lang.Format(QStringLiteral("JetBookNoBackup"), {name, kLineBreak, backup}), backupFailure);
-                else
-                    m_prompt.error(lang.Format(QStringLiteral("UpdateProfileNoBackup"),
-                                               {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion), backup}),
+                    m_prompt.error(lang.Format(QStringLiteral("JetBookNoBackup"), {name, kLineBreak, backup}),
                                    backupFailure);
+                else
+                    m_prompt.error(
+                        lang.Format(QStringLiteral("UpdateProfileNoBackup"),
+                                    {name, qint64(Version), kLineBreak, qint64(BookFile::kCurrentVersion), backup}),
+                        backupFailure);
             }
             m_storage.OpenDatabase(WorkingDatabase(), false);
             m_view.setTreeCaption(lang.Text(QStringLiteral("BookGroups")));
@@ -200,7 +205,8 @@ void Book::MarkOpened(const QString &fileName)
     m_trackChanges = true;
     if (fileName.contains(TemplateName)) {
         FileName = UnnamedName;
-        m_view.setWindowCaption(m_settings.Language.Text(QStringLiteral("Unnamed")) + QStringLiteral(" - ") + ApplicationTitle);
+        m_view.setWindowCaption(m_settings.Language.Text(QStringLiteral("Unnamed")) + QStringLiteral(" - ")
+                                + ApplicationTitle);
     } else {
         if (TRecentList *recent = m_settings.RecentList())
             recent->AddBook(fileName);

@@ -24,10 +24,10 @@ enum TBookState : quint8 { bsClean = 0, bsViewChanged = 1, bsModified = 2 };
 class Book
 {
 public:
-    static const QString ApplicationTitle; // "Quorvel Software Phonebook Pro"
-    static const QString UnnamedName;      // "Unnamed", the FileName of a book from the template
-    static const QString TemplateName;     // "phonebook.package"
-    static const QString WorkingFileName;  // "phonedata.mdb"
+    static const QString ApplicationTitle;   // "Quorvel Software Phonebook Pro"
+    static const QString UnnamedName;        // "Unnamed", the FileName of a book from the template
+    static const QString TemplateName;       // "phonebook.package"
+    static const QString WorkingFileName;    // "phonedata.mdb"
     static const QStringList BookFileFilter; // the open and save dialogs' filter
 
     Book(TSettings &settings, TDataStorage &storage, GroupTree &tree, IPrompt &prompt, IBookView &view);

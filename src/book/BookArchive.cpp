@@ -82,7 +82,8 @@ public:
         if (filePath.isEmpty())
             return;
         m_fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
+        struct stat st
+        {};
         if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
             throw QvError(QStringLiteral("Cannot read \"%1\": %2").arg(filePath, systemError()));
         m_fileSize = qint64(st.st_size);
@@ -207,10 +208,11 @@ public:
             self->m_position = self->m_end = 0;
             return 0;
         case ZIP_SOURCE_WRITE:
-            return self->guarded(ZIP_ER_WRITE, [&] { return self->write(static_cast<const char *>(data), qint64(length)); });
+            return self->guarded(ZIP_ER_WRITE,
+                                 [&] { return self->write(static_cast<const char *>(data), qint64(length)); });
         case ZIP_SOURCE_SEEK_WRITE: {
-            const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(self->m_position), zip_uint64_t(self->m_end), data,
-                                                                  length, &self->error);
+            const zip_int64_t to = zip_source_seek_compute_offset(
+                zip_uint64_t(self->m_position), zip_uint64_t(self->m_end), data, length, &self->error);
             if (to < 0)
                 return -1;
             self->m_position = to;
@@ -313,8 +315,9 @@ void Write(const Output &out, const QString &memberName, const QByteArray &head,
 QByteArray Create(const QString &memberName, const QByteArray &head, const QString &filePath)
 {
     QByteArray bytes;
-    const Output out{[&](const char *data, qint64 size) { bytes.append(data, qsizetype(size)); },
-                     [&](qint64 offset, const char *data, qint64 size) { std::memcpy(bytes.data() + offset, data, size_t(size)); }};
+    const Output out{
+        [&](const char *data, qint64 size) { bytes.append(data, qsizetype(size)); },
+        [&](qint64 offset, const char *data, qint64 size) { std::memcpy(bytes.data() + offset, data, size_t(size)); }};
     Write(out, memberName, head, filePath);
     return bytes;
 }
@@ -354,7 +357,8 @@ QByteArray Extract(const QByteArray &bytes, const QString &memberName)
 
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(archiveBytes.constData(), zip_uint64_t(archiveBytes.size()), 0, &error);
+    zip_source_t *source =
+        zip_source_buffer_create(archiveBytes.constData(), zip_uint64_t(archiveBytes.size()), 0, &error);
     if (!source)
         throw QvError(QStringLiteral("Cannot read the archive: %1").arg(ErrorText(&error)));
     zip_t *archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
@@ -372,13 +376,15 @@ QByteArray Extract(const QByteArray &bytes, const QString &memberName)
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0)
-        throw QvError(QStringLiteral("Cannot read the member \"%1\": %2").arg(memberName, QString::fromUtf8(zip_strerror(archive))));
+        throw QvError(QStringLiteral("Cannot read the member \"%1\": %2")
+                          .arg(memberName, QString::fromUtf8(zip_strerror(archive))));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kMaxMemberSize))
         throw QvError(QStringLiteral("The member \"%1\" is too large.").arg(memberName));
 
     zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!file)
-        throw QvError(QStringLiteral("Cannot open the member \"%1\": %2").arg(memberName, QString::fromUtf8(zip_strerror(archive))));
+        throw QvError(QStringLiteral("Cannot open the member \"%1\": %2")
+                          .arg(memberName, QString::fromUtf8(zip_strerror(archive))));
 
     // Read on until zip_fread returns 0 and check zip_fclose: only then does libzip
     // report a checksum failure; stopping at the declared size would hide one.

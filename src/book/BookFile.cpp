@@ -5,8 +5,8 @@
 #include "platform/Error.h"
 #include "platform/ReplaceFile.h"
 #include "streams/GroupTree.h"
-#include "streams/StreamError.h"
 #include "streams/ResourceWrapper.h"
+#include "streams/StreamError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -138,7 +138,8 @@ public:
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                throw BookError(BookError::Unreadable, QStringLiteral("Cannot read \"%1\": %2").arg(source, systemError(errno)));
+                throw BookError(BookError::Unreadable,
+                                QStringLiteral("Cannot read \"%1\": %2").arg(source, systemError(errno)));
             if (got == 0) // the file shrank while being read
                 damaged(QStringLiteral("\"%1\" ends before its last byte could be read.").arg(source));
             to += got;
@@ -153,7 +154,8 @@ public:
         if (!stream) {
             if (copy >= 0)
                 ::close(copy);
-            throw BookError(BookError::Unreadable, QStringLiteral("Cannot read \"%1\": %2").arg(source, systemError(errno)));
+            throw BookError(BookError::Unreadable,
+                            QStringLiteral("Cannot read \"%1\": %2").arg(source, systemError(errno)));
         }
         // libzip reads a few kilobytes at a time: a larger buffer saves calls.
         std::setvbuf(stream, nullptr, _IOFBF, 1 << 18);
@@ -173,7 +175,10 @@ class BytesInput : public Input
 public:
     BytesInput(const QString &source, const QByteArray &bytes) : Input(source), m_bytes(bytes) {}
     qint64 size() const override { return m_bytes.size(); }
-    void readAt(qint64 offset, char *to, qint64 n) const override { std::memcpy(to, m_bytes.constData() + offset, size_t(n)); }
+    void readAt(qint64 offset, char *to, qint64 n) const override
+    {
+        std::memcpy(to, m_bytes.constData() + offset, size_t(n));
+    }
     zip_source_t *zipSource(qint64 start, zip_error_t *error) const override
     {
         return zip_source_buffer_create(m_bytes.constData() + start, zip_uint64_t(m_bytes.size() - start), 0, error);
@@ -234,8 +239,9 @@ public:
             m_nextTry = m_treeSize + kDatabaseProbeSize;
             return {};
         }
-        m_kind = DatabaseKindOf(QByteArrayView(m_bytes).sliced(m_treeSize).first(
-                                    std::min<qsizetype>(m_bytes.size() - m_treeSize, kDatabaseProbeSize)),
+        m_kind = DatabaseKindOf(QByteArrayView(m_bytes)
+                                    .sliced(m_treeSize)
+                                    .first(std::min<qsizetype>(m_bytes.size() - m_treeSize, kDatabaseProbeSize)),
                                 m_source);
         out.write(m_bytes.constData() + m_treeSize, m_bytes.size() - m_treeSize);
         m_bytes = QByteArray();
@@ -264,7 +270,8 @@ DatabaseKind inflateMember(const Input &in, qint64 archiveStart, GroupTree &tree
     zip_error_init(&error);
     zip_source_t *source = in.zipSource(archiveStart, &error);
     if (!source)
-        damaged(QStringLiteral("\"%1\": the archive cannot be read: %2").arg(in.source, BookArchive::ErrorText(&error)));
+        damaged(
+            QStringLiteral("\"%1\": the archive cannot be read: %2").arg(in.source, BookArchive::ErrorText(&error)));
     zip_t *raw = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!raw) {
         zip_source_free(source);
@@ -279,7 +286,8 @@ DatabaseKind inflateMember(const Input &in, qint64 archiveStart, GroupTree &tree
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(raw, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        damaged(QStringLiteral("\"%1\": the member \"%2\" cannot be read: %3").arg(in.source, kMember, QString::fromUtf8(zip_strerror(raw))));
+        damaged(QStringLiteral("\"%1\": the member \"%2\" cannot be read: %3")
+                    .arg(in.source, kMember, QString::fromUtf8(zip_strerror(raw))));
     const qint64 declared = st.size > zip_uint64_t(kMaxMemberSize) ? -1 : qint64(st.size);
     if (declared < 0)
         damaged(QStringLiteral("\"%1\": the member \"%2\" claims %3 bytes, more than a book can hold.")
@@ -288,7 +296,8 @@ DatabaseKind inflateMember(const Input &in, qint64 archiveStart, GroupTree &tree
 
     zip_file_t *file = zip_fopen_index(raw, zip_uint64_t(index), 0);
     if (!file)
-        damaged(QStringLiteral("\"%1\": the member \"%2\" cannot be opened: %3").arg(in.source, kMember, QString::fromUtf8(zip_strerror(raw))));
+        damaged(QStringLiteral("\"%1\": the member \"%2\" cannot be opened: %3")
+                    .arg(in.source, kMember, QString::fromUtf8(zip_strerror(raw))));
 
     WorkingFile out(databasePath);
     MemberFront front(tree, QStringLiteral("%1, member \"%2\"").arg(in.source, kMember));
@@ -326,7 +335,8 @@ DatabaseKind inflateMember(const Input &in, qint64 archiveStart, GroupTree &tree
     if (failure.isEmpty() && total != declared)
         failure = QStringLiteral("it holds %1 bytes instead of %2").arg(total).arg(declared);
     if (!failure.isEmpty())
-        damaged(QStringLiteral("\"%1\": the member \"%2\" of the archive is damaged: %3").arg(in.source, kMember, failure));
+        damaged(
+            QStringLiteral("\"%1\": the member \"%2\" of the archive is damaged: %3").arg(in.source, kMember, failure));
     out.close();
     return front.kind();
 }
@@ -364,7 +374,8 @@ DatabaseKind loadOld(const Input &in, GroupTree &tree, const QString &databasePa
     } catch (const QvError &e) {
         damaged(e.message());
     }
-    const DatabaseKind kind = requireDatabaseHeader(in, kOldTreeOffset + treeSize, QStringLiteral("\"%1\"").arg(in.source));
+    const DatabaseKind kind =
+        requireDatabaseHeader(in, kOldTreeOffset + treeSize, QStringLiteral("\"%1\"").arg(in.source));
     WorkingFile database(databasePath);
     in.copyTo(kOldTreeOffset + treeSize, in.size() - kOldTreeOffset - treeSize, database);
     database.close();
@@ -382,18 +393,21 @@ qint32 load(const Input &in, GroupTree &tree, const QString &databasePath, Datab
         // else whose first bytes happen to read as a large number.
         const QByteArray signature(kSignature);
         if (head.size() < kHeaderSize || !head.mid(4).startsWith(signature))
-            throw BookError(BookError::NotABook, QStringLiteral("\"%1\" has no phone book signature (its first bytes read "
-                                                                 "as the format version %2).")
-                                                     .arg(in.source)
-                                                     .arg(version));
+            throw BookError(BookError::NotABook,
+                            QStringLiteral("\"%1\" has no phone book signature (its first bytes read "
+                                           "as the format version %2).")
+                                .arg(in.source)
+                                .arg(version));
         if (version > kCurrentVersion)
             throw BookError(BookError::NewerVersion,
                             QStringLiteral("\"%1\" has the format version %2.").arg(in.source).arg(version), version);
     } else if (version < 1) {
-        throw BookError(BookError::NotABook, QStringLiteral("\"%1\" is not a phone book (format version %2).").arg(in.source).arg(version));
+        throw BookError(BookError::NotABook,
+                        QStringLiteral("\"%1\" is not a phone book (format version %2).").arg(in.source).arg(version));
     }
     tree.clear();
-    const DatabaseKind found = version == kCurrentVersion ? loadCurrent(in, tree, databasePath) : loadOld(in, tree, databasePath);
+    const DatabaseKind found =
+        version == kCurrentVersion ? loadCurrent(in, tree, databasePath) : loadOld(in, tree, databasePath);
     if (kind)
         *kind = found;
     return version;
@@ -415,7 +429,8 @@ qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, F
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(fd, &st) != 0)
         throw BookError(BookError::Unreadable, QStringLiteral("Cannot read \"%1\": %2").arg(path, systemError(errno)));
     if (!S_ISREG(st.st_mode))
@@ -425,7 +440,8 @@ qint32 Load(const QString &path, GroupTree &tree, const QString &databasePath, F
     return load(FileInput(path, fd, qint64(st.st_size)), tree, databasePath, kind);
 }
 
-qint32 Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source, DatabaseKind *kind)
+qint32 Unpack(const QByteArray &bytes, GroupTree &tree, const QString &databasePath, const QString &source,
+              DatabaseKind *kind)
 {
     return load(BytesInput(source, bytes), tree, databasePath, kind);
 }
@@ -451,7 +467,8 @@ DatabaseKind DatabaseKindOf(QByteArrayView head, const QString &source)
         damaged(QStringLiteral("%1: there is no database behind the group tree.").arg(source));
     damaged(QStringLiteral("%1: the database behind the group tree is not a database of a kind this program reads "
                            "(it begins with the bytes %2).")
-                .arg(source, QString::fromLatin1(head.first(std::min<qsizetype>(head.size(), 8)).toByteArray().toHex(' '))));
+                .arg(source,
+                     QString::fromLatin1(head.first(std::min<qsizetype>(head.size(), 8)).toByteArray().toHex(' '))));
 }
 
 QByteArray PackArchive(GroupTree &tree, const QString &databasePath)
@@ -486,9 +503,10 @@ WriterLock::WriterLock(const QString &folder, std::chrono::milliseconds wait)
         if (std::chrono::steady_clock::now() >= deadline) {
             ::close(m_fd);
             m_fd = -1;
-            throw QvError(QStringLiteral("Cannot write into \"%1\": another save there has not finished within %2 seconds.")
-                              .arg(folder)
-                              .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
+            throw QvError(
+                QStringLiteral("Cannot write into \"%1\": another save there has not finished within %2 seconds.")
+                    .arg(folder)
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
         }
         // A save holds it for a look at the file and a rename: moments.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -532,7 +550,8 @@ FileStamp writeBook(const QString &path, const Expected &expected, const DeviceW
             const qint64 n = std::min(kPiece, size - done);
             const qint64 written = out.write(data + done, n);
             if (written <= 0)
-                failure(out.errorString().isEmpty() ? QStringLiteral("the data could not be written") : out.errorString());
+                failure(out.errorString().isEmpty() ? QStringLiteral("the data could not be written")
+                                                    : out.errorString());
             done += written;
         }
     };
@@ -550,7 +569,8 @@ FileStamp writeBook(const QString &path, const Expected &expected, const DeviceW
     file.commit([&] {
         lock.emplace(QFileInfo(file.target()).absolutePath());
         if (!StillAsExpected(expected, FileStamp::of(file.target())))
-            throw BookChangedError(QStringLiteral("\"%1\" has been changed by another program since it was read.").arg(file.target()));
+            throw BookChangedError(
+                QStringLiteral("\"%1\" has been changed by another program since it was read.").arg(file.target()));
     });
     return file.stamp();
 }
@@ -559,14 +579,17 @@ FileStamp writeBook(const QString &path, const Expected &expected, const DeviceW
 
 FileStamp Write(const QString &path, const QByteArray &archive, const DeviceWrapper &wrap)
 {
-    return writeBook(path, kWhateverIsThere, wrap, [&](const BookArchive::Output &out) { out.append(archive.constData(), archive.size()); });
+    return writeBook(path, kWhateverIsThere, wrap,
+                     [&](const BookArchive::Output &out) { out.append(archive.constData(), archive.size()); });
 }
 
-FileStamp Save(const QString &path, GroupTree &tree, const QString &databasePath, const Expected &expected, const DeviceWrapper &wrap)
+FileStamp Save(const QString &path, GroupTree &tree, const QString &databasePath, const Expected &expected,
+               const DeviceWrapper &wrap)
 {
     const QByteArray treeBlock = tree.SaveGroupTree();
-    return writeBook(path, expected, wrap,
-                     [&](const BookArchive::Output &out) { BookArchive::Write(out, kMember, treeBlock, databasePath); });
+    return writeBook(path, expected, wrap, [&](const BookArchive::Output &out) {
+        BookArchive::Write(out, kMember, treeBlock, databasePath);
+    });
 }
 
 } // namespace BookFile

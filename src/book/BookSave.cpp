@@ -2,8 +2,8 @@
 #include "book/Book.h"
 
 #include "book/BookError.h"
-#include "book/DataStorage.h"
 #include "book/BookView.h"
+#include "book/DataStorage.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "platform/ReplaceFile.h"
@@ -83,7 +83,8 @@ Book::SaveResult Book::save(const QString &fileName, bool closing)
     } catch (...) {
     }
 
-    const QStringList saveAsOrCancel = {lang.Text(QStringLiteral("ButtonSaveAs")), lang.Text(QStringLiteral("ButtonCancel"))};
+    const QStringList saveAsOrCancel = {lang.Text(QStringLiteral("ButtonSaveAs")),
+                                        lang.Text(QStringLiteral("ButtonCancel"))};
     // Set when a save found the file changed only as it was about to replace it.
     bool changedWhileSaving = false;
     while (true) {
@@ -94,10 +95,11 @@ Book::SaveResult Book::save(const QString &fileName, bool closing)
         BookFile::Expected expected = isOwnFile(name, now) ? m_stamp : now;
         if (changedWhileSaving || changedOnDisk(name)) {
             changedWhileSaving = false;
-            const int choice = m_prompt.choose(lang.Format(QStringLiteral("BookChangedOnDisk"), {filePart(name), kLineBreak}),
-                                               {lang.Text(QStringLiteral("ButtonSaveAs")), lang.Text(QStringLiteral("ButtonOverwrite")),
-                                                lang.Text(QStringLiteral("ButtonCancel"))},
-                                               2);
+            const int choice = m_prompt.choose(
+                lang.Format(QStringLiteral("BookChangedOnDisk"), {filePart(name), kLineBreak}),
+                {lang.Text(QStringLiteral("ButtonSaveAs")), lang.Text(QStringLiteral("ButtonOverwrite")),
+                 lang.Text(QStringLiteral("ButtonCancel"))},
+                2);
             if (choice == 0) {
                 name = askSaveName();
                 if (name.isEmpty())
@@ -148,7 +150,8 @@ Book::SaveResult Book::save(const QString &fileName, bool closing)
             if (choice == 1)
                 return SaveResult::CloseWithoutSaving;
         } else if (notWritable) {
-            choice = m_prompt.choose(lang.Format(QStringLiteral("SaveElsewhereQuestion"), {failure, kLineBreak}), saveAsOrCancel, 1);
+            choice = m_prompt.choose(lang.Format(QStringLiteral("SaveElsewhereQuestion"), {failure, kLineBreak}),
+                                     saveAsOrCancel, 1);
         } else {
             m_prompt.error(failure);
         }
@@ -172,7 +175,8 @@ bool Book::Close()
     if (m_state == bsViewChanged)
         answer = IPrompt::Answer::Yes;
     else if (m_state == bsModified)
-        answer = m_prompt.yesNoCancel(m_settings.Language.Format(QStringLiteral("ExitWithoutSaving"), {filePart(FileName)}));
+        answer =
+            m_prompt.yesNoCancel(m_settings.Language.Format(QStringLiteral("ExitWithoutSaving"), {filePart(FileName)}));
 
     if (answer == IPrompt::Answer::Yes) {
         const SaveResult result = save(FileName, true);

@@ -37,7 +37,7 @@ public:
     }
 
     // Calls f with the QStringView or the QLatin1StringView of the text.
-    template<typename F>
+    template <typename F>
     decltype(auto) visit(F &&f) const
     {
         return m_wide ? f(utf16()) : f(latin1());

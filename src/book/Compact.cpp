@@ -22,7 +22,8 @@ void CompactDatabase(const QString &sourceConnection, const QString &targetConne
         throw QvError(QStringLiteral("Database '%1' already exists.").arg(target.dataSource));
 
     sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(source.dataSource).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(source.dataSource).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK)
         throw QvError(QString::fromUtf8(sqlite3_errmsg(raw)));
@@ -84,7 +85,8 @@ bool DatabaseHasFreePages(const QString &file)
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_stmt *stmt = nullptr;
     bool free = true;
-    if (sqlite3_prepare_v2(raw, "PRAGMA freelist_count", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(raw, "PRAGMA freelist_count", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
         free = sqlite3_column_int64(stmt, 0) > 0;
     sqlite3_finalize(stmt);
     return free;

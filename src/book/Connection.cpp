@@ -238,7 +238,8 @@ void Connection::checkIntegrity()
 void Connection::requireTables(const QStringList &tables)
 {
     for (const QString &table : tables) {
-        Statement s(*this, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+        Statement s(*this,
+                    QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
         s.bind(1, table);
         if (!s.step())
             throw QvError(QStringLiteral("The book's database has no table \"%1\".").arg(table));
@@ -310,8 +311,9 @@ void Connection::alterColumn(const QString &table, const QString &column, const 
 {
     QString realName, createSql;
     {
-        Statement s(*this, QStringLiteral(
-            "SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+        Statement s(
+            *this,
+            QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
         s.bind(1, table);
         if (!s.step())
             throw QvError(QStringLiteral("no such table: %1").arg(table));
@@ -320,9 +322,9 @@ void Connection::alterColumn(const QString &table, const QString &column, const 
     }
     QStringList dependents;
     {
-        Statement s(*this, QStringLiteral(
-            "SELECT sql FROM sqlite_schema WHERE tbl_name = ?1 AND type IN ('index', 'trigger') "
-            "AND sql IS NOT NULL ORDER BY rowid"));
+        Statement s(*this,
+                    QStringLiteral("SELECT sql FROM sqlite_schema WHERE tbl_name = ?1 AND type IN ('index', 'trigger') "
+                                   "AND sql IS NOT NULL ORDER BY rowid"));
         s.bind(1, realName);
         while (s.step())
             dependents.append(s.text(0));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 class Query;
@@ -124,4 +124,3 @@ private:
     Connection &m_connection;
     bool m_done = false;
 };
-

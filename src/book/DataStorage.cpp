@@ -1,8 +1,8 @@
 #include "book/DataStorage.h"
 
+#include "book/Book.h"
 #include "book/ContactGridInterface.h"
 #include "book/GridLayout.h"
-#include "book/Book.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
@@ -30,7 +30,8 @@ struct ActivePair
     const char *flag;
     const char *text;
 };
-constexpr ActivePair kActivePairs[] = {{"pActive", "phone"}, {"aActive", "address"}, {"eActive", "e_mail"}, {"uActive", "url"}};
+constexpr ActivePair kActivePairs[] = {
+    {"pActive", "phone"}, {"aActive", "address"}, {"eActive", "e_mail"}, {"uActive", "url"}};
 
 // "(1, 5, 9)": built from integers, so nothing but numbers reaches the statement.
 QString idList(const QList<qint64> &ids)
@@ -93,16 +94,18 @@ void TDataStorage::OpenDatabase(const QString &fileName, bool connectOnly)
         // Every column the program reads: a book without one would open with a grid that
         // lays its columns out anew and stores that layout for every later book.
         m_connection.requireColumns(QStringLiteral("subscribers"),
-                                     {QStringLiteral("subscriber_id"), QStringLiteral("name"), QStringLiteral("note"),
-                                      QStringLiteral("datefield"), QStringLiteral("group_id"), QStringLiteral("expand_value")});
+                                    {QStringLiteral("subscriber_id"), QStringLiteral("name"), QStringLiteral("note"),
+                                     QStringLiteral("datefield"), QStringLiteral("group_id"),
+                                     QStringLiteral("expand_value")});
         m_connection.requireColumns(QStringLiteral("data"),
-                                     {QStringLiteral("datarec_id"), QStringLiteral("subscriber_id"), QStringLiteral("phone"),
-                                      QStringLiteral("pNote"), QStringLiteral("pActive"), QStringLiteral("address"),
-                                      QStringLiteral("aNote"), QStringLiteral("aActive"), QStringLiteral("e_mail"),
-                                      QStringLiteral("eNote"), QStringLiteral("eActive"), QStringLiteral("url"),
-                                      QStringLiteral("uNote"), QStringLiteral("uActive"), QStringLiteral("icq"),
-                                      QStringLiteral("isMain")});
-        m_connection.requireColumns(QStringLiteral("groups"), {QStringLiteral("group_id"), QStringLiteral("isExpanded")});
+                                    {QStringLiteral("datarec_id"), QStringLiteral("subscriber_id"),
+                                     QStringLiteral("phone"), QStringLiteral("pNote"), QStringLiteral("pActive"),
+                                     QStringLiteral("address"), QStringLiteral("aNote"), QStringLiteral("aActive"),
+                                     QStringLiteral("e_mail"), QStringLiteral("eNote"), QStringLiteral("eActive"),
+                                     QStringLiteral("url"), QStringLiteral("uNote"), QStringLiteral("uActive"),
+                                     QStringLiteral("icq"), QStringLiteral("isMain")});
+        m_connection.requireColumns(QStringLiteral("groups"),
+                                    {QStringLiteral("group_id"), QStringLiteral("isExpanded")});
 
         qUpdate.setSql(QStringLiteral("select * from groups"));
         qUpdate.open();
@@ -181,7 +184,8 @@ void TDataStorage::ShowGroups(const QList<qint32> &ids)
         RebuildContactQuery();
     }
     for (int i = 0; i < ParamCapacity; ++i)
-        qContacts.setParameter(QStringLiteral("p%1").arg(i), i < ids.size() ? QVariant(qint64(ids[i])) : QVariant(qint64(-100)));
+        qContacts.setParameter(QStringLiteral("p%1").arg(i),
+                               i < ids.size() ? QVariant(qint64(ids[i])) : QVariant(qint64(-100)));
     if (m_grid)
         m_grid->clearSelection();
     if (qContacts.isOpen())
@@ -309,7 +313,8 @@ QString TDataStorage::GridSortText() const
     std::stable_sort(marked.begin(), marked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList parts;
     for (const auto &[index, c] : marked)
-        parts.append(m_grid->columnField(c) + (m_grid->sortMarker(c) == IContactGrid::smDown ? QStringLiteral(" DESC") : QString()));
+        parts.append(m_grid->columnField(c)
+                     + (m_grid->sortMarker(c) == IContactGrid::smDown ? QStringLiteral(" DESC") : QString()));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -329,7 +334,8 @@ void TDataStorage::SaveGridLayout()
 void TDataStorage::SortMarkingChanged()
 {
     const QString sortText = GridSortText();
-    const bool byName = sortText.isEmpty() || sortText.section(u',', 0, 0).trimmed().section(u' ', 0, 0) == QLatin1String("name");
+    const bool byName =
+        sortText.isEmpty() || sortText.section(u',', 0, 0).trimmed().section(u' ', 0, 0) == QLatin1String("name");
     const QString line = byName ? FilterLine : QString();
     if (qContacts.isOpen() && qContacts.sqlLines().value(1) == line) {
         // The same rows in another order: re-running the query would only read them again

@@ -1,7 +1,7 @@
 #include "book/DataStorage.h"
 
-#include "book/ContactGridInterface.h"
 #include "book/Book.h"
+#include "book/ContactGridInterface.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -37,7 +37,8 @@ void TDataStorage::qContactsBeforePost(Query &q)
 {
     const Field &name = q.fieldByName(QStringLiteral("name"));
     if (name.isNull() || name.asString().isEmpty()) {
-        m_prompt.message(m_settings.Language.Format(QStringLiteral("PostErrorEmptyName"), {columnCaption(QStringLiteral("name"))}));
+        m_prompt.message(
+            m_settings.Language.Format(QStringLiteral("PostErrorEmptyName"), {columnCaption(QStringLiteral("name"))}));
         if (m_grid) {
             if (const int c = gridColumnOf(QStringLiteral("name")); c >= 0) {
                 m_grid->setCurrentColumn(c);
@@ -94,7 +95,8 @@ void TDataStorage::qContactsBeforeClose(Query &q)
 
 void TDataStorage::qDataNewRecord(Query &q)
 {
-    q.fieldByName(QStringLiteral("subscriber_id")).setValue(qContacts.fieldByName(QStringLiteral("s.subscriber_id")).value());
+    q.fieldByName(QStringLiteral("subscriber_id"))
+        .setValue(qContacts.fieldByName(QStringLiteral("s.subscriber_id")).value());
     q.fieldByName(QStringLiteral("isMain")).setValue(q.recordCount() == 1);
 }
 
@@ -184,5 +186,6 @@ RowPlace TDataStorage::PlaceOfRow(int recNo) const
     if (!expand || qContacts.value(recNo - 1, expand->index()).toLongLong() == 0)
         return RowPlace::None;
     const qint64 id = RowMap[recNo];
-    return PlaceAmongNeighbours(recNo > 1 && RowMap[recNo - 1] == id, recNo + 1 < RowMap.size() && RowMap[recNo + 1] == id);
+    return PlaceAmongNeighbours(recNo > 1 && RowMap[recNo - 1] == id,
+                                recNo + 1 < RowMap.size() && RowMap[recNo + 1] == id);
 }

@@ -22,13 +22,18 @@ EditMask::Takes EditMask::takesOf(QChar inputClass)
 {
     switch (inputClass.unicode()) {
     case u'0':
-    case u'9': return Takes::Digit;
-    case u'#': return Takes::DigitOrSign;
+    case u'9':
+        return Takes::Digit;
+    case u'#':
+        return Takes::DigitOrSign;
     case u'L':
-    case u'l': return Takes::Letter;
+    case u'l':
+        return Takes::Letter;
     case u'A':
-    case u'a': return Takes::LetterOrDigit;
-    default: return Takes::Anything; // "C", "c": any character
+    case u'a':
+        return Takes::LetterOrDigit;
+    default:
+        return Takes::Anything; // "C", "c": any character
     }
 }
 
@@ -36,11 +41,15 @@ EditMask::Takes EditMask::takesOf(QChar inputClass)
 bool EditMask::acceptsWide(Takes takes, QChar c)
 {
     switch (takes) {
-    case Takes::Anything: return true;
+    case Takes::Anything:
+        return true;
     case Takes::Digit:
-    case Takes::DigitOrSign: return c.isDigit();
-    case Takes::Letter: return c.isLetter();
-    case Takes::LetterOrDigit: return c.isLetterOrNumber();
+    case Takes::DigitOrSign:
+        return c.isDigit();
+    case Takes::Letter:
+        return c.isLetter();
+    case Takes::LetterOrDigit:
+        return c.isLetterOrNumber();
     }
     return true;
 }
@@ -54,11 +63,16 @@ inline bool EditMask::accepts(Takes takes, QChar c)
         return acceptsWide(takes, c);
     const bool digit = char16_t(u - u'0') < 10;
     switch (takes) {
-    case Takes::Anything: return true;
-    case Takes::Digit: return digit;
-    case Takes::DigitOrSign: return digit || u == u'+' || u == u'-';
-    case Takes::Letter: return char16_t((u | 0x20) - u'a') < 26;
-    case Takes::LetterOrDigit: return digit || char16_t((u | 0x20) - u'a') < 26;
+    case Takes::Anything:
+        return true;
+    case Takes::Digit:
+        return digit;
+    case Takes::DigitOrSign:
+        return digit || u == u'+' || u == u'-';
+    case Takes::Letter:
+        return char16_t((u | 0x20) - u'a') < 26;
+    case Takes::LetterOrDigit:
+        return digit || char16_t((u | 0x20) - u'a') < 26;
     }
     return true;
 }
@@ -147,7 +161,8 @@ QString EditMask::addedCharacters() const
 
 bool EditMask::changesCase() const
 {
-    return std::any_of(m_positions.cbegin(), m_positions.cend(), [](const Position &p) { return p.input && p.caseMode != 0; });
+    return std::any_of(m_positions.cbegin(), m_positions.cend(),
+                       [](const Position &p) { return p.input && p.caseMode != 0; });
 }
 
 QString EditMask::format(const QString &stored) const
@@ -258,8 +273,11 @@ QString EditMask::toQtInputMask() const
             if (k + 1 < m_pattern.size())
                 literal = m_pattern[++k];
             break;
-        case u'!': break;
-        case u'>': out += u'>'; break;
+        case u'!':
+            break;
+        case u'>':
+            out += u'>';
+            break;
         case u'<':
             if (k + 1 < m_pattern.size() && m_pattern[k + 1] == u'>') {
                 out += u'!';
@@ -268,17 +286,39 @@ QString EditMask::toQtInputMask() const
                 out += u'<';
             }
             break;
-        case u'0': out += u'9'; break;
-        case u'9': out += u'0'; break;
-        case u'#': out += u'#'; break;
-        case u'L': out += u'A'; break;
-        case u'l': out += u'a'; break;
-        case u'A': out += u'N'; break;
-        case u'a': out += u'n'; break;
-        case u'C': out += u'X'; break;
-        case u'c': out += u'x'; break;
-        case u'_': literal = u' '; break;
-        default: literal = c; break;
+        case u'0':
+            out += u'9';
+            break;
+        case u'9':
+            out += u'0';
+            break;
+        case u'#':
+            out += u'#';
+            break;
+        case u'L':
+            out += u'A';
+            break;
+        case u'l':
+            out += u'a';
+            break;
+        case u'A':
+            out += u'N';
+            break;
+        case u'a':
+            out += u'n';
+            break;
+        case u'C':
+            out += u'X';
+            break;
+        case u'c':
+            out += u'x';
+            break;
+        case u'_':
+            literal = u' ';
+            break;
+        default:
+            literal = c;
+            break;
         }
         if (!literal.isNull()) {
             if (qtSpecial.contains(literal))

@@ -76,9 +76,9 @@ private:
     enum class Takes : quint8 { Anything, Digit, DigitOrSign, Letter, LetterOrDigit };
     struct Position
     {
-        QChar ch;      // the literal, or the input class character
-        bool input;    // an input position
-        int caseMode;  // 0 none, 1 upper, 2 lower
+        QChar ch;     // the literal, or the input class character
+        bool input;   // an input position
+        int caseMode; // 0 none, 1 upper, 2 lower
         Takes takes = Takes::Anything;
         bool required = false; // an input position that must be filled
     };

@@ -81,8 +81,7 @@ QString defaultDateTimeText(const QDateTime &dt)
 Field::Field(Query *query, int index, QString name, FieldType type, QString table, QString origin, bool key)
     : m_query(query), m_index(index), m_name(std::move(name)), m_type(type), m_table(std::move(table)),
       m_origin(std::move(origin)), m_key(key)
-{
-}
+{}
 
 FieldType Field::typeFromDeclaration(const QString &declared)
 {
@@ -133,8 +132,8 @@ QVariant Field::toCell(const QVariant &value) const
     switch (m_type) {
     case FieldType::Integer: {
         const qint64 v = id == QMetaType::Bool ? qint64(value.toBool())
-                         : isText             ? value.toString().trimmed().toLongLong(&ok)
-                                              : value.toLongLong(&ok);
+                         : isText              ? value.toString().trimmed().toLongLong(&ok)
+                                               : value.toLongLong(&ok);
         if (!ok)
             throw QvError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
         return v;

@@ -44,9 +44,9 @@ bool Save(const IContactGrid &grid, IniFile &file, const QString &section)
     IniFile::Batch batch(file); // one write of the file for the whole section
     bool ok = file.eraseSection(section);
     for (int c = 0; c < grid.columnCount(); ++c) {
-        const QString value = QString::asprintf("%d,%d,%d,%d,%d,%d,%d", c, grid.columnWidth(c), int(grid.sortMarker(c)),
-                                                grid.columnVisible(c) ? 1 : 0, grid.sortIndex(c), kDropDownRows,
-                                                kDropDownWidth);
+        const QString value =
+            QString::asprintf("%d,%d,%d,%d,%d,%d,%d", c, grid.columnWidth(c), int(grid.sortMarker(c)),
+                              grid.columnVisible(c) ? 1 : 0, grid.sortIndex(c), kDropDownRows, kDropDownWidth);
         ok = file.writeString(section, keyOf(grid.columnField(c)), value) && ok;
     }
     ok = file.writeString(section, kDefaultKey, QString::asprintf("%d,%d", grid.rowHeight(), grid.rowLines())) && ok;

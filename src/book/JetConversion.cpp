@@ -31,7 +31,8 @@ constexpr int kPollMilliseconds = 100;
 
 [[noreturn]] void failed(const QString &source, const QString &why)
 {
-    throw BookError(BookError::ConversionFailed, QStringLiteral("%1: the Jet database cannot be converted: %2").arg(source, why));
+    throw BookError(BookError::ConversionFailed,
+                    QStringLiteral("%1: the Jet database cannot be converted: %2").arg(source, why));
 }
 
 // A file descriptor that closes itself.
@@ -141,12 +142,14 @@ QString program()
     return QFileInfo(folder + QStringLiteral("../libexec/qvphonebook/") + kProgramName).absoluteFilePath();
 }
 
-void Convert(const QString &jetFile, const QString &outFile, const QString &source, const Progress &progress, const Limits &given)
+void Convert(const QString &jetFile, const QString &outFile, const QString &source, const Progress &progress,
+             const Limits &given)
 {
     const QString converter = program();
     const QByteArray path = QFile::encodeName(converter);
     if (::access(path.constData(), X_OK) != 0)
-        failed(source, QStringLiteral("the converter program \"%1\" is missing (%2).").arg(converter, QString::fromLocal8Bit(std::strerror(errno))));
+        failed(source, QStringLiteral("the converter program \"%1\" is missing (%2).")
+                           .arg(converter, QString::fromLocal8Bit(std::strerror(errno))));
     const Limits limits = given.cpuSeconds > 0 ? given : Limits::forInput(QFileInfo(jetFile).size());
 
     QByteArray in = QFile::encodeName(jetFile), out = QFile::encodeName(outFile);
@@ -164,7 +167,8 @@ void Convert(const QString &jetFile, const QString &outFile, const QString &sour
 
     const pid_t pid = ::fork();
     if (pid < 0)
-        failed(source, QStringLiteral("no process can be started: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        failed(source,
+               QStringLiteral("no process can be started: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     if (pid == 0)
         execChild(path.constData(), argv, devNull.fd, outWrite.fd, errWrite.fd, limits);
     outWrite.reset();
@@ -235,21 +239,28 @@ void Convert(const QString &jetFile, const QString &outFile, const QString &sour
         return;
     QFile::remove(outFile);
     if (timedOut)
-        failed(source, QStringLiteral("the converter took longer than %1 seconds and was stopped.").arg(limits.wallSeconds));
+        failed(source,
+               QStringLiteral("the converter took longer than %1 seconds and was stopped.").arg(limits.wallSeconds));
     if (WIFEXITED(status)) {
         if (WEXITSTATUS(status) == 2)
             failed(source, refusalText(err) + u'.');
         if (WEXITSTATUS(status) == 127)
             failed(source, QStringLiteral("the converter program \"%1\" could not be started.").arg(converter));
-        failed(source, QStringLiteral("the converter ended with the code %1: %2.").arg(WEXITSTATUS(status)).arg(refusalText(err)));
+        failed(
+            source,
+            QStringLiteral("the converter ended with the code %1: %2.").arg(WEXITSTATUS(status)).arg(refusalText(err)));
     }
     const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (signal == SIGXCPU || signal == SIGKILL)
-        failed(source, QStringLiteral("the converter used more than %1 seconds of processor time and was stopped.").arg(limits.cpuSeconds));
+        failed(source, QStringLiteral("the converter used more than %1 seconds of processor time and was stopped.")
+                           .arg(limits.cpuSeconds));
     if (signal == SIGXFSZ)
-        failed(source, QStringLiteral("the converter wrote more than %1 MB and was stopped.").arg(megabytes(limits.outputBytes)));
-    failed(source, QStringLiteral("the converter failed on the file and was stopped (%1; its memory was limited to %2 MB).")
-                       .arg(QString::fromLocal8Bit(::strsignal(signal)), megabytes(limits.memoryBytes)));
+        failed(
+            source,
+            QStringLiteral("the converter wrote more than %1 MB and was stopped.").arg(megabytes(limits.outputBytes)));
+    failed(source,
+           QStringLiteral("the converter failed on the file and was stopped (%1; its memory was limited to %2 MB).")
+               .arg(QString::fromLocal8Bit(::strsignal(signal)), megabytes(limits.memoryBytes)));
 }
 
 } // namespace JetConversion

@@ -135,8 +135,7 @@ JetSql::Statement JetSql::translate(const QString &statement)
     result.sql = statement;
     const QList<Token> t = codeTokens(statement);
     // alter table T alter column C type...  |  alter table T drop constraint X
-    if (t.size() >= 6 && isKeyword(statement, t[0], "alter") && isKeyword(statement, t[1], "table")
-        && isName(t[2])) {
+    if (t.size() >= 6 && isKeyword(statement, t[0], "alter") && isKeyword(statement, t[1], "table") && isName(t[2])) {
         if (t.size() >= 7 && isKeyword(statement, t[3], "alter") && isKeyword(statement, t[4], "column")
             && isName(t[5])) {
             result.kind = Statement::AlterColumn;
@@ -146,8 +145,8 @@ JetSql::Statement JetSql::translate(const QString &statement)
             if (result.type.endsWith(u';'))
                 result.type.chop(1);
             result.type = result.type.trimmed();
-        } else if (t.size() == 6 && isKeyword(statement, t[3], "drop")
-                   && isKeyword(statement, t[4], "constraint") && isName(t[5])) {
+        } else if (t.size() == 6 && isKeyword(statement, t[3], "drop") && isKeyword(statement, t[4], "constraint")
+                   && isName(t[5])) {
             result.sql = QStringLiteral("DROP INDEX ") + quote(name(statement, t[5]));
         }
     }
@@ -206,10 +205,9 @@ QHash<QString, QString> JetSql::tableAliases(const QString &sql)
 {
     QHash<QString, QString> aliases;
     const QList<Token> t = codeTokens(sql);
-    static const char *const clauseEnds[] = {"where", "group", "order", "having", "limit", "union",
-                                             "except", "intersect", "on", "using", "window"};
-    static const char *const joinWords[] = {"join", "inner", "left", "right", "full", "outer",
-                                            "cross", "natural"};
+    static const char *const clauseEnds[] = {"where",  "group",     "order", "having", "limit", "union",
+                                             "except", "intersect", "on",    "using",  "window"};
+    static const char *const joinWords[] = {"join", "inner", "left", "right", "full", "outer", "cross", "natural"};
     auto isOneOf = [&](const Token &tok, const auto &words) {
         for (const char *w : words)
             if (isKeyword(sql, tok, w))
@@ -239,8 +237,7 @@ QHash<QString, QString> JetSql::tableAliases(const QString &sql)
             }
             aliases.insert(table.toLower(), alias);
             const qsizetype afterItem = k;
-            while (k < t.size() && (isOneOf(t[k], joinWords)
-                                    || (t[k].kind == Token::Punct && sql[t[k].begin] == u',')))
+            while (k < t.size() && (isOneOf(t[k], joinWords) || (t[k].kind == Token::Punct && sql[t[k].begin] == u',')))
                 ++k;
             if (k == afterItem || k >= t.size() || isOneOf(t[k], clauseEnds))
                 break;
@@ -251,8 +248,8 @@ QHash<QString, QString> JetSql::tableAliases(const QString &sql)
     return aliases;
 }
 
-QString JetSql::rewriteCreateTable(const QString &createSql, const QString &newTable,
-                                   const QString &column, const QString &type)
+QString JetSql::rewriteCreateTable(const QString &createSql, const QString &newTable, const QString &column,
+                                   const QString &type)
 {
     const QList<Token> t = codeTokens(createSql);
     // CREATE TABLE [IF NOT EXISTS] name ( ...
@@ -262,9 +259,8 @@ QString JetSql::rewriteCreateTable(const QString &createSql, const QString &newT
     if (t.size() <= i + 1 || !isName(t[i]) || createSql[t[i + 1].begin] != u'(')
         throw QvError(QStringLiteral("Cannot read the definition of the table: %1").arg(createSql));
     const Token tableName = t[i];
-    static const char *const constraintWords[] = {"constraint", "primary", "not", "null", "unique",
-                                                  "check", "default", "collate", "references",
-                                                  "generated", "as"};
+    static const char *const constraintWords[] = {"constraint", "primary", "not",        "null",      "unique", "check",
+                                                  "default",    "collate", "references", "generated", "as"};
     auto isConstraintWord = [&](const Token &tok) {
         for (const char *w : constraintWords)
             if (isKeyword(createSql, tok, w))

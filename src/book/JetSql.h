@@ -15,14 +15,14 @@ public:
     struct Statement
     {
         enum Kind {
-            Plain,          // run as it is
-            AlterColumn,    // "alter table T alter column C TYPE": rebuild T with the new type
+            Plain,       // run as it is
+            AlterColumn, // "alter table T alter column C TYPE": rebuild T with the new type
         };
         Kind kind = Plain;
-        QString sql;        // what to run for Plain
-        QString table;      // AlterColumn
-        QString column;     // AlterColumn
-        QString type;       // AlterColumn: the new type as written
+        QString sql;    // what to run for Plain
+        QString table;  // AlterColumn
+        QString column; // AlterColumn
+        QString type;   // AlterColumn: the new type as written
     };
 
     // "alter table T drop constraint X" becomes "DROP INDEX X" (Jet names an index a
@@ -48,8 +48,8 @@ public:
     // The CREATE TABLE statement createSql with its table renamed to newTable and the
     // declared type of column replaced by type; other columns, constraints and clauses
     // stay byte for byte. Throws QvError when the column is not there.
-    static QString rewriteCreateTable(const QString &createSql, const QString &newTable,
-                                      const QString &column, const QString &type);
+    static QString rewriteCreateTable(const QString &createSql, const QString &newTable, const QString &column,
+                                      const QString &type);
 
     // An identifier in double quotes, inner quotes doubled.
     static QString quote(const QString &identifier);

@@ -218,8 +218,8 @@ void Query::load()
                                               nullptr, nullptr, nullptr, &pk, nullptr);
             const QString declared = QString::fromUtf8(sqlite3_column_decltype(m_stmt, i));
             const FieldType type = Field::typeFromDeclaration(declared);
-            m_fields.push_back(std::unique_ptr<Field>(
-                new Field(this, i, name, type, tableName, QString::fromUtf8(origin), pk != 0)));
+            m_fields.push_back(
+                std::unique_ptr<Field>(new Field(this, i, name, type, tableName, QString::fromUtf8(origin), pk != 0)));
             m_fields.back()->m_size = Field::sizeFromDeclaration(declared);
         }
     }

@@ -294,22 +294,22 @@ private:
 
     DataSetState m_state = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;
-    CellStore m_store;                   // the rows as read (storage rows), new rows after them
-    LargeVector<int> m_order;            // display order -> storage row
+    CellStore m_store;        // the rows as read (storage rows), new rows after them
+    LargeVector<int> m_order; // display order -> storage row
     // Storage row -> its number in the read (empty: the same number), for the rows read.
     LargeVector<int> m_readOrder;
     int m_readRows = 0;
     bool m_orderWhenNeeded = false;
-    bool m_orderPending = false;         // the rows are kept as read; the statement's order is due
+    bool m_orderPending = false; // the rows are kept as read; the statement's order is due
     quint64 m_run = 0;
     int m_pos = -1;
     bool m_bof = true;
     bool m_eof = true;
 
     bool m_modified = false;
-    std::vector<bool> m_assigned;        // fields set since edit or insert began
+    std::vector<bool> m_assigned;            // fields set since edit or insert began
     std::vector<CellStore::Slot> m_original; // the row before edit
-    int m_rowBeforeInsert = -1;          // storage row current before insert/append
+    int m_rowBeforeInsert = -1;              // storage row current before insert/append
 
     QString m_sortSpec;
     int m_disabled = 0;

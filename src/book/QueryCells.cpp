@@ -198,8 +198,9 @@ void bindValue(sqlite3_stmt *stmt, int i, const QVariant &v)
     case QMetaType::QDateTime:
     case QMetaType::QDate: {
         const QDateTime dt = v.toDateTime();
-        bindValue(stmt, i, dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                        : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        bindValue(stmt, i,
+                  dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                               : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         break;
     }
     default: {
@@ -274,7 +275,8 @@ bool cellsEqual(const CellView &a, const CellView &b)
 // (a contact's rows repeat its name) are ranked once, and the collator makes one sort key
 // per distinct text rather than comparing texts pair by pair.
 
-RankGatherer::RankGatherer(int column, Ranking ranking) : m_column(column), m_ranking(ranking) {}
+RankGatherer::RankGatherer(int column, Ranking ranking) : m_column(column), m_ranking(ranking)
+{}
 
 CellView RankGatherer::viewAt(const CellStore &store, int row) const
 {
@@ -406,7 +408,8 @@ LargeVector<int> RankGatherer::ranks(const CellStore &store)
         }
     } else {
         const QCollator *c = m_ranking == Ranking::Locale ? &collator : nullptr;
-        rankByComparing([&](int a, int b) { return compareCells(viewOf(runs[size_t(a)]), viewOf(runs[size_t(b)]), c); });
+        rankByComparing(
+            [&](int a, int b) { return compareCells(viewOf(runs[size_t(a)]), viewOf(runs[size_t(b)]), c); });
     }
     for (int r = 0; r < rows; ++r)
         if (m_runOf[size_t(r)] >= 0)

@@ -65,8 +65,8 @@ private:
 
     int m_column;
     Ranking m_ranking;
-    LargeVector<int> m_runs;  // the first row of each run of equal cells
-    LargeVector<int> m_runOf; // the run of each row, -1 for Null
+    LargeVector<int> m_runs;   // the first row of each run of equal cells
+    LargeVector<int> m_runOf;  // the run of each row, -1 for Null
     LargeVector<Head> m_heads; // of each run, while all cells are texts
     CellView m_previous;
     bool m_allText = true;

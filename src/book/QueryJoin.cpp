@@ -86,7 +86,8 @@ bool Query::loadKeyJoin(Connection &c, CellStore &store, const std::vector<Field
     if (!columnInfo(db, join.one, join.oneKey, declared, primaryKey) || !primaryKey
         || declared.compare(u"INTEGER", Qt::CaseInsensitive) != 0)
         return false;
-    if (!columnInfo(db, join.many, join.manyKey, declared, primaryKey) || !declared.contains(u"INT", Qt::CaseInsensitive))
+    if (!columnInfo(db, join.many, join.manyKey, declared, primaryKey)
+        || !declared.contains(u"INT", Qt::CaseInsensitive))
         return false;
 
     if (!m_oneScan || !m_manyScan) {
@@ -94,7 +95,7 @@ bool Query::loadKeyJoin(Connection &c, CellStore &store, const std::vector<Field
         const auto prepare = [&](const QString &table, sqlite3_stmt *&scan) {
             const QByteArray text = QStringLiteral("SELECT * FROM %1").arg(JetSql::quote(table)).toUtf8();
             return sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &scan, nullptr)
-                == SQLITE_OK;
+                   == SQLITE_OK;
         };
         if (!prepare(join.one, m_oneScan) || !prepare(join.many, m_manyScan)) {
             unprepareKeyJoin();

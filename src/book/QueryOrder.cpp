@@ -99,8 +99,8 @@ std::optional<Split> splitTrailingOrder(const QString &sql)
         if (i >= list.size())
             return std::nullopt;
         const Token &name = list[i++];
-        const bool plainWord = name.kind == Token::Word && !name.text[0].isDigit() && !isWord(name, "ASC")
-                               && !isWord(name, "DESC");
+        const bool plainWord =
+            name.kind == Token::Word && !name.text[0].isDigit() && !isWord(name, "ASC") && !isWord(name, "DESC");
         if (!(plainWord || (name.kind == Token::Name && !name.text.isEmpty())))
             return std::nullopt;
         Term term{name.text, false};

@@ -114,7 +114,8 @@ void Query::sort(const QString &spec)
     requireOpen();
     for (const QString &part : spec.split(u',', Qt::SkipEmptyParts)) {
         QString name = part.trimmed();
-        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) || name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive))
+        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)
+            || name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive))
             name = name.left(name.lastIndexOf(u' ')).trimmed();
         if (!name.isEmpty())
             fieldByName(name); // throws for an unknown field
@@ -144,7 +145,9 @@ void Query::applySort()
         if (!f)
             continue;
         const bool collate = f->type() != FieldType::DateTime; // dates sort as their stored text
-        keys.push_back({ranksOf(m_store, f->index(), collate ? QueryCells::Ranking::Locale : QueryCells::Ranking::Plain), descending});
+        keys.push_back(
+            {ranksOf(m_store, f->index(), collate ? QueryCells::Ranking::Locale : QueryCells::Ranking::Plain),
+             descending});
     }
     if (!keys.empty())
         m_order = QueryCells::orderByRanks(keys, m_store.rows());

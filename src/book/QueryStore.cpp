@@ -282,7 +282,8 @@ CellView CellView::of(const QVariant &value)
 
 // --- The store ---------------------------------------------------------------------------------
 
-CellStore::CellStore(int columns) : m_columns(columns), m_arena(std::make_unique<Arena>()) {}
+CellStore::CellStore(int columns) : m_columns(columns), m_arena(std::make_unique<Arena>())
+{}
 
 CellStore::~CellStore() = default;
 CellStore::CellStore(CellStore &&) noexcept = default;

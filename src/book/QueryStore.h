@@ -24,9 +24,10 @@ enum class CellKind : quint8 { Null, Integer, Boolean, Float, Text, Other };
 struct CellView
 {
     CellKind kind = CellKind::Null;
-    union {
-        qint64 integer = 0;   // Integer; Boolean as stored (not 0 is true)
-        double real;          // Float
+    union
+    {
+        qint64 integer = 0;    // Integer; Boolean as stored (not 0 is true)
+        double real;           // Float
         const QVariant *other; // Other: a value of any other type (a blob)
     };
     CellText text; // Text
@@ -222,6 +223,6 @@ private:
     std::unique_ptr<Arena> m_arena;
     std::vector<const uchar *> m_textChunks; // the arena's chunks by number, as texts were put there
     std::vector<const uchar *> m_farTexts;   // heads of texts in chunks numbered beyond the word's reach
-    std::vector<quint64> m_wide;              // wide integers and flags, reals (their bits)
+    std::vector<quint64> m_wide;             // wide integers and flags, reals (their bits)
     std::vector<QVariant> m_others;
 };

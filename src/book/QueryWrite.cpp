@@ -264,13 +264,14 @@ void Query::writeInsert()
         QStringList cols;
         for (const Field *f : all)
             cols.append(JetSql::quote(f->originName()));
-        RowStatement back(c, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                 .arg(cols.join(u','), JetSql::quote(tables[t])));
+        RowStatement back(
+            c, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(u','), JetSql::quote(tables[t])));
         sqlite3_bind_int64(back.get(), 1, rowid);
         if (back.step())
             for (qsizetype i = 0; i < all.size(); ++i)
                 for (const auto &f : m_fields) // every field showing that column
-                    if (f->tableName() == tables[t] && f->originName().compare(all[i]->originName(), Qt::CaseInsensitive) == 0) {
+                    if (f->tableName() == tables[t]
+                        && f->originName().compare(all[i]->originName(), Qt::CaseInsensitive) == 0) {
                         values[size_t(f->index())] = readCell(back.get(), int(i), f->type());
                         readBack[size_t(f->index())] = true;
                     }
@@ -296,15 +297,16 @@ void Query::writeUpdate()
             if (f->tableName() == table && f->isKey())
                 keys.append(f.get());
         if (keys.isEmpty())
-            throw QvError(QStringLiteral("The query holds no key of table '%1', so its row cannot be updated.").arg(table));
+            throw QvError(
+                QStringLiteral("The query holds no key of table '%1', so its row cannot be updated.").arg(table));
         QStringList sets, where;
         for (const Field *f : columns)
             sets.append(JetSql::quote(f->originName()) + QStringLiteral(" = ?"));
         for (const Field *f : keys)
             where.append(JetSql::quote(f->originName()) + QStringLiteral(" = ?"));
-        RowStatement stmt(c, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                 .arg(JetSql::quote(table), sets.join(QStringLiteral(", ")),
-                                      where.join(QStringLiteral(" AND "))));
+        RowStatement stmt(
+            c, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                   .arg(JetSql::quote(table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
         int i = 1;
         for (const Field *f : columns)
             bindValue(stmt.get(), i++, m_store.view(row, f->index()));
@@ -331,7 +333,8 @@ void Query::checkSizes() const
         if (v.kind != CellKind::Text)
             continue;
         const QStringView text = v.text.isWide() ? v.text.utf16() : QStringView();
-        const qsizetype length = v.text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+        const qsizetype length =
+            v.text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
         if (length > f->size())
             throw QvError(QStringLiteral("The text for the field \"%1\" is %2 characters long, but the field holds at "
                                          "most %3 characters. Please shorten it.")
@@ -359,7 +362,8 @@ void Query::remove()
         if (f->tableName() == tables.first() && f->isKey())
             keys.append(f.get());
     if (keys.isEmpty())
-        throw QvError(QStringLiteral("The query holds no key of table '%1', so its row cannot be deleted.").arg(tables.first()));
+        throw QvError(
+            QStringLiteral("The query holds no key of table '%1', so its row cannot be deleted.").arg(tables.first()));
 
     Connection &c = requireConnection();
     const int row = currentRow();
@@ -403,4 +407,3 @@ void Query::remove()
     m_bof = m_eof = m_order.empty();
     notify(DataEvent::Reset);
 }
-

@@ -17,7 +17,8 @@ void Upgrade::run(Connection &connection, int version)
 void Upgrade::addDeleteRule(Connection &connection)
 {
     Query q(&connection);
-    q.setSql(QStringLiteral("select count(*) from sqlite_schema where type = 'trigger' and name = 'subscribers_delete_data'"));
+    q.setSql(QStringLiteral(
+        "select count(*) from sqlite_schema where type = 'trigger' and name = 'subscribers_delete_data'"));
     q.open();
     const bool present = q.field(0).asInteger() > 0;
     q.close();

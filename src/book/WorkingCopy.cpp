@@ -21,7 +21,8 @@ Opened Open(const QString &path, GroupTree &tree, const QString &databasePath, T
             // database is expected.
             const QString jet = databasePath + QStringLiteral(".jet");
             if (!QFile::rename(databasePath, jet))
-                throw BookError(BookError::TempFolder, QStringLiteral("Cannot rename the working file \"%1\".").arg(databasePath));
+                throw BookError(BookError::TempFolder,
+                                QStringLiteral("Cannot rename the working file \"%1\".").arg(databasePath));
             try {
                 JetConversion::Convert(jet, databasePath, path, hooks.conversionProgress);
             } catch (...) {

@@ -27,14 +27,15 @@ struct Opened
 
 struct Hooks
 {
-    FileStamp *stamp = nullptr;                // the stamp of the book file that was read
+    FileStamp *stamp = nullptr;                 // the stamp of the book file that was read
     JetConversion::Progress conversionProgress; // while a Jet database is converted
 };
 
 // Opens the book at path into the tree and the new file databasePath, whose folder must be
 // private to this open (the Jet database passes through it). Throws BookError; the working
 // files may then be left in that folder, for its owner to remove.
-Opened Open(const QString &path, GroupTree &tree, const QString &databasePath, TSettings &settings, const Hooks &hooks = {});
+Opened Open(const QString &path, GroupTree &tree, const QString &databasePath, TSettings &settings,
+            const Hooks &hooks = {});
 
 // How the database of a book is called where the user is told: "SQLite" or "Jet 4".
 QString DatabaseName(DatabaseKind kind);

@@ -60,7 +60,8 @@ void BookSession::open(const QString &path)
         }
     } catch (const BookError &e) {
         // In plain words first, naming the book; the technical reason after it.
-        throw QvError(BookErrorText(m_settings.Language, e, path, m_settings.TempFolder) + QLatin1Char('\n') + e.message());
+        throw QvError(BookErrorText(m_settings.Language, e, path, m_settings.TempFolder) + QLatin1Char('\n')
+                      + e.message());
     }
 }
 
@@ -78,7 +79,8 @@ void BookSession::save(const QString &command)
             try {
                 ReplaceFile::copy(m_path, backup); // an older backup stays until the new one is complete
             } catch (const QvError &e) {
-                throw QvError(QStringLiteral("Cannot keep the old book as \"%1\" before rewriting it: %2").arg(backup, e.message()));
+                throw QvError(QStringLiteral("Cannot keep the old book as \"%1\" before rewriting it: %2")
+                                  .arg(backup, e.message()));
             }
         }
         try {
@@ -92,15 +94,17 @@ void BookSession::save(const QString &command)
     try {
         kept = keepBeside(command);
     } catch (const QvError &e) {
-        throw QvError(textOr(lang, "BookChangedNotKept",
-                             "The book \"%s\" has been changed by another program while this one worked on it, and is left "
-                             "as that program saved it.%sThe result of this run could not be kept: %s",
-                             {m_path, QStringLiteral("\n"), e.message()}));
+        throw QvError(
+            textOr(lang, "BookChangedNotKept",
+                   "The book \"%s\" has been changed by another program while this one worked on it, and is left "
+                   "as that program saved it.%sThe result of this run could not be kept: %s",
+                   {m_path, QStringLiteral("\n"), e.message()}));
     }
-    throw QvError(textOr(lang, "BookChangedKeptAside",
-                         "The book \"%s\" has been changed by another program while this one worked on it, and is left as "
-                         "that program saved it.%sThe result of this run is kept beside it as \"%s\".",
-                         {m_path, QStringLiteral("\n"), kept}));
+    throw QvError(
+        textOr(lang, "BookChangedKeptAside",
+               "The book \"%s\" has been changed by another program while this one worked on it, and is left as "
+               "that program saved it.%sThe result of this run is kept beside it as \"%s\".",
+               {m_path, QStringLiteral("\n"), kept}));
 }
 
 // A new book beside the one that was read: "name (command 2026-12-13 10-22-05).book",
@@ -115,7 +119,8 @@ QString BookSession::keepBeside(const QString &command)
                              .arg(book.completeBaseName(), command,
                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
     for (int n = 1;; ++n) {
-        const QString name = folder + stem + (n == 1 ? QString() : QStringLiteral(" %1").arg(n)) + QLatin1Char(')') + suffix;
+        const QString name =
+            folder + stem + (n == 1 ? QString() : QStringLiteral(" %1").arg(n)) + QLatin1Char(')') + suffix;
         try {
             BookFile::Save(name, m_tree, m_work->file(QStringLiteral("phonedata.mdb")), BookFile::kNoFile);
             return name;

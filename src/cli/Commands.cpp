@@ -67,7 +67,9 @@ qint64 count(Connection &c, const QString &table)
 QString cell(const QString &text)
 {
     QString s = text;
-    s.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n"))
+    s.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\t', QStringLiteral("\\t"))
+        .replace(u'\n', QStringLiteral("\\n"))
         .replace(u'\r', QStringLiteral("\\r"));
     return s;
 }
@@ -80,12 +82,17 @@ const QList<Command> &commands()
         {QStringLiteral("new"), QStringLiteral("BOOK [--group NAME]"),
          QStringLiteral("create an empty book with one group (id 1)"), runNew},
         {QStringLiteral("info"), QStringLiteral("BOOK"),
-         QStringLiteral("format version, the kind of database (SQLite or Jet 4) and the numbers of groups, contacts and data rows"), runInfo},
-        {QStringLiteral("tree"), QStringLiteral("BOOK"), QStringLiteral("the group tree: id, tab, indented name"), runTree},
-        {QStringLiteral("export"), QStringLiteral("BOOK --format txt|csv|htm|rtf|xls|vcf [--group ID] [--underlying] "
-                                                  "[--vcard-version 3.0|4.0] -o FILE"),
+         QStringLiteral("format version, the kind of database (SQLite or Jet 4) and the numbers of groups, contacts "
+                        "and data rows"),
+         runInfo},
+        {QStringLiteral("tree"), QStringLiteral("BOOK"), QStringLiteral("the group tree: id, tab, indented name"),
+         runTree},
+        {QStringLiteral("export"),
+         QStringLiteral("BOOK --format txt|csv|htm|rtf|xls|vcf [--group ID] [--underlying] "
+                        "[--vcard-version 3.0|4.0] -o FILE"),
          QStringLiteral("a group's rows with the grid's default columns and titles, in an export format; "
-                        "vcf: one vCard per contact of the group"), runExport},
+                        "vcf: one vCard per contact of the group"),
+         runExport},
         {QStringLiteral("list"), QStringLiteral("BOOK [--group ID] [--underlying]"),
          QStringLiteral("a group's contacts with their rows as the grid shows them unsorted, tab-separated"), runList},
         {QStringLiteral("import"), QStringLiteral("BOOK FILE.vcf [--group ID] [--categories]"),
@@ -93,7 +100,8 @@ const QList<Command> &commands()
                         "--categories to the groups they name, made when missing; the book is rewritten. Exit code 3: "
                         "some cards were skipped (listed on standard error). When another program saved the book while "
                         "the import ran, the book is left as it is and the result is kept beside it as a new book, "
-                        "named on standard error (exit code 1)"), runImport},
+                        "named on standard error (exit code 1)"),
+         runImport},
         {QStringLiteral("find"), QStringLiteral("BOOK TEXT [--whole | --starts] [--case] [--plain]"),
          QStringLiteral("every cell of the whole book that matches, as the find dialog searches: group id, contact id, "
                         "name, column, cell text (tab-separated); exit code 0 found, 1 none, 2 error"),
@@ -165,7 +173,8 @@ void showChosenGroup(BookSession &session, const Arguments &a)
         const qint32 id = a.options.value(QStringLiteral("--group")).toInt(&ok);
         group = ok ? tree.FindGroupNode(id) : nullptr;
         if (!group)
-            throw QvError(QStringLiteral("The book has no group with the id %1.").arg(a.options.value(QStringLiteral("--group"))));
+            throw QvError(QStringLiteral("The book has no group with the id %1.")
+                              .arg(a.options.value(QStringLiteral("--group"))));
     }
     if (!group)
         throw QvError(QStringLiteral("The book \"%1\" has no groups.").arg(session.path()));
@@ -206,7 +215,8 @@ int runList(const QStringList &args)
 int runExport(const QStringList &rawArgs)
 {
     for (int i = 0; i + 1 < rawArgs.size(); ++i)
-        if (rawArgs[i] == QLatin1String("--format") && rawArgs[i + 1].compare(QLatin1String("vcf"), Qt::CaseInsensitive) == 0)
+        if (rawArgs[i] == QLatin1String("--format")
+            && rawArgs[i + 1].compare(QLatin1String("vcf"), Qt::CaseInsensitive) == 0)
             return runExportVCard(rawArgs);
     QStringList args = rawArgs;
     for (QString &arg : args)

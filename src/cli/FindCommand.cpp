@@ -24,11 +24,20 @@ QString escaped(QStringView text)
     s.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'\\': s += QLatin1String("\\\\"); break;
-        case u'\t': s += QLatin1String("\\t"); break;
-        case u'\n': s += QLatin1String("\\n"); break;
-        case u'\r': s += QLatin1String("\\r"); break;
-        default: s += c;
+        case u'\\':
+            s += QLatin1String("\\\\");
+            break;
+        case u'\t':
+            s += QLatin1String("\\t");
+            break;
+        case u'\n':
+            s += QLatin1String("\\n");
+            break;
+        case u'\r':
+            s += QLatin1String("\\r");
+            break;
+        default:
+            s += c;
         }
     }
     return s;

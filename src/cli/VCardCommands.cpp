@@ -84,7 +84,9 @@ int runImport(const QStringList &args)
         printLine(stderr, p.text());
     if (result.imported() > 0)
         session.save(QStringLiteral("import"));
-    printLine(stdout, QStringLiteral("%1 of %2 cards imported into \"%3\".").arg(result.imported()).arg(result.cards).arg(book));
+    printLine(
+        stdout,
+        QStringLiteral("%1 of %2 cards imported into \"%3\".").arg(result.imported()).arg(result.cards).arg(book));
     return result.problems.isEmpty() ? 0 : 3;
 }
 
@@ -110,8 +112,8 @@ int runExportVCard(const QStringList &args)
     session.open(o.positional[0]);
     GroupTree &tree = session.tree();
     tree.setSelectedGroup(chosenGroup(session, o));
-    const QList<qint64> ids = BookContacts::IdsInGroups(session.storage().connection(),
-                                                        tree.SelectedGroupIds(o.has("--underlying")));
+    const QList<qint64> ids =
+        BookContacts::IdsInGroups(session.storage().connection(), tree.SelectedGroupIds(o.has("--underlying")));
     VCardExport::toFile(session.storage().connection(), tree, ids, output, version);
     return 0;
 }

@@ -1,7 +1,7 @@
 // qvphonebook-cli: the phone book's command-line tool for scripts.
 #include "cli/Commands.h"
-#include "platform/TimeZone.h"
 #include "platform/Error.h"
+#include "platform/TimeZone.h"
 #include "platform/VersionInfo.h"
 
 #include <QCoreApplication>

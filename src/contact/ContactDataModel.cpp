@@ -18,8 +18,7 @@ QString flagOfValue(const QString &field)
 } // namespace
 
 ContactDataModel::ContactDataModel(QObject *parent) : QAbstractTableModel(parent)
-{
-}
+{}
 
 ContactDataModel::~ContactDataModel()
 {
@@ -172,10 +171,14 @@ QVariant ContactDataModel::headerData(int section, Qt::Orientation orientation, 
     if (title == m_titles.end())
         return role == Qt::DisplayRole ? QVariant(m_fields[section]) : QVariant();
     switch (role) {
-    case Qt::DisplayRole: return title->caption;
-    case Qt::DecorationRole: return title->picture.isNull() ? QVariant() : QVariant(title->picture);
-    case Qt::ToolTipRole: return title->hint.isEmpty() ? QVariant() : QVariant(title->hint);
-    default: return {};
+    case Qt::DisplayRole:
+        return title->caption;
+    case Qt::DecorationRole:
+        return title->picture.isNull() ? QVariant() : QVariant(title->picture);
+    case Qt::ToolTipRole:
+        return title->hint.isEmpty() ? QVariant() : QVariant(title->hint);
+    default:
+        return {};
     }
 }
 
@@ -239,7 +242,8 @@ QVariant ContactDataModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return cellText(row, index.column());
     case Qt::EditRole:
-        return isFlagColumn(index.column()) ? m_query->value(row, index.column()) : QVariant(cellText(row, index.column()));
+        return isFlagColumn(index.column()) ? m_query->value(row, index.column())
+                                            : QVariant(cellText(row, index.column()));
     case Qt::CheckStateRole:
         if (!isFlagColumn(index.column()))
             return {};

@@ -42,7 +42,8 @@ public:
     // The texts a flag column shows beside its check box, for true and for false.
     void setFlagTexts(const QString &field, const QString &trueText, const QString &falseText);
     // The title of a field's column: a caption, or a picture with a hint.
-    void setFieldTitle(const QString &field, const QString &caption, const QIcon &picture = {}, const QString &hint = {});
+    void setFieldTitle(const QString &field, const QString &caption, const QIcon &picture = {},
+                       const QString &hint = {});
     // The value history a column records into and offers from.
     void setHistory(const QString &field, TValueHistory *history);
     TValueHistory *history(int column) const;
@@ -105,7 +106,7 @@ private:
     int m_shiftFrom = -1; // while the views hear of a row that came (1) or went (-1)
     int m_shift = 0;
     QHash<QString, QPair<QString, QString>> m_flagTexts; // lower-case field name
-    QHash<QString, TValueHistory *> m_histories;          // lower-case field name
+    QHash<QString, TValueHistory *> m_histories;         // lower-case field name
     struct Title
     {
         QString caption;

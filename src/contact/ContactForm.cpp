@@ -37,7 +37,8 @@ constexpr int kFontPixels = 13;
 // than that is not read, and the form scrolls instead.
 constexpr int kSmallestScalePercent = 80;
 
-const char *const kPictureNames[] = {"imgLogo", "imgSubscriber", "imgPhone", "imgAddress", "imgEmail", "imgWeb", "imgICQ"};
+const char *const kPictureNames[] = {"imgLogo",  "imgSubscriber", "imgPhone", "imgAddress",
+                                     "imgEmail", "imgWeb",        "imgICQ"};
 
 // The contact's note: a few lines as asked for, two at the least, so that on a small
 // screen the grids of the data rows get the room first.
@@ -115,10 +116,11 @@ void ContactForm::FormCreate()
     m_model->onError = [this](const QString &reason, const QString &field) { valueRefused(field, reason); };
     // The phone's flag is a check box that says what it means.
     m_model->setFlagTexts(QStringLiteral("pActive"), QStringLiteral("Active"), QStringLiteral("Nonoperating"));
-    const std::pair<const char *, TValueHistories::Kind> histories[] = {
-        {"pNote", TValueHistories::PhonesNote}, {"aNote", TValueHistories::AddressNote},
-        {"eNote", TValueHistories::EmailNote},  {"uNote", TValueHistories::WebNote},
-        {"address", TValueHistories::Address}};
+    const std::pair<const char *, TValueHistories::Kind> histories[] = {{"pNote", TValueHistories::PhonesNote},
+                                                                        {"aNote", TValueHistories::AddressNote},
+                                                                        {"eNote", TValueHistories::EmailNote},
+                                                                        {"uNote", TValueHistories::WebNote},
+                                                                        {"address", TValueHistories::Address}};
     for (const auto &[field, kind] : histories)
         m_model->setHistory(QLatin1String(field), &m_histories.list(kind));
 
@@ -158,18 +160,18 @@ void ContactForm::FormCreate()
         layout->addWidget(makeGrid(kind, gridName, gridFields, gb), 1);
         return gb;
     };
-    QGroupBox *gbPhones = gridBox(QStringLiteral("gbPhones"), QStringLiteral("imgPhone"), GridKind::Phones,
-                                  QStringLiteral("GridPhones"),
-                                  {QStringLiteral("phone"), QStringLiteral("pNote"), QStringLiteral("pActive")});
+    QGroupBox *gbPhones =
+        gridBox(QStringLiteral("gbPhones"), QStringLiteral("imgPhone"), GridKind::Phones, QStringLiteral("GridPhones"),
+                {QStringLiteral("phone"), QStringLiteral("pNote"), QStringLiteral("pActive")});
     QGroupBox *gbAddress = gridBox(QStringLiteral("gbAddress"), QStringLiteral("imgAddress"), GridKind::Address,
                                    QStringLiteral("GridAddress"),
                                    {QStringLiteral("address"), QStringLiteral("aNote"), QStringLiteral("aActive")});
-    QGroupBox *gbEmail = gridBox(QStringLiteral("gbEmail"), QStringLiteral("imgEmail"), GridKind::Email,
-                                 QStringLiteral("GridEmail"),
-                                 {QStringLiteral("e_mail"), QStringLiteral("eNote"), QStringLiteral("eActive")});
-    QGroupBox *gbWeb = gridBox(QStringLiteral("gbWeb"), QStringLiteral("imgWeb"), GridKind::Url,
-                               QStringLiteral("GridUrl"),
-                               {QStringLiteral("url"), QStringLiteral("uNote"), QStringLiteral("uActive")});
+    QGroupBox *gbEmail =
+        gridBox(QStringLiteral("gbEmail"), QStringLiteral("imgEmail"), GridKind::Email, QStringLiteral("GridEmail"),
+                {QStringLiteral("e_mail"), QStringLiteral("eNote"), QStringLiteral("eActive")});
+    QGroupBox *gbWeb =
+        gridBox(QStringLiteral("gbWeb"), QStringLiteral("imgWeb"), GridKind::Url, QStringLiteral("GridUrl"),
+                {QStringLiteral("url"), QStringLiteral("uNote"), QStringLiteral("uActive")});
 
     // --- ICQ: the grid and its picture on a panel.
     QGroupBox *gbICQ = box(QStringLiteral("gbICQ"));
@@ -236,10 +238,17 @@ void ContactForm::FormCreate()
     layout->setColumnStretch(1, 1);
 
     // Through the boxes: contact, phones, addresses, e-mails, web, buttons, ICQ.
-    QList<QWidget *> order = {m_edtName,        m_edtNote,        m_date->lineEdit(),
-                              m_grids[GridKind::Phones], m_grids[GridKind::Address], m_grids[GridKind::Email],
-                              m_grids[GridKind::Url],    m_btnSave,        m_btnCancel,
-                              m_btnOptions,     gridICQ};
+    QList<QWidget *> order = {m_edtName,
+                              m_edtNote,
+                              m_date->lineEdit(),
+                              m_grids[GridKind::Phones],
+                              m_grids[GridKind::Address],
+                              m_grids[GridKind::Email],
+                              m_grids[GridKind::Url],
+                              m_btnSave,
+                              m_btnCancel,
+                              m_btnOptions,
+                              gridICQ};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -310,8 +319,10 @@ void ContactForm::fitInto(const QRect &available)
     QPoint centre = over && over->isVisible() ? over->frameGeometry().center() : available.center();
     QRect frame(QPoint(0, 0), size + decoration);
     frame.moveCenter(centre);
-    frame.moveLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width() + 1)));
-    frame.moveTop(std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() - frame.height() + 1)));
+    frame.moveLeft(
+        std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width() + 1)));
+    frame.moveTop(
+        std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() - frame.height() + 1)));
     move(frame.topLeft());
 }
 
@@ -352,8 +363,8 @@ void ContactForm::setColumnWidths()
     // characters; a longer one is in the cell's tool-tip.
     if (const int phone = m_model->columnOfField(QStringLiteral("phone")); phone >= 0)
         for (int row = 0; row < m_model->rowCount(); ++row)
-            phoneText = std::max(phoneText, std::min(fm.horizontalAdvance(m_model->cellText(row, phone)),
-                                                     fm.averageCharWidth() * 30));
+            phoneText = std::max(
+                phoneText, std::min(fm.horizontalAdvance(m_model->cellText(row, phone)), fm.averageCharWidth() * 30));
     phoneText += margins;
     const int wordsText = fm.averageCharWidth() * 20 + margins;
     m_grids[GridKind::Phones]->setFieldWidth(QStringLiteral("phone"), std::max(roundHalfEven(sf * 120), phoneText));
@@ -363,8 +374,9 @@ void ContactForm::setColumnWidths()
     // The flags: room for the check box, and for the phone's its longer text.
     const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + margins;
     m_grids[GridKind::Phones]->setFieldWidth(QStringLiteral("pActive"),
-                                            box + std::max(fm.horizontalAdvance(QStringLiteral("Nonoperating")),
-                                                           fm.horizontalAdvance(QStringLiteral("Active"))));
+                                             box
+                                                 + std::max(fm.horizontalAdvance(QStringLiteral("Nonoperating")),
+                                                            fm.horizontalAdvance(QStringLiteral("Active"))));
     m_grids[GridKind::Address]->setFieldWidth(QStringLiteral("aActive"), box + 8);
     m_grids[GridKind::Email]->setFieldWidth(QStringLiteral("eActive"), box + 8);
     m_grids[GridKind::Url]->setFieldWidth(QStringLiteral("uActive"), box + 8);
@@ -391,5 +403,6 @@ void ContactForm::translate(const TLanguage &language)
     // The flags' titles are pictures of the 20-pixel list: phones, addresses, e-mails, web.
     const char *const flags[] = {"pActive", "aActive", "eActive", "uActive"};
     for (int i = 0; i < 4; ++i)
-        m_model->setFieldTitle(QLatin1String(flags[i]), QString(), m_titlePictures.icon(i), language.Text(QLatin1String(flags[i])));
+        m_model->setFieldTitle(QLatin1String(flags[i]), QString(), m_titlePictures.icon(i),
+                               language.Text(QLatin1String(flags[i])));
 }

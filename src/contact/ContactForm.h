@@ -2,8 +2,8 @@
 
 #include "app/shell/Failure.h"
 #include "app/shell/ImageList.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/DataStorage.h"
 #include "settings/ValueHistory.h"
 
 #include <QDialog>
@@ -39,8 +39,7 @@ class ContactForm : public QDialog
 public:
     enum class GridKind { Phones, Address, Email, Url, ICQ };
 
-    ContactForm(TSettings &settings, TDataStorage &storage, Book &book, IPrompt &prompt,
-               QWidget *parent = nullptr);
+    ContactForm(TSettings &settings, TDataStorage &storage, Book &book, IPrompt &prompt, QWidget *parent = nullptr);
     ~ContactForm() override;
 
     // The entries of the "+" menu: the main window's commands GridUseMRUs, GridClearMRUs.
@@ -147,7 +146,7 @@ private:
     QMenu *m_pmOptions = nullptr;
     QMap<QString, QLabel *> m_pictures;
     QString m_suffix = QStringLiteral("100");
-    QFont m_formFont; // the form's own font, scaled for the screen once
+    QFont m_formFont;          // the form's own font, scaled for the screen once
     ImageList m_titlePictures; // the 20-pixel list: the flag columns' titles
 
     TEditMode m_mode = emIdle;

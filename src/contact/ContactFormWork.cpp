@@ -77,7 +77,8 @@ void ContactForm::FormShow()
     m_storage.connection().beginTransaction();
     m_began = true;
     data.close();
-    data.setParameter(QStringLiteral("pSubscriber_id"), contacts.fieldByName(QStringLiteral("s.subscriber_id")).value());
+    data.setParameter(QStringLiteral("pSubscriber_id"),
+                      contacts.fieldByName(QStringLiteral("s.subscriber_id")).value());
     data.open();
     m_rowsAtShow = data.recordCount();
     // The form always shows phone numbers through the mask, whatever the grid does.

@@ -10,10 +10,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -104,7 +104,8 @@ public:
         if (!edit->isChanged())
             return;
         // With a mask the editor's layout (literals and blanks) is what the mask reads back.
-        m_grid->dataModel()->storeText(index.row(), index.column(), edit->editText(), edit->property("before").toString());
+        m_grid->dataModel()->storeText(index.row(), index.column(), edit->editText(),
+                                       edit->property("before").toString());
         edit->setProperty("before", m_grid->dataModel()->dataSet()->value(index.row(), index.column()).toString());
     }
 
@@ -311,7 +312,8 @@ void DataRowGrid::applyColumns()
 
 bool DataRowGrid::isEditableColumn(int column) const
 {
-    return column >= 0 && !isColumnHidden(column) && (m_model->flags(m_model->index(0, column)) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    return column >= 0 && !isColumnHidden(column)
+           && (m_model->flags(m_model->index(0, column)) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
 }
 
 QList<int> DataRowGrid::editableColumns() const
@@ -547,7 +549,8 @@ void DataRowGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (k == Qt::Key_Space && mods == Qt::NoModifier && current.isValid() && m_model->isFlagColumn(current.column())) {
-        m_model->writeFlag(current.row(), current.column(), !m_model->dataSet()->value(current.row(), current.column()).toBool());
+        m_model->writeFlag(current.row(), current.column(),
+                           !m_model->dataSet()->value(current.row(), current.column()).toBool());
         event->accept();
         return;
     }

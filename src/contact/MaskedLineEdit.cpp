@@ -4,7 +4,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-MaskedLineEdit::MaskedLineEdit(QWidget *parent) : QLineEdit(parent) {}
+MaskedLineEdit::MaskedLineEdit(QWidget *parent) : QLineEdit(parent)
+{}
 
 void MaskedLineEdit::setEditMask(const EditMask &mask)
 {

@@ -24,37 +24,37 @@ enum class GridSelectionKind { None, Rows, Rectangle, Columns, All };
 struct GridSelection
 {
     GridSelectionKind kind = GridSelectionKind::None;
-    QList<int> rows;     // Rows: the selected rows, in any order
-    int top = -1;        // Rectangle: first and last row (inclusive)
+    QList<int> rows; // Rows: the selected rows, in any order
+    int top = -1;    // Rectangle: first and last row (inclusive)
     int bottom = -1;
-    int left = -1;       // Rectangle: first and last column (inclusive, display order)
+    int left = -1; // Rectangle: first and last column (inclusive, display order)
     int right = -1;
-    QList<int> columns;  // Columns: the selected columns, in the order they are exported
+    QList<int> columns; // Columns: the selected columns, in the order they are exported
 };
 
 // Colours are 32-bit as in FontSpec: 00BBGGRR, or FF0000xx for system colour xx.
-constexpr uint32_t kColorNone = 0x1FFFFFFFu;       // "no colour"
+constexpr uint32_t kColorNone = 0x1FFFFFFFu; // "no colour"
 constexpr uint32_t kColorBlack = 0x00000000u;
 constexpr uint32_t kColorWhite = 0x00FFFFFFu;
-constexpr uint32_t kColorBtnFace = 0xFF00000Fu;    // the button face: titles
-constexpr uint32_t kColorWindow = 0xFF000005u;     // the window background: cells
+constexpr uint32_t kColorBtnFace = 0xFF00000Fu; // the button face: titles
+constexpr uint32_t kColorWindow = 0xFF000005u;  // the window background: cells
 
 // What a column shows, as a plain value.
 struct GridColumn
 {
-    QString fieldName;          // empty: the column has no field
-    QString titleCaption;       // the whole caption; "|" separates the title levels
+    QString fieldName;    // empty: the column has no field
+    QString titleCaption; // the whole caption; "|" separates the title levels
     FontSpec titleFont;
     uint32_t titleColor = kColorBtnFace;
     CellAlignment titleAlignment = CellAlignment::Left;
-    int width = 64;             // pixels
+    int width = 64; // pixels
     FontSpec font;
     uint32_t color = kColorWindow;
     CellAlignment alignment = CellAlignment::Left;
     bool visible = true;
-    bool readOnly = false;      // the column cannot be edited
-    bool showsPictures = false; // the value is drawn as a picture (the active flags): no text
-    QString displayFormat;      // the column's own display format; empty: the field's rules
+    bool readOnly = false;       // the column cannot be edited
+    bool showsPictures = false;  // the value is drawn as a picture (the active flags): no text
+    QString displayFormat;       // the column's own display format; empty: the field's rules
     bool hideDuplicates = false; // the further rows of a contact show no text here (sorted by name)
 };
 
@@ -67,10 +67,10 @@ struct GridLook
     bool horizontalLines = true;
     bool flat = true;
     bool ctl3D = true;
-    uint32_t fixedColor = kColorBtnFace;     // the title area
-    FontSpec titleFont;                      // the title font of levels above the lowest
-    int titleVerticalMargin = 10;            // pixels
-    int pixelsPerInch = 96;                  // the screen's, for points and twips
+    uint32_t fixedColor = kColorBtnFace; // the title area
+    FontSpec titleFont;                  // the title font of levels above the lowest
+    int titleVerticalMargin = 10;        // pixels
+    int pixelsPerInch = 96;              // the screen's, for points and twips
 };
 
 // The multi-level title layout: every column has a leaf node (its lowest caption part);

@@ -28,7 +28,8 @@ private:
     Field &m_field;
 };
 
-TDataSetGrid::TDataSetGrid(Query &dataSet) : m_query(dataSet) {}
+TDataSetGrid::TDataSetGrid(Query &dataSet) : m_query(dataSet)
+{}
 
 TDataSetGrid::~TDataSetGrid() = default;
 

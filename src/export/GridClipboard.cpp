@@ -1,8 +1,8 @@
 #include "export/GridClipboard.h"
 
+#include "export/GridExportAsInterchange.h"
 #include "export/GridExportAsRTF.h"
 #include "export/GridExportAsText.h"
-#include "export/GridExportAsInterchange.h"
 #include "export/GridImport.h"
 
 #include <QBuffer>

@@ -25,11 +25,13 @@ QString GridCellText(const GridColumn &column, const IGridField *field)
     return field->displayText(column.displayFormat);
 }
 
-TGridExport::TGridExport(IDataGrid &grid) : m_grid(grid) {}
+TGridExport::TGridExport(IDataGrid &grid) : m_grid(grid)
+{}
 
 TGridExport::~TGridExport() = default;
 
-void TGridExport::EmitTitles(const QList<TExportColumn> &) {}
+void TGridExport::EmitTitles(const QList<TExportColumn> &)
+{}
 
 void TGridExport::EmitRow(const QList<TExportColumn> &columns)
 {

@@ -38,9 +38,9 @@ QByteArray TGridExportAsHTML::colorText(uint32_t color)
 
 QByteArray TGridExportAsHTML::fontWrapped(const QString &text, const FontSpec &font, int pixelsPerInch)
 {
-    QByteArray out = "<FONT STYLE=\"font-family: " + font.name.toUtf8() + "; font-size: "
-                     + QByteArray::number(font.pointSize(pixelsPerInch)) + "pt; color: #" + colorText(font.color)
-                     + "\">";
+    QByteArray out = "<FONT STYLE=\"font-family: " + font.name.toUtf8()
+                     + "; font-size: " + QByteArray::number(font.pointSize(pixelsPerInch)) + "pt; color: #"
+                     + colorText(font.color) + "\">";
     if (font.bold)
         out += "<B>";
     if (font.italic)

@@ -118,8 +118,7 @@ QByteArray TGridExportAsRTF::cellDefinition(bool left, bool top, bool bottom, bo
         out += "\\clbrdrr\\brdrs\\brdrcf0\r\n";
     // The shading as the cell's background colour: LibreOffice draws a full-strength
     // pattern (\clshdng10000 with \clcfpat) black whatever its colour.
-    out += "\\clcbpat" + QByteArray::number(colorIndex(shading)) + "\\cellx" + QByteArray::number(rightEdge)
-           + "\r\n";
+    out += "\\clcbpat" + QByteArray::number(colorIndex(shading)) + "\\cellx" + QByteArray::number(rightEdge) + "\r\n";
     return out;
 }
 

@@ -39,8 +39,8 @@ void TGridExportAsXLS::words(std::initializer_list<uint16_t> values)
 void TGridExportAsXLS::cellHeader(uint16_t id, uint16_t length)
 {
     if (row >= kMaxRows)
-        throw QvError(QStringLiteral("An Excel worksheet holds at most %1 rows; the export stopped there.")
-                          .arg(kMaxRows));
+        throw QvError(
+            QStringLiteral("An Excel worksheet holds at most %1 rows; the export stopped there.").arg(kMaxRows));
     words({id, length, uint16_t(row), uint16_t(column), 0});
 }
 

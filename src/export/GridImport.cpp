@@ -58,8 +58,7 @@ QString valueAsText(const QVariant &v)
 
 TGridImport::TGridImport(IDataGrid &grid, const TLanguage &language, IPrompt &prompt)
     : m_grid(grid), m_language(language), m_prompt(prompt)
-{
-}
+{}
 
 TGridImport::~TGridImport() = default;
 
@@ -252,7 +251,8 @@ namespace {
 
 [[noreturn]] void textFormatError(const TLanguage &language)
 {
-    throw QvError(QStringLiteral("TGridImportAsText.CheckState: ") + language.Text(QStringLiteral("InvalidTextFormat")));
+    throw QvError(QStringLiteral("TGridImportAsText.CheckState: ")
+                  + language.Text(QStringLiteral("InvalidTextFormat")));
 }
 
 } // namespace
@@ -339,7 +339,8 @@ namespace {
 
 [[noreturn]] void vcldbifHeaderError(const TLanguage &language)
 {
-    throw QvError(QStringLiteral("TGridImportAsVCLDBIF.ReadPrefix: ") + language.Text(QStringLiteral("InvalidVCLDBIFFormat")));
+    throw QvError(QStringLiteral("TGridImportAsVCLDBIF.ReadPrefix: ")
+                  + language.Text(QStringLiteral("InvalidVCLDBIFFormat")));
 }
 
 [[noreturn]] void vcldbifValueError()

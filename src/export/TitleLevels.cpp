@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-TitleLevels::TitleLevels(const GridTitleLayout &layout, const QList<int> &gridColumns)
-    : m_columns(gridColumns.size())
+TitleLevels::TitleLevels(const GridTitleLayout &layout, const QList<int> &gridColumns) : m_columns(gridColumns.size())
 {
     if (gridColumns.isEmpty())
         return;

@@ -31,20 +31,31 @@ void exec(sqlite3 *db, const std::string &sql, const std::string &what)
 std::string declaredType(const Column &c, bool jet3)
 {
     switch (c.type) {
-    case MDB_BOOL: return "BIT";
+    case MDB_BOOL:
+        return "BIT";
     case MDB_BYTE:
     case MDB_INT:
-    case MDB_LONGINT: return "INTEGER";
-    case MDB_MONEY: return "CURRENCY";
-    case MDB_FLOAT: return "SINGLE";
-    case MDB_DOUBLE: return "DOUBLE";
-    case MDB_DATETIME: return "DATETIME";
+    case MDB_LONGINT:
+        return "INTEGER";
+    case MDB_MONEY:
+        return "CURRENCY";
+    case MDB_FLOAT:
+        return "SINGLE";
+    case MDB_DOUBLE:
+        return "DOUBLE";
+    case MDB_DATETIME:
+        return "DATETIME";
     // Jet 4 keeps text lengths in bytes of UTF-16.
-    case MDB_TEXT: return "VARCHAR(" + std::to_string(jet3 ? c.mdb->col_size : c.mdb->col_size / 2) + ")";
-    case MDB_MEMO: return "LONGTEXT";
-    case MDB_REPID: return "VARCHAR(38)";
-    case MDB_NUMERIC: return "NUMERIC";
-    default: return "LONGBINARY"; // Binary and OLE Object; readTable let no other type through
+    case MDB_TEXT:
+        return "VARCHAR(" + std::to_string(jet3 ? c.mdb->col_size : c.mdb->col_size / 2) + ")";
+    case MDB_MEMO:
+        return "LONGTEXT";
+    case MDB_REPID:
+        return "VARCHAR(38)";
+    case MDB_NUMERIC:
+        return "NUMERIC";
+    default:
+        return "LONGBINARY"; // Binary and OLE Object; readTable let no other type through
     }
 }
 
@@ -52,8 +63,8 @@ std::string createTableSql(const Table &t, bool jet3)
 {
     auto primary = std::find_if(t.indexes.begin(), t.indexes.end(), [](const Index &i) { return i.primary; });
     // A single integer key becomes SQLite's rowid; any other key stays a key.
-    const bool rowidKey = primary != t.indexes.end() && primary->keys.size() == 1
-                          && isInteger(t.columns[primary->keys[0].first].type);
+    const bool rowidKey =
+        primary != t.indexes.end() && primary->keys.size() == 1 && isInteger(t.columns[primary->keys[0].first].type);
     std::string sql = "CREATE TABLE " + quoted(t.name) + " (";
     for (size_t i = 0; i < t.columns.size(); ++i) {
         const Column &c = t.columns[i];
@@ -88,8 +99,8 @@ void createIndexes(sqlite3 *db, const std::vector<Table> &tables)
                 name = t.name + "_" + index.name + "_" + std::to_string(n);
             used.insert(foldedName(name));
 
-            std::string sql = std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
-                              + quoted(name) + " ON " + quoted(t.name) + " (";
+            std::string sql = std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoted(name)
+                              + " ON " + quoted(t.name) + " (";
             for (size_t k = 0; k < index.keys.size(); ++k)
                 sql += (k ? ", " : "") + quoted(t.columns[index.keys[k].first].name)
                        + (index.keys[k].second ? " DESC" : " ASC");

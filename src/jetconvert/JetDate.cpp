@@ -51,8 +51,8 @@ std::optional<std::string> jetDateText(double days)
         return std::nullopt;
 
     char text[32];
-    int n = std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02lld:%02lld:%02lld", date.year,
-                          date.month, date.day, ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60);
+    int n = std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02lld:%02lld:%02lld", date.year, date.month, date.day,
+                          ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60);
     if (ms % 1000 != 0)
         n += std::snprintf(text + n, sizeof text - size_t(n), ".%03lld", ms % 1000);
     return std::string(text, size_t(n));

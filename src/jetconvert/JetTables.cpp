@@ -63,20 +63,34 @@ bool startsWithName(std::string_view name, std::string_view prefix)
 std::string typeName(int type)
 {
     switch (type) {
-    case MDB_BOOL: return "Yes/No";
-    case MDB_BYTE: return "Byte";
-    case MDB_INT: return "Integer";
-    case MDB_LONGINT: return "Long Integer";
-    case MDB_MONEY: return "Currency";
-    case MDB_FLOAT: return "Single";
-    case MDB_DOUBLE: return "Double";
-    case MDB_DATETIME: return "Date/Time";
-    case MDB_BINARY: return "Binary";
-    case MDB_TEXT: return "Text";
-    case MDB_OLE: return "OLE Object";
-    case MDB_MEMO: return "Memo";
-    case MDB_REPID: return "Replication ID";
-    case MDB_NUMERIC: return "Decimal";
+    case MDB_BOOL:
+        return "Yes/No";
+    case MDB_BYTE:
+        return "Byte";
+    case MDB_INT:
+        return "Integer";
+    case MDB_LONGINT:
+        return "Long Integer";
+    case MDB_MONEY:
+        return "Currency";
+    case MDB_FLOAT:
+        return "Single";
+    case MDB_DOUBLE:
+        return "Double";
+    case MDB_DATETIME:
+        return "Date/Time";
+    case MDB_BINARY:
+        return "Binary";
+    case MDB_TEXT:
+        return "Text";
+    case MDB_OLE:
+        return "OLE Object";
+    case MDB_MEMO:
+        return "Memo";
+    case MDB_REPID:
+        return "Replication ID";
+    case MDB_NUMERIC:
+        return "Decimal";
     }
     char s[32];
     std::snprintf(s, sizeof s, "of type 0x%02x", unsigned(type) & 0xffu);
@@ -139,8 +153,8 @@ std::vector<std::pair<size_t, bool>> indexKeys(const MdbIndex &idx, const std::v
     std::vector<std::pair<size_t, bool>> keys;
     for (unsigned k = 0; k < idx.num_keys && k < MDB_MAX_IDX_COLS; ++k) {
         const int colNum = idx.key_col_num[k] - 1; // libmdb counts index columns from 1
-        auto it = std::find_if(columns.begin(), columns.end(),
-                               [&](const Column &c) { return c.mdb->col_num == colNum; });
+        auto it =
+            std::find_if(columns.begin(), columns.end(), [&](const Column &c) { return c.mdb->col_num == colNum; });
         if (it == columns.end())
             return {};
         keys.emplace_back(size_t(it - columns.begin()), idx.key_col_order[k] == MDB_DESC);
@@ -163,8 +177,8 @@ Table readTable(MdbCatalogEntry *entry, const std::string &name)
         auto *col = static_cast<MdbColumn *>(g_ptr_array_index(columns, i));
         Column c{col, nameOf(col->name), col->col_type};
         if (!knownType(c.type))
-            throw Refusal("the column " + shown(c.name) + " of table " + shown(name) + " is "
-                          + typeName(c.type) + ", which the converter does not know");
+            throw Refusal("the column " + shown(c.name) + " of table " + shown(name) + " is " + typeName(c.type)
+                          + ", which the converter does not know");
         t.columns.push_back(std::move(c));
     }
 
@@ -201,8 +215,7 @@ std::vector<Table> readTables(MdbHandle *mdb)
         if (startsWithName(name, "MSys"))
             continue;
         if (startsWithName(name, "sqlite_"))
-            throw Refusal("the database has a table " + shown(name)
-                          + ", a name SQLite keeps for its own tables");
+            throw Refusal("the database has a table " + shown(name) + ", a name SQLite keeps for its own tables");
         tables.push_back(readTable(entry, name));
     }
     return tables;
@@ -250,10 +263,14 @@ const Required kRequired[] = {
 bool hasKind(int type, Kind kind)
 {
     switch (kind) {
-    case Kind::Integer: return isInteger(type);
-    case Kind::Text: return isText(type);
-    case Kind::YesNo: return type == MDB_BOOL;
-    case Kind::DateTime: return type == MDB_DATETIME;
+    case Kind::Integer:
+        return isInteger(type);
+    case Kind::Text:
+        return isText(type);
+    case Kind::YesNo:
+        return type == MDB_BOOL;
+    case Kind::DateTime:
+        return type == MDB_DATETIME;
     }
     return false;
 }
@@ -261,10 +278,14 @@ bool hasKind(int type, Kind kind)
 const char *kindName(Kind kind)
 {
     switch (kind) {
-    case Kind::Integer: return "Byte, Integer or Long Integer";
-    case Kind::Text: return "Text or Memo";
-    case Kind::YesNo: return "Yes/No";
-    case Kind::DateTime: return "Date/Time";
+    case Kind::Integer:
+        return "Byte, Integer or Long Integer";
+    case Kind::Text:
+        return "Text or Memo";
+    case Kind::YesNo:
+        return "Yes/No";
+    case Kind::DateTime:
+        return "Date/Time";
     }
     return "";
 }
@@ -272,8 +293,8 @@ const char *kindName(Kind kind)
 void checkBookLayout(const std::vector<Table> &tables)
 {
     for (const Required &r : kRequired) {
-        auto table = std::find_if(tables.begin(), tables.end(),
-                                  [&](const Table &t) { return sameName(t.name, r.table); });
+        auto table =
+            std::find_if(tables.begin(), tables.end(), [&](const Table &t) { return sameName(t.name, r.table); });
         if (table == tables.end())
             throw Refusal("the database has no table " + shown(r.table));
         auto column = std::find_if(table->columns.begin(), table->columns.end(),

@@ -35,8 +35,7 @@ class RowCopier
 {
 public:
     RowCopier(MdbHandle *mdb, Table &table, sqlite3 *db)
-        : m_mdb(mdb), m_table(table), m_db(db), m_values(table.columns.size()),
-          m_lengths(table.columns.size())
+        : m_mdb(mdb), m_table(table), m_db(db), m_values(table.columns.size()), m_lengths(table.columns.size())
     {
         std::string sql = "INSERT INTO " + quoted(table.name) + " (";
         std::string params;
@@ -133,8 +132,7 @@ private:
     {
         for (size_t i = 0; i < m_values.size(); ++i) {
             // iconv stops short of a whole character (at most 4 bytes) at the end of the buffer.
-            if (isText(m_table.columns[i].type) && !isNull(i)
-                && std::strlen(text(i)) + 4 >= m_bindSize)
+            if (isText(m_table.columns[i].type) && !isNull(i) && std::strlen(text(i)) + 4 >= m_bindSize)
                 return true;
         }
         return false;
@@ -152,8 +150,8 @@ private:
         const MdbColumn *col = m_table.columns[i].mdb;
         const long pageSize = std::min<long>(m_mdb->fmt->pg_size, sizeof m_mdb->pg_buf);
         if (col->cur_value_len != size || col->cur_value_start < 0 || col->cur_value_start + long(size) > pageSize)
-            throw Refusal("a value in column " + shown(m_table.columns[i].name) + " of table "
-                          + shown(m_table.name) + " is damaged");
+            throw Refusal("a value in column " + shown(m_table.columns[i].name) + " of table " + shown(m_table.name)
+                          + " is damaged");
         return m_mdb->pg_buf + col->cur_value_start;
     }
 
@@ -164,8 +162,8 @@ private:
         const MdbColumn *col = m_table.columns[i].mdb;
         const long pageSize = std::min<long>(m_mdb->fmt->pg_size, sizeof m_mdb->pg_buf);
         if (col->cur_value_len < 12 || col->cur_value_start < 0 || col->cur_value_start + 12L > pageSize)
-            throw Refusal("a value in column " + shown(m_table.columns[i].name) + " of table "
-                          + shown(m_table.name) + " is damaged");
+            throw Refusal("a value in column " + shown(m_table.columns[i].name) + " of table " + shown(m_table.name)
+                          + " is damaged");
         return littleEndian(m_mdb->pg_buf + col->cur_value_start, 4) & 0x3fffffff;
     }
 

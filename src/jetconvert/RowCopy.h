@@ -14,8 +14,8 @@ namespace jet {
 class Progress
 {
 public:
-    Progress(std::FILE *out, uint64_t total)
-        : m_out(out), m_total(total), m_step(std::max<uint64_t>(total / 100, 2000)) {}
+    Progress(std::FILE *out, uint64_t total) : m_out(out), m_total(total), m_step(std::max<uint64_t>(total / 100, 2000))
+    {}
 
     void advance()
     {

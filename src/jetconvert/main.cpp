@@ -35,8 +35,7 @@ void removeOutputOnSignals()
     action.sa_handler = removeOutputAndDie;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT, SIGHUP, SIGPIPE,
-                    SIGXCPU, SIGXFSZ})
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXCPU, SIGXFSZ})
         sigaction(sig, &action, nullptr);
 }
 

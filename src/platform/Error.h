@@ -19,7 +19,9 @@ public:
     // to the user, taking the rest of the reason with it. Line breaks and tabs stay.
     static QString readable(QString text)
     {
-        const auto unreadable = [](QChar c) { return (c.unicode() < 0x20 && c != u'\n' && c != u'\t') || c.unicode() == 0x7f; };
+        const auto unreadable = [](QChar c) {
+            return (c.unicode() < 0x20 && c != u'\n' && c != u'\t') || c.unicode() == 0x7f;
+        };
         if (std::none_of(text.cbegin(), text.cend(), unreadable))
             return text;
         QString out;
@@ -53,7 +55,9 @@ class QvNotWritable : public QvError
 {
 public:
     enum class What { Folder, File, MissingFolder };
-    QvNotWritable(QString message, QString path, What what) : QvError(std::move(message)), m_path(std::move(path)), m_what(what) {}
+    QvNotWritable(QString message, QString path, What what)
+        : QvError(std::move(message)), m_path(std::move(path)), m_what(what)
+    {}
     const QString &path() const noexcept { return m_path; }
     What kind() const noexcept { return m_what; }
 

@@ -14,10 +14,10 @@ struct FontSpec
     static constexpr uint32_t kClWindowText = 0xFF000008u; // clWindowText
 
     QString name = QStringLiteral("Arial Narrow");
-    int height = -17;      // negative: character height in pixels; positive: cell height
+    int height = -17; // negative: character height in pixels; positive: cell height
     int charset = kDefaultCharset;
     uint32_t color = kClWindowText;
-    int orientation = 0;   // tenths of a degree
+    int orientation = 0; // tenths of a degree
     Pitch pitch = fpDefault;
     bool bold = false;
     bool italic = false;

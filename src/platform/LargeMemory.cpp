@@ -2,8 +2,8 @@
 
 #include <iterator>
 #include <mutex>
-#include <utility>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>

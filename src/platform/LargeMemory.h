@@ -21,26 +21,25 @@ void give(void *memory, std::size_t bytes) noexcept;
 
 } // namespace LargeMemory
 
-template<typename T>
+template <typename T>
 struct LargeAllocator
 {
     using value_type = T;
 
     LargeAllocator() = default;
-    template<typename U>
+    template <typename U>
     LargeAllocator(const LargeAllocator<U> &) noexcept
-    {
-    }
+    {}
 
     T *allocate(std::size_t n) { return static_cast<T *>(LargeMemory::take(n * sizeof(T))); }
     void deallocate(T *p, std::size_t n) noexcept { LargeMemory::give(p, n * sizeof(T)); }
 
-    template<typename U>
+    template <typename U>
     bool operator==(const LargeAllocator<U> &) const noexcept
     {
         return true;
     }
 };
 
-template<typename T>
+template <typename T>
 using LargeVector = std::vector<T, LargeAllocator<T>>;

@@ -52,6 +52,9 @@ public:
     Answer yesNoAll(const QString &) override { return Answer::No; }
     int choose(const QString &, const QStringList &, int escapeIndex) override { return escapeIndex; }
     QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override { return {}; }
+    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override
+    {
+        return {};
+    }
     std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };

@@ -81,7 +81,8 @@ mode_t currentUmask()
 
 FileStamp FileStamp::of(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return stampOf(st);
@@ -89,7 +90,8 @@ FileStamp FileStamp::of(const QString &path)
 
 FileStamp FileStamp::ofDescriptor(int fd)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(fd, &st) != 0)
         return {};
     return stampOf(st);
@@ -125,7 +127,8 @@ private:
     int m_fd;
 };
 
-ReplaceFile::ReplaceFile(const QString &path) : m_path(path), m_target(followLinks(path)) {}
+ReplaceFile::ReplaceFile(const QString &path) : m_path(path), m_target(followLinks(path))
+{}
 
 ReplaceFile::~ReplaceFile()
 {
@@ -139,7 +142,8 @@ void ReplaceFile::open()
     const QString folder = target.absolutePath();
     const QByteArray nativeTarget = QFile::encodeName(m_target);
 
-    struct stat old {};
+    struct stat old
+    {};
     const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
         throw QvError(QStringLiteral("Cannot write \"%1\": it is not a regular file.").arg(m_target));
@@ -168,11 +172,13 @@ void ReplaceFile::open()
         if (fd < 0) {
             const int error = errno;
             if (error == EACCES || error == EPERM || error == EROFS)
-                throw QvNotWritable(QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, systemError(error)), folder,
-                                    QvNotWritable::What::Folder);
+                throw QvNotWritable(
+                    QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, systemError(error)), folder,
+                    QvNotWritable::What::Folder);
             if (error == ENOENT || error == ENOTDIR)
-                throw QvNotWritable(QStringLiteral("Cannot write \"%1\": the folder \"%2\" does not exist.").arg(m_target, folder),
-                                    folder, QvNotWritable::What::MissingFolder);
+                throw QvNotWritable(
+                    QStringLiteral("Cannot write \"%1\": the folder \"%2\" does not exist.").arg(m_target, folder),
+                    folder, QvNotWritable::What::MissingFolder);
             fail(QStringLiteral("Cannot create a file in"), folder, error);
         }
         m_temp = QFile::decodeName(pattern);
@@ -257,7 +263,8 @@ void ReplaceFile::commit(const std::function<void()> &beforeRename)
     }
     m_temp.clear();
     // The rename itself must reach the disk too.
-    const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);

@@ -28,11 +28,10 @@ struct FileStamp
 // the target, are flushed to disk and the new file is then renamed over the target, so a
 // crash, a kill or a full disk at any moment leaves the old file or the new one, never a
 // mixture. Where the file system allows, the new file has no name until it is complete,
-// so an interrupted save leaves nothing behind. A symbolic link is followed: the file it points to is replaced and the link
-// stays. The new file gets the replaced file's permissions, and its owner and group as
-// far as this user may set them; a new file gets the usual permissions (0666 less the
-// umask). Until commit() succeeds the target is untouched; the destructor removes an
-// uncommitted new file.
+// so an interrupted save leaves nothing behind. A symbolic link is followed: the file it points to is replaced and the
+// link stays. The new file gets the replaced file's permissions, and its owner and group as far as this user may set
+// them; a new file gets the usual permissions (0666 less the umask). Until commit() succeeds the target is untouched;
+// the destructor removes an uncommitted new file.
 class ReplaceFile
 {
 public:

@@ -97,8 +97,8 @@ QString WebAddressUrl(const QString &address)
 
     const QUrl url = QUrl::fromUserInput(text);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || !(scheme == QLatin1String("http") || scheme == QLatin1String("https")
-                            || scheme == QLatin1String("ftp")))
+    if (!url.isValid()
+        || !(scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")))
         return {};
     return url.toString(QUrl::FullyEncoded);
 }

@@ -5,13 +5,10 @@
 UserStore::UserStore()
     : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QStringLiteral("Quorvel Software"), QStringLiteral("Phonebook")))
-{
-}
+{}
 
-UserStore::UserStore(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{
-}
+UserStore::UserStore(const QString &filePath) : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+{}
 
 UserStore::~UserStore()
 {

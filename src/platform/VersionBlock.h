@@ -8,10 +8,10 @@
 // executable format.
 struct FixedFileInfo
 {
-    uint32_t signature;         // kFixedFileInfoSignature
+    uint32_t signature; // kFixedFileInfoSignature
     uint32_t structVersion;
-    uint32_t fileVersionMS;     // major << 16 | minor
-    uint32_t fileVersionLS;     // release << 16 | build
+    uint32_t fileVersionMS; // major << 16 | minor
+    uint32_t fileVersionLS; // release << 16 | build
     uint32_t productVersionMS;
     uint32_t productVersionLS;
     uint32_t fileFlagsMask;
@@ -25,11 +25,11 @@ struct FixedFileInfo
 
 struct VersionBlock
 {
-    uint16_t length;            // whole block in bytes
-    uint16_t valueLength;       // sizeof(FixedFileInfo)
-    uint16_t type;              // 0: binary value
-    char16_t key[16];           // "VS_VERSION_INFO" and its terminator
-    uint16_t padding;           // aligns the value to 32 bits
+    uint16_t length;      // whole block in bytes
+    uint16_t valueLength; // sizeof(FixedFileInfo)
+    uint16_t type;        // 0: binary value
+    char16_t key[16];     // "VS_VERSION_INFO" and its terminator
+    uint16_t padding;     // aligns the value to 32 bits
     FixedFileInfo value;
 };
 

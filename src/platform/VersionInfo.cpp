@@ -1,9 +1,9 @@
 #include "platform/VersionInfo.h"
 
+#include "platform/Error.h"
+#include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/VersionBlock.h"
-#include "platform/Format.h"
-#include "platform/Error.h"
 
 #include <QFile>
 #include <vector>
@@ -81,8 +81,7 @@ QByteArray FindVersionBlock(const QByteArray &bytes)
             const char *p = bytes.constData() + start;
             const uint16_t length = readU16(p);
             const uint16_t valueLength = readU16(p + 2);
-            if (length >= sizeof(VersionBlock) && start + length <= bytes.size()
-                && valueLength == sizeof(FixedFileInfo)
+            if (length >= sizeof(VersionBlock) && start + length <= bytes.size() && valueLength == sizeof(FixedFileInfo)
                 && readU32(p + kVersionValueOffset) == kFixedFileInfoSignature)
                 return bytes.mid(start, length);
         }

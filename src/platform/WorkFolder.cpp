@@ -48,7 +48,8 @@ WorkFolder::WorkFolder(const QString &baseFolder)
     QByteArray pattern = QFile::encodeName(base + kPrefix) + "XXXXXX";
     if (!::mkdtemp(pattern.data())) {
         const int error = errno;
-        const QString message = QStringLiteral("Cannot create a working folder in \"%1\": %2").arg(base, systemError(error));
+        const QString message =
+            QStringLiteral("Cannot create a working folder in \"%1\": %2").arg(base, systemError(error));
         if (isFull(error))
             throw QvDiskFull(message);
         throw QvError(message);
@@ -80,7 +81,8 @@ int WorkFolder::removeStale(const QString &baseFolder)
             continue;
         const QString path = base.filePath(name);
         const QByteArray native = QFile::encodeName(path);
-        struct stat st {};
+        struct stat st
+        {};
         if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
             || (st.st_mode & 077) != 0 || now - st.st_mtime < 60)
             continue;

@@ -4,8 +4,8 @@
 #include "export/DataGrid.h"
 #include <optional>
 
-const QString TBookQuery::Text =
-    QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain");
+const QString TBookQuery::Text = QStringLiteral(
+    "SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain");
 
 TBookQuery::TBookQuery()
 {

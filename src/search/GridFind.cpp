@@ -34,7 +34,8 @@ QList<FindInEntry> FindInEntries(IDataGrid &grid, bool includeHidden)
     return entries;
 }
 
-TGridFind::TGridFind(IFindHost &host) : m_host(host) {}
+TGridFind::TGridFind(IFindHost &host) : m_host(host)
+{}
 
 void TGridFind::chooseDataSet(bool searchTheBook)
 {
@@ -102,7 +103,8 @@ TGridFind::Outcome TGridFind::findNext(const FindOptions &options, bool searchHi
     case TFindEngine::Result::NothingToSearch:
         return Outcome::NothingToSearch;
     case TFindEngine::Result::NotFound:
-        m_host.prompt().message(m_host.language().Format(QStringLiteral("FindDialogStringNotFoundMessage"), {options.text}));
+        m_host.prompt().message(
+            m_host.language().Format(QStringLiteral("FindDialogStringNotFoundMessage"), {options.text}));
         return Outcome::NotFound;
     case TFindEngine::Result::Found:
         break;

@@ -12,7 +12,7 @@ enum class IncrementalStart {
 
 // The row an incremental search step moves to: the first row, in the step's direction,
 // whose text in the searched column begins with `text`, both upper-cased by the locale's
-// rules (TextMatcher, from the beginning, without case). cellText gives a row's text (rows from 0); currentRow is -1 when there is none.
-// -1 when nothing matches or the text is empty.
+// rules (TextMatcher, from the beginning, without case). cellText gives a row's text (rows from 0); currentRow is -1
+// when there is none. -1 when nothing matches or the text is empty.
 int IncrementalMatchRow(const QString &text, IncrementalStart start, int currentRow, int rowCount,
                         const std::function<QString(int row)> &cellText);

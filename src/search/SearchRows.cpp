@@ -109,7 +109,8 @@ CellText GridSearchRows::cellText(int row, int slot, bool formatted)
     const int type = v.metaType().id();
     if (!v.isValid())
         return {};
-    if (isDate(type) || (formatted && (type == QMetaType::Double || (type == QMetaType::QString && !f->editMask().isEmpty()))))
+    if (isDate(type)
+        || (formatted && (type == QMetaType::Double || (type == QMetaType::QString && !f->editMask().isEmpty()))))
         return m_buffer.keep(f->displayText());
     return m_buffer.plain(v);
 }
@@ -253,9 +254,8 @@ void MatchingRowsReader::fieldsReady(Query &query)
         if (!f || f->editMask().isEmpty() || f->editMask().changesCase())
             continue;
         const QString added = f->editMask().addedCharacters();
-        m_ownCharactersOnly[size_t(slot)] = std::none_of(added.cbegin(), added.cend(), [&](QChar c) {
-            return m_search.matcher.mayStartWith(c.unicode());
-        });
+        m_ownCharactersOnly[size_t(slot)] = std::none_of(
+            added.cbegin(), added.cend(), [&](QChar c) { return m_search.matcher.mayStartWith(c.unicode()); });
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "book/Query.h"
 #include "book/QueryStore.h"
-#include "search/TextMatcher.h"
 #include "export/DataGrid.h"
+#include "search/TextMatcher.h"
 
 #include <QHash>
 #include <QList>
@@ -38,7 +38,6 @@ public:
     QStringView integer(qint64 value);
 
 private:
-
     QVariant m_hold;
     QString m_string;
     char16_t m_digits[24] = {};

@@ -34,7 +34,8 @@ std::mutex &mapsMutex()
 
 } // namespace
 
-CharUpperCase::CharUpperCase(const QLocale &locale) : m_locale(locale) {}
+CharUpperCase::CharUpperCase(const QLocale &locale) : m_locale(locale)
+{}
 
 CharUpperCase::~CharUpperCase()
 {
@@ -108,7 +109,7 @@ TextMatcher::TextMatcher(const QString &text, MatchType type, bool matchCase, co
 }
 
 // Whether the upper-cased search text stands in the cell from position at on.
-template<typename View>
+template <typename View>
 bool TextMatcher::equalAt(View cell, qsizetype at) const
 {
     qsizetype len = 1;
@@ -122,7 +123,7 @@ bool TextMatcher::equalAt(View cell, qsizetype at) const
     return true;
 }
 
-template<typename View>
+template <typename View>
 bool TextMatcher::containsFolded(View cell) const
 {
     const char32_t first = m_upper.front();
@@ -149,7 +150,7 @@ bool TextMatcher::containsFolded(View cell) const
     return false;
 }
 
-template<typename View>
+template <typename View>
 bool TextMatcher::matchesIn(View cell) const
 {
     if (m_text.isEmpty() || cell.size() < m_text.size())

@@ -93,17 +93,17 @@ public:
     bool mayStartIn(const CellText &text) const;
 
 private:
-    template<typename View>
+    template <typename View>
     bool matchesIn(View cell) const;
-    template<typename View>
+    template <typename View>
     bool equalAt(View cell, qsizetype at) const;
-    template<typename View>
+    template <typename View>
     bool containsFolded(View cell) const;
 
     QString m_text;
     MatchType m_type = MatchType::AnyPart;
     bool m_matchCase = false;
-    std::vector<char32_t> m_upper; // the search text upper-cased, code point by code point
+    std::vector<char32_t> m_upper;           // the search text upper-cased, code point by code point
     std::array<bool, 0x100> m_firstLatin1{}; // the characters up to U+00FF that can begin a match
     const CharUpperCase *m_case = nullptr;
 };

@@ -52,8 +52,7 @@ void TRecentList::SetShownCount(int count)
 
 QString TRecentList::MenuCaption(int index) const
 {
-    return QLatin1Char('&') + QString::number(index + 1) + QLatin1Char(' ')
-           + ShortenPath(Path(index), kMaxPathLength);
+    return QLatin1Char('&') + QString::number(index + 1) + QLatin1Char(' ') + ShortenPath(Path(index), kMaxPathLength);
 }
 
 bool TRecentList::IsEnabled(int index) const

@@ -41,8 +41,8 @@ public:
         // A folder that holds everything: data and per-user files (a test's own
         // installation). Empty: where the running program finds them.
         QString programFolder;
-        QString tempFolder;    // empty: the system's temporary folder
-        int screenWidth = 0;   // 0: ask the screen
+        QString tempFolder;  // empty: the system's temporary folder
+        int screenWidth = 0; // 0: ask the screen
     };
 
     using Gate = QPair<QString, QString>; // phone code, gateway value

@@ -83,13 +83,20 @@ bool TValueHistory::save(const QString &path) const
 QString TValueHistories::fileName(Kind kind)
 {
     switch (kind) {
-    case PhonesNote: return QStringLiteral("phones.note.mru.txt");
-    case AddressNote: return QStringLiteral("address.note.mru.txt");
-    case EmailNote: return QStringLiteral("email.note.mru.txt");
-    case WebNote: return QStringLiteral("web.note.mru.txt");
-    case Address: return QStringLiteral("address.mru.txt");
-    case SubscribersNote: return QStringLiteral("subscribers.note.mru.txt");
-    case KindCount: break;
+    case PhonesNote:
+        return QStringLiteral("phones.note.mru.txt");
+    case AddressNote:
+        return QStringLiteral("address.note.mru.txt");
+    case EmailNote:
+        return QStringLiteral("email.note.mru.txt");
+    case WebNote:
+        return QStringLiteral("web.note.mru.txt");
+    case Address:
+        return QStringLiteral("address.mru.txt");
+    case SubscribersNote:
+        return QStringLiteral("subscribers.note.mru.txt");
+    case KindCount:
+        break;
     }
     return {};
 }

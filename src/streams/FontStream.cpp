@@ -84,7 +84,8 @@ bool readFontProperty(ObjectReader &reader, QByteArrayView name, FontSpec &font)
         const QByteArray ident = reader.readIdent();
         const auto value = FontIdents::identToPitch(ident);
         if (!value)
-            reader.fail(StreamError::InvalidFormat, QStringLiteral("unknown pitch \"%1\"").arg(QString::fromLatin1(ident)));
+            reader.fail(StreamError::InvalidFormat,
+                        QStringLiteral("unknown pitch \"%1\"").arg(QString::fromLatin1(ident)));
         font.pitch = FontSpec::Pitch(*value);
     } else if (name == "Style") {
         const QList<QByteArray> elements = reader.readSet();
@@ -92,7 +93,8 @@ bool readFontProperty(ObjectReader &reader, QByteArrayView name, FontSpec &font)
         for (const QByteArray &e : elements) {
             const qsizetype i = FontIdents::kStyleNames.indexOf(e);
             if (i < 0)
-                reader.fail(StreamError::InvalidFormat, QStringLiteral("unknown font style \"%1\"").arg(QString::fromLatin1(e)));
+                reader.fail(StreamError::InvalidFormat,
+                            QStringLiteral("unknown font style \"%1\"").arg(QString::fromLatin1(e)));
             flags[i] = true;
         }
         font.bold = flags[0];

@@ -1,9 +1,9 @@
 #include "streams/GroupTree.h"
 
 #include "streams/FontStream.h"
+#include "streams/GroupTreeWalk.h"
 #include "streams/ObjectStream.h"
 #include "streams/ResourceWrapper.h"
-#include "streams/GroupTreeWalk.h"
 
 #include <algorithm>
 
@@ -61,8 +61,7 @@ bool GroupNode::isAncestorOf(const GroupNode *other) const
 // GroupTree: groups and operations
 
 GroupTree::GroupTree(QObject *parent) : QAbstractItemModel(parent)
-{
-}
+{}
 
 GroupTree::~GroupTree() = default;
 
@@ -260,7 +259,6 @@ qint32 GroupTree::HighestGroupId() const
     return highest;
 }
 
-
 // ---------------------------------------------------------------------------------------
 // QAbstractItemModel
 
@@ -350,5 +348,5 @@ Qt::ItemFlags GroupTree::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
-        | Qt::ItemIsDropEnabled;
+           | Qt::ItemIsDropEnabled;
 }

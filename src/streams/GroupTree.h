@@ -115,7 +115,7 @@ public:
 
     // Pre-order: a group, then its children, depth first. The first group is position 0.
     QList<GroupNode *> groupsInTreeOrder() const;
-    int positionOf(const GroupNode *node) const; // -1 for null
+    int positionOf(const GroupNode *node) const;    // -1 for null
     GroupNode *groupAtPosition(int position) const; // null when out of range
 
     // --- the operations other parts of the program use ----------------------------
@@ -169,7 +169,7 @@ private:
     GroupNode *parentOrRoot(GroupNode *parent) { return parent ? parent : &m_root; }
     void replaceGroups(std::vector<std::unique_ptr<GroupNode>> groups);
     static std::vector<std::unique_ptr<GroupNode>> parseNodeRecords(QByteArrayView block, bool wide,
-                                                                     const QString &source);
+                                                                    const QString &source);
 
     GroupNode m_root; // hidden: its children are the top-level groups
     GroupNode *m_selected = nullptr;

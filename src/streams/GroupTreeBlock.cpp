@@ -67,8 +67,7 @@ class NodeRecordReader
 public:
     NodeRecordReader(QByteArrayView block, QByteArrayView property, const QString &source)
         : m_block(block), m_property(property), m_source(source)
-    {
-    }
+    {}
 
     qint32 int32()
     {

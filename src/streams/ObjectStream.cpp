@@ -33,8 +33,8 @@ void ObjectWriter::writeSignature()
 void ObjectWriter::writeShortString(QByteArrayView bytes)
 {
     if (bytes.size() > 255)
-        throw QvError(QStringLiteral("Object stream: a name of %1 bytes does not fit a short string.")
-                          .arg(bytes.size()));
+        throw QvError(
+            QStringLiteral("Object stream: a name of %1 bytes does not fit a short string.").arg(bytes.size()));
     m_out.append(char(quint8(bytes.size())));
     m_out.append(bytes.data(), bytes.size());
 }
@@ -180,10 +180,8 @@ void ObjectWriter::writeSetProperty(QByteArrayView name, const QList<QByteArray>
 // ---------------------------------------------------------------------------------------
 // Reader
 
-ObjectReader::ObjectReader(QByteArrayView data, QString source)
-    : m_data(data), m_source(std::move(source))
-{
-}
+ObjectReader::ObjectReader(QByteArrayView data, QString source) : m_data(data), m_source(std::move(source))
+{}
 
 void ObjectReader::fail(StreamError::Kind kind, const QString &reason) const
 {
@@ -258,7 +256,8 @@ void ObjectReader::failKind(ValueKind kind, const char *expected) const
 
 void ObjectReader::readSignature()
 {
-    if (m_data.size() - m_pos < 4 || QByteArrayView(m_data.data() + m_pos, 4) != QByteArrayView(ObjectStream::kSignature, 4))
+    if (m_data.size() - m_pos < 4
+        || QByteArrayView(m_data.data() + m_pos, 4) != QByteArrayView(ObjectStream::kSignature, 4))
         fail(StreamError::InvalidFormat, QStringLiteral("the signature \"TPF0\" is missing"));
     m_pos += 4;
 }

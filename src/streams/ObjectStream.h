@@ -129,14 +129,14 @@ public:
     ValueKind peekKind() const;
 
     // Typed values; a value of another kind is an invalid-format error naming what.
-    qint64 readInteger(); // kinds 02, 03, 04, 13
-    qint32 readInteger32(); // the same, refusing values outside 32 bits
-    QString readString(); // kinds 06, 0C, 12, 14
-    QByteArray readIdent(); // kind 07
-    bool readBool(); // kinds 08, 09
-    QByteArray readBinary(); // kind 0A
+    qint64 readInteger();        // kinds 02, 03, 04, 13
+    qint32 readInteger32();      // the same, refusing values outside 32 bits
+    QString readString();        // kinds 06, 0C, 12, 14
+    QByteArray readIdent();      // kind 07
+    bool readBool();             // kinds 08, 09
+    QByteArray readBinary();     // kind 0A
     QList<QByteArray> readSet(); // kind 0B
-    void beginList(); // kind 01
+    void beginList();            // kind 01
     // True (and the end consumed) when the list's 00 kind byte is next.
     bool atEndOfList();
 

@@ -38,7 +38,10 @@ QByteArray PictureList::toBytes() const
         int w = 0, h = 0;
         if (!pngSize(pictures[i], w, h) || w != width || h != height)
             throw QvError(QStringLiteral("%1: picture %2 is no PNG of %3 x %4 pixels")
-                              .arg(QString::fromLatin1(name)).arg(i).arg(width).arg(height));
+                              .arg(QString::fromLatin1(name))
+                              .arg(i)
+                              .arg(width)
+                              .arg(height));
     }
     QByteArray out;
     const qsizetype lengthField = ResourceWrapper::begin(out, QString::fromLatin1(kResourceName));
@@ -95,7 +98,10 @@ PictureList PictureList::fromBytes(QByteArrayView data, const QString &source)
         int w = 0, h = 0;
         if (!pngSize(list.pictures[i], w, h) || w != list.width || h != list.height)
             throw QvError(QStringLiteral("%1: picture %2 is no PNG of %3 x %4 pixels")
-                              .arg(describe(source)).arg(i).arg(list.width).arg(list.height));
+                              .arg(describe(source))
+                              .arg(i)
+                              .arg(list.width)
+                              .arg(list.height));
     }
     return list;
 }

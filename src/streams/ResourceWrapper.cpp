@@ -16,7 +16,7 @@ constexpr qsizetype kHeaderProbe = 79;
     QString message = source.isEmpty() ? QString() : source + QStringLiteral(": ");
     message += (kind == StreamError::InvalidFormat ? QStringLiteral("invalid stream format: ")
                                                    : QStringLiteral("stream read error: "))
-        + reason;
+               + reason;
     throw StreamError(kind, message);
 }
 

@@ -31,6 +31,9 @@ struct Header
 Header read(QByteArrayView data, const QString &source = {});
 
 // True when data starts like a wrapped stream rather than a bare one.
-inline bool looksWrapped(QByteArrayView data) { return !data.isEmpty() && quint8(data[0]) == 0xFF; }
+inline bool looksWrapped(QByteArrayView data)
+{
+    return !data.isEmpty() && quint8(data[0]) == 0xFF;
+}
 
 } // namespace ResourceWrapper

@@ -229,7 +229,8 @@ QString ContactWriter::dateText(const QDateTime &dt)
     const QDate d = dt.date();
     const QTime t = dt.time();
     if (d.year() < 1000 || d.year() > 9999)
-        return dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                    : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     char16_t out[23];
     auto put = [&out](int at, int value, int digits) {
         for (int k = digits - 1; k >= 0; --k, value /= 10)

@@ -64,7 +64,7 @@ LocalDates::Result LocalDates::stored(QStringView text) const
     if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':'
         || (withMs && text[19] != u'.'))
         return {};
-    const Fields f{number(text, 0, 4), number(text, 5, 2), number(text, 8, 2),
+    const Fields f{number(text, 0, 4),  number(text, 5, 2),  number(text, 8, 2),
                    number(text, 11, 2), number(text, 14, 2), number(text, 17, 2)};
     const int ms = withMs ? number(text, 20, 3) : 0;
     if (f.year < kFirstYear || f.year > kLastYear || f.month < 0 || f.day < 0 || f.hour < 0 || f.hour > 23

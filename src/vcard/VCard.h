@@ -22,7 +22,7 @@ struct VCardProperty
     QString name;  // upper-case
     QList<VCardParam> params;
     QString value;
-    int line = 0;  // where the property begins in the file, from 1
+    int line = 0; // where the property begins in the file, from 1
 
     // Every value of the parameter, in order (several parameters of one name are joined).
     QStringList param(const QString &name) const;
@@ -42,7 +42,7 @@ enum class VCardVersion { V2_1, V3_0, V4_0 };
 
 struct VCard
 {
-    QString version;  // as the card's VERSION says; empty when it has none
+    QString version;   // as the card's VERSION says; empty when it has none
     int firstLine = 0; // the BEGIN:VCARD line
     QList<VCardProperty> properties;
 

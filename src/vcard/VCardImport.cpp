@@ -194,7 +194,8 @@ QString VCardImportResult::summary(const QString &source) const
     return lines.join(u'\n');
 }
 
-VCardImport::VCardImport(TDataStorage &storage, GroupTree &tree) : m_storage(storage), m_tree(tree) {}
+VCardImport::VCardImport(TDataStorage &storage, GroupTree &tree) : m_storage(storage), m_tree(tree)
+{}
 
 VCardImportResult VCardImport::importFile(const QString &path, const VCardImportTarget &target)
 {
@@ -287,11 +288,13 @@ VCardImportResult VCardImport::importDevice(QIODevice &device, const QString &so
 
         const qsizetype groups = plan.planned().size();
         for (qsizetype i = 0; i < groups; ++i) {
-            if (m_progress && i % kProgressStep == 0 && !m_progress->progress(IVCardProgress::Stage::Storing, i, groups))
+            if (m_progress && i % kProgressStep == 0
+                && !m_progress->progress(IVCardProgress::Stage::Storing, i, groups))
                 return cancelled();
             const GroupPlan::Planned &g = plan.planned()[i];
             // A group that gets its first sub-group must have its row (opening needs it).
-            if (g.parent.node && g.parent.node->childCount() == 0 && !BookContacts::HasGroupRow(db, g.parent.node->id()))
+            if (g.parent.node && g.parent.node->childCount() == 0
+                && !BookContacts::HasGroupRow(db, g.parent.node->id()))
                 m_storage.AddGroupRow(g.parent.node->id());
             m_storage.AddGroupRow(g.id);
         }

@@ -26,11 +26,11 @@ struct VCardImportTarget
 
 struct VCardImportResult
 {
-    int cards = 0;                 // the cards the file began
-    QList<qint64> contactIds;      // the new contacts, in file order
-    QList<qint32> newGroupIds;     // the groups made for categories, parents first
-    QList<VCardProblem> problems;  // cards skipped, lines outside every card
-    bool cancelled = false;        // nothing was imported
+    int cards = 0;                // the cards the file began
+    QList<qint64> contactIds;     // the new contacts, in file order
+    QList<qint32> newGroupIds;    // the groups made for categories, parents first
+    QList<VCardProblem> problems; // cards skipped, lines outside every card
+    bool cancelled = false;       // nothing was imported
 
     int imported() const { return int(contactIds.size()); }
     // For the user: how many cards were imported, then every problem on a line.

@@ -172,8 +172,9 @@ void Joined::append(const Physical &line, qsizetype from)
         return;
     const qsizetype room = m_cap + 1 - m_text.size();
     if (room > 0 && m_text.size() == m_size)
-        m_text.append(QByteArrayView(line.text).sliced(std::min<qsizetype>(from, line.text.size())).first(
-            std::min<qsizetype>(room, std::max<qsizetype>(line.text.size() - from, 0))));
+        m_text.append(QByteArrayView(line.text)
+                          .sliced(std::min<qsizetype>(from, line.text.size()))
+                          .first(std::min<qsizetype>(room, std::max<qsizetype>(line.text.size() - from, 0))));
     m_size += size;
     const qint64 equals = std::min(line.equals, size);
     m_equals = equals == size ? m_equals + size : equals;

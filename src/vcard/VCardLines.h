@@ -113,8 +113,8 @@ private:
     QByteArray m_chunk;
     qsizetype m_at = 0;
     qint64 m_line = 0;
-    qint64 m_empty = 0;      // empty lines that come next
-    bool m_hasLine = false;  // m_next is the line after them
+    qint64 m_empty = 0;     // empty lines that come next
+    bool m_hasLine = false; // m_next is the line after them
     Physical m_next;
     qint64 m_emptyAfter = 0; // the empty lines m_next's end makes
     Physical m_taken;

@@ -148,13 +148,14 @@ QString itemValue(const VCardProperty &p, ItemKind kind, bool own)
 // so they show it; our own reading takes the note from X-QVPB-NOTE.
 QString standardType(ItemKind kind, const QVariant &note)
 {
-    static const QStringList phoneTypes = {QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("cell"),
-                                           QStringLiteral("fax"),  QStringLiteral("pager"), QStringLiteral("text"),
+    static const QStringList phoneTypes = {QStringLiteral("home"),  QStringLiteral("work"),     QStringLiteral("cell"),
+                                           QStringLiteral("fax"),   QStringLiteral("pager"),    QStringLiteral("text"),
                                            QStringLiteral("video"), QStringLiteral("textphone")};
     const QString word = note.toString().trimmed().toLower();
     if (word.isEmpty())
         return {};
-    if (kind == ItemKind::Phone ? phoneTypes.contains(word) : (word == QLatin1String("home") || word == QLatin1String("work")))
+    if (kind == ItemKind::Phone ? phoneTypes.contains(word)
+                                : (word == QLatin1String("home") || word == QLatin1String("work")))
         return word;
     return {};
 }
@@ -281,8 +282,9 @@ void write(VCardWriter &w, const ContactRecord &c)
     if (const QDateTime date = c.date.toDateTime(); c.date.isValid() && date.isValid()) {
         w.property(kDate, date.toString(date.time().msec() ? Qt::ISODateWithMs : Qt::ISODate));
         // Other programs show the day as a birthday; our own reading takes X-QVPB-DATE.
-        w.property(QStringLiteral("BDAY"), date.date().toString(w.version() == VCardVersion::V4_0 ? QStringLiteral("yyyyMMdd")
-                                                                                                : QStringLiteral("yyyy-MM-dd")));
+        w.property(QStringLiteral("BDAY"),
+                   date.date().toString(w.version() == VCardVersion::V4_0 ? QStringLiteral("yyyyMMdd")
+                                                                          : QStringLiteral("yyyy-MM-dd")));
     }
     if (!c.groupPath.isEmpty()) {
         w.property(QStringLiteral("CATEGORIES"), escape(c.groupPath.join(kCategorySeparator)));
@@ -350,7 +352,8 @@ Imported read(const VCard &card, const LocalDates *dates, int maxRows)
             row.isMain = value.isEmpty() ? QVariant() : QVariant(value == QLatin1String("1"));
             const QString flags = p.firstParam(kActive);
             for (int k = 0; k < kItemKinds; ++k)
-                row.items[size_t(k)].active = flags.isNull() ? QVariant(false) : flagFrom(k < flags.size() ? flags[k] : QChar(u'-'));
+                row.items[size_t(k)].active =
+                    flags.isNull() ? QVariant(false) : flagFrom(k < flags.size() ? flags[k] : QChar(u'-'));
             ownRow.insert(p.group, rows.size());
             rows.append(std::move(row));
             rowLines.append(p.line);
@@ -393,7 +396,8 @@ Imported read(const VCard &card, const LocalDates *dates, int maxRows)
                 foreignLines.append(p.line);
         } else if (p.name == QLatin1String("IMPP") || p.name == QLatin1String("X-ICQ")) {
             QString value = p.text().trimmed();
-            const bool icq = p.name == QLatin1String("X-ICQ") || value.startsWith(QLatin1String("icq:"), Qt::CaseInsensitive);
+            const bool icq =
+                p.name == QLatin1String("X-ICQ") || value.startsWith(QLatin1String("icq:"), Qt::CaseInsensitive);
             if (p.name == QLatin1String("IMPP") && icq)
                 value = own >= 0 ? p.text().mid(4) : value.mid(4);
             if (!icq) {
@@ -517,8 +521,9 @@ Imported read(const VCard &card, const LocalDates *dates, int maxRows)
         for (const Extra &e : kExtras)
             if (p.name == e.property && !(nameFromOrg && p.name == QLatin1String("ORG"))
                 && !(ownDate && p.name == QLatin1String("BDAY") && birthday(p.text()) == dayOf(c.date))) {
-                const QString value = p.name == QLatin1String("ORG") ? joinedComponents(p, QStringLiteral(", "))
-                                                                       : p.listValues().join(QStringLiteral(", ")).trimmed();
+                const QString value = p.name == QLatin1String("ORG")
+                                          ? joinedComponents(p, QStringLiteral(", "))
+                                          : p.listValues().join(QStringLiteral(", ")).trimmed();
                 if (!value.isEmpty())
                     extras.append(e.label + QStringLiteral(": ") + value);
             }

@@ -35,11 +35,11 @@ void write(VCardWriter &writer, const ContactRecord &contact);
 
 struct Imported
 {
-    ContactRecord contact;  // group not yet decided (groupId 0)
-    QStringList groupPath;  // X-QVPB-GROUP: the exact path of one of our cards
-    QString category;       // the first CATEGORIES value (trimmed); empty when none
-    QString error;          // not empty: the card cannot become a contact
-    int errorLine = 0;      // the line the error is about; 0: the card as a whole
+    ContactRecord contact; // group not yet decided (groupId 0)
+    QStringList groupPath; // X-QVPB-GROUP: the exact path of one of our cards
+    QString category;      // the first CATEGORIES value (trimmed); empty when none
+    QString error;         // not empty: the card cannot become a contact
+    int errorLine = 0;     // the line the error is about; 0: the card as a whole
 };
 
 // With `dates`, a date LocalDates reads is given as its stored text (a QString) rather

@@ -33,10 +33,12 @@ QString upperName(QByteArrayView bytes)
         QString name;
     };
     static const auto known = [] {
-        const char *const names[] = {"BEGIN", "END", "VERSION", "FN", "N", "TEL", "EMAIL", "ADR", "URL", "IMPP",
-                                     "NOTE", "ORG", "TITLE", "TYPE", "CATEGORIES", "ENCODING", "CHARSET", "PREF",
-                                     "VALUE", "X-QVPB-ROW", "X-QVPB-NOTE", "X-QVPB-ACTIVE", "X-QVPB-NULL",
-                                     "X-QVPB-DATE", "X-QVPB-GROUP", "X-QVPB-EXPAND"};
+        const char *const names[] = {"BEGIN",        "END",           "VERSION",     "FN",          "N",
+                                     "TEL",          "EMAIL",         "ADR",         "URL",         "IMPP",
+                                     "NOTE",         "ORG",           "TITLE",       "TYPE",        "CATEGORIES",
+                                     "ENCODING",     "CHARSET",       "PREF",        "VALUE",       "X-QVPB-ROW",
+                                     "X-QVPB-NOTE",  "X-QVPB-ACTIVE", "X-QVPB-NULL", "X-QVPB-DATE", "X-QVPB-GROUP",
+                                     "X-QVPB-EXPAND"};
         QList<Known> list;
         for (const char *name : names)
             list.append({QByteArrayView(name), QString::fromLatin1(name)});
@@ -216,7 +218,8 @@ qsizetype scanParams(QByteArrayView line, qsizetype i, QList<VCardParam> *out, Q
                 if (i < n && line[i] == '"') {
                     const qsizetype close = line.indexOf('"', i + 1);
                     if (close < 0) {
-                        error = QStringLiteral("the value of the parameter %1 opens a quote that does not close").arg(upperName(nameBytes));
+                        error = QStringLiteral("the value of the parameter %1 opens a quote that does not close")
+                                    .arg(upperName(nameBytes));
                         return i;
                     }
                     if (out)
@@ -238,7 +241,8 @@ qsizetype scanParams(QByteArrayView line, qsizetype i, QList<VCardParam> *out, Q
                                                   QStringLiteral("B"), QStringLiteral("8BIT"), QStringLiteral("7BIT")};
             // A value, so text as values are: UTF-8 (or Windows-1252), no NUL.
             const QString paramName = isAscii(nameBytes) ? upperName(nameBytes) : decode(nameBytes).toUpper();
-            out->append({encodings.contains(paramName) ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"), {paramName}});
+            out->append(
+                {encodings.contains(paramName) ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"), {paramName}});
         }
     }
     return i;
@@ -435,8 +439,11 @@ VCardReadResult VCardReader::read(QIODevice &device, IVCardProgress *progress, c
             const Physical &next = lines.peek();
             const bool folded = next.size > 0 && (next.text[0] == ' ' || next.text[0] == '\t');
             // A writer that ends a value with a stray "=" must not swallow the card's end.
-            const bool softBreak = qp && joined.endsWithEquals()
-                                   && (next.cut() || QByteArrayView(next.text).trimmed().compare(QByteArrayView("END:VCARD"), Qt::CaseInsensitive) != 0);
+            const bool softBreak =
+                qp && joined.endsWithEquals()
+                && (next.cut()
+                    || QByteArrayView(next.text).trimmed().compare(QByteArrayView("END:VCARD"), Qt::CaseInsensitive)
+                           != 0);
             if (!folded && !softBreak)
                 break;
             if (softBreak)

@@ -18,7 +18,7 @@ struct VCardReadResult
     QList<VCardProblem> problems; // cards skipped whole, lines outside every card
     int cardCount = 0;            // every card the file began, read or skipped
     bool cancelled = false;
-    bool readFailed = false;      // the device failed: the file was read only up to there
+    bool readFailed = false; // the device failed: the file was read only up to there
 };
 
 // Reads the cards of a ".vcf" file as phones, mail programs and web contact services

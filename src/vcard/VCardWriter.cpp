@@ -7,8 +7,9 @@ constexpr qsizetype kMaxOctets = 75;
 void VCardWriter::beginCard()
 {
     m_out += "BEGIN:VCARD\r\n";
-    m_out += m_version == VCardVersion::V4_0 ? "VERSION:4.0\r\n" : m_version == VCardVersion::V3_0 ? "VERSION:3.0\r\n"
-                                                                                                      : "VERSION:2.1\r\n";
+    m_out += m_version == VCardVersion::V4_0   ? "VERSION:4.0\r\n"
+             : m_version == VCardVersion::V3_0 ? "VERSION:3.0\r\n"
+                                               : "VERSION:2.1\r\n";
 }
 
 void VCardWriter::endCard()
@@ -16,7 +17,8 @@ void VCardWriter::endCard()
     m_out += "END:VCARD\r\n";
 }
 
-void VCardWriter::property(const QString &group, const QString &name, const QList<VCardParam> &params, const QString &value)
+void VCardWriter::property(const QString &group, const QString &name, const QList<VCardParam> &params,
+                           const QString &value)
 {
     QString line;
     line.reserve(name.size() + value.size() + 16);

@@ -281,8 +281,7 @@ TEST_F(Paste, ARowWithoutANameIsRefusedWithAMessageAndTheRowsBeforeItStay)
     window->run(QStringLiteral("GridPaste"));
     ASSERT_EQ(prompt.messages.size(), 1);
     EXPECT_EQ(prompt.messages[0],
-              settings.Language.Format(QStringLiteral("PostErrorEmptyName"),
-                                       {grid()->columnCaption(col("name"))}));
+              settings.Language.Format(QStringLiteral("PostErrorEmptyName"), {grid()->columnCaption(col("name"))}));
     EXPECT_EQ(column(QStringLiteral("select name from subscribers where group_id = 3 order by subscriber_id")),
               QStringList({"Hal"}));
     EXPECT_EQ(gridNames(), QStringList({"Hal"}));

@@ -85,7 +85,8 @@ TEST_F(SaveAs, TheSelectionOrElseTheCurrentRowAlone)
     lines = exportText();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Cid\t")));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("\t444\t"))) << lines[1].toStdString(); // too short for the mask: as stored
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\t444\t")))
+        << lines[1].toStdString(); // too short for the mask: as stored
     EXPECT_EQ(grid()->gridSelection().kind, GridSelectionKind::None);
     EXPECT_EQ(storage->contacts().recNo(), 3);
     EXPECT_EQ(progress->begun.last().second, 1);
@@ -102,7 +103,8 @@ TEST_F(SaveAs, ErrorsNameTheFileAndCancelLeavesNoFile)
     window->run(QStringLiteral("GridSaveAs"));
     ASSERT_EQ(prompt.errors.size(), 1);
     EXPECT_TRUE(prompt.errors[0].contains(missing)) << prompt.errors[0].toStdString();
-    EXPECT_TRUE(prompt.details[0].contains(QStringLiteral("No such file or directory"))) << prompt.details[0].toStdString();
+    EXPECT_TRUE(prompt.details[0].contains(QStringLiteral("No such file or directory")))
+        << prompt.details[0].toStdString();
 
     // A disk that fills half-way: what was written stays and the message says so.
     const QString full = dir.file(QStringLiteral("full.csv"));
@@ -113,7 +115,8 @@ TEST_F(SaveAs, ErrorsNameTheFileAndCancelLeavesNoFile)
     ASSERT_EQ(prompt.errors.size(), 2);
     EXPECT_TRUE(prompt.errors[1].startsWith(language("ExportIncomplete").section(QStringLiteral("%s"), 0, 0)));
     EXPECT_TRUE(prompt.errors[1].contains(full)) << prompt.errors[1].toStdString();
-    EXPECT_TRUE(prompt.details[1].contains(QStringLiteral("No space left on device"))) << prompt.details[1].toStdString();
+    EXPECT_TRUE(prompt.details[1].contains(QStringLiteral("No space left on device")))
+        << prompt.details[1].toStdString();
 
     // The extension leads to a file that exists: asked first; No leaves it.
     const QString existing = dir.file(QStringLiteral("Friends.txt"));
@@ -206,9 +209,9 @@ TEST_F(SaveAs, ATypedExtensionOfAFormatChoosesIt)
         int format; // 6: the vCards offered after the grid's formats
     };
     const Case cases[] = {
-        {1, "typed.csv", "typed.csv", 2},   {2, "notes.TXT", "notes.TXT", 1},  {1, "page.htm", "page.htm", 3},
-        {5, "doc.Rtf", "doc.Rtf", 4},       {3, "sheet.xls", "sheet.xls", 5},  {1, "cards.vcf", "cards.vcf", 6},
-        {6, "back.txt", "back.txt", 1},     {4, "page.html", "page.html.rtf", 4}, {5, "v1.2", "v1.2.xls", 5},
+        {1, "typed.csv", "typed.csv", 2}, {2, "notes.TXT", "notes.TXT", 1},     {1, "page.htm", "page.htm", 3},
+        {5, "doc.Rtf", "doc.Rtf", 4},     {3, "sheet.xls", "sheet.xls", 5},     {1, "cards.vcf", "cards.vcf", 6},
+        {6, "back.txt", "back.txt", 1},   {4, "page.html", "page.html.rtf", 4}, {5, "v1.2", "v1.2.xls", 5},
         {2, "plain", "plain.csv", 2},
     };
     grid()->selectAll();

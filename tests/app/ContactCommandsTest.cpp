@@ -24,7 +24,8 @@ QList<int> rowsOf(TDataStorage &storage, qint64 id)
 
 TEST_F(ContactCommandsTest, ThreeSelectedRowsOfOneContactDeleteItOnce)
 {
-    storage->connection().execute(QStringLiteral("insert into data (subscriber_id, phone, isMain) values (2, '556', 0)"));
+    storage->connection().execute(
+        QStringLiteral("insert into data (subscriber_id, phone, isMain) values (2, '556', 0)"));
     window->tree()->selectGroup(group(2));
     storage->RefreshContacts();
     const QList<int> cid = rowsOf(*storage, 2);
@@ -71,7 +72,8 @@ TEST_F(ContactCommandsTest, EditInAnEmptyGroupAddsAContact)
     type(QStringLiteral("Gus"));
     key(Qt::Key_Return);
     expectClosedCleanly();
-    EXPECT_EQ(value(QStringLiteral("select group_id from subscribers where name = 'Gus'")), QString::number(empty->id()));
+    EXPECT_EQ(value(QStringLiteral("select group_id from subscribers where name = 'Gus'")),
+              QString::number(empty->id()));
     EXPECT_EQ(gridNames(), QStringList{QStringLiteral("Gus")});
 }
 

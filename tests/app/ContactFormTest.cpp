@@ -56,8 +56,10 @@ TEST_F(ContactFormTest, ASecondPhoneCollapsesAOneRowContact)
 
 TEST_F(ContactFormTest, ThreeRowsToTwoKeepTheExpansionAndAMainRow)
 {
-    storage->connection().execute(QStringLiteral("insert into data (subscriber_id, phone, isMain) values (3, '777', 0)"));
-    storage->connection().execute(QStringLiteral("insert into data (subscriber_id, phone, isMain) values (3, '888', 0)"));
+    storage->connection().execute(
+        QStringLiteral("insert into data (subscriber_id, phone, isMain) values (3, '777', 0)"));
+    storage->connection().execute(
+        QStringLiteral("insert into data (subscriber_id, phone, isMain) values (3, '888', 0)"));
     storage->connection().execute(QStringLiteral("update subscribers set expand_value = 3 where subscriber_id = 3"));
     selectContact(3, QStringLiteral("Dan"));
     openForm(QStringLiteral("GridEditAbonent"));
@@ -77,7 +79,8 @@ TEST_F(ContactFormTest, ThreeRowsToTwoKeepTheExpansionAndAMainRow)
     key(Qt::Key_Return, Qt::ControlModifier);
     expectClosedCleanly();
     // The first row left becomes the main one, so the contact still shows collapsed.
-    EXPECT_EQ(dataRows(QStringLiteral("Dan")), (QList<QStringList>{{"777", "True", "True"}, {"888", "<null>", "False"}}));
+    EXPECT_EQ(dataRows(QStringLiteral("Dan")),
+              (QList<QStringList>{{"777", "True", "True"}, {"888", "<null>", "False"}}));
     EXPECT_EQ(expandValue(QStringLiteral("Dan")), QStringLiteral("3"));
 }
 
@@ -212,7 +215,8 @@ TEST_F(ContactFormTest, ADatabaseErrorKeepsTheFormOpenWithItsTransaction)
     form()->nameEdit()->setPlainText(QStringLiteral("Ann Smith"));
     key(Qt::Key_Return, Qt::ControlModifier);
     expectClosedCleanly();
-    EXPECT_EQ(value(QStringLiteral("select name from subscribers where subscriber_id = 0")), QStringLiteral("Ann Smith"));
+    EXPECT_EQ(value(QStringLiteral("select name from subscribers where subscriber_id = 0")),
+              QStringLiteral("Ann Smith"));
 }
 
 TEST_F(ContactFormTest, CancelAfterAFailedSaveLeavesNothingOfANewContact)
@@ -284,8 +288,9 @@ TEST_F(ContactFormTest, BadInputIsSaidAndKept)
     form()->noteEdit()->setPlainText(QString(10000, u'x'));
     key(Qt::Key_Return, Qt::ControlModifier);
     expectClosedCleanly();
-    EXPECT_EQ(rows(QStringLiteral("select substr(datefield, 1, 10), length(note) from subscribers where subscriber_id = 0")),
-              (QList<QStringList>{{"2024-02-29", "10000"}}));
+    EXPECT_EQ(
+        rows(QStringLiteral("select substr(datefield, 1, 10), length(note) from subscribers where subscriber_id = 0")),
+        (QList<QStringList>{{"2024-02-29", "10000"}}));
     EXPECT_EQ(rows(QStringLiteral("select phone, pNote from data where subscriber_id = 0")),
               (QList<QStringList>{{"2a1b2c5551234", "short"}}));
 }
@@ -297,10 +302,10 @@ TEST_F(ContactFormTest, PhoneNumbersAreKeptAsStoredOrAsTyped)
 {
     struct Case
     {
-        const char *stored;  // nullptr: no number
-        const char *typed;   // nullptr: Tab through the cell
-        bool masked;         // the editor opens with the mask
-        const char *shown;   // the cell's text in the form when it opens
+        const char *stored; // nullptr: no number
+        const char *typed;  // nullptr: Tab through the cell
+        bool masked;        // the editor opens with the mask
+        const char *shown;  // the cell's text in the form when it opens
         const char *expected;
     };
     const Case cases[] = {
@@ -319,8 +324,9 @@ TEST_F(ContactFormTest, PhoneNumbersAreKeptAsStoredOrAsTyped)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.stored ? c.stored : "<null>") + " / " + (c.typed ? c.typed : "<tab>"));
         storage->connection().execute(
-            c.stored ? QStringLiteral("update data set phone = '%1' where subscriber_id = 0").arg(QLatin1String(c.stored))
-                     : QStringLiteral("update data set phone = NULL where subscriber_id = 0"));
+            c.stored
+                ? QStringLiteral("update data set phone = '%1' where subscriber_id = 0").arg(QLatin1String(c.stored))
+                : QStringLiteral("update data set phone = NULL where subscriber_id = 0"));
         selectContact(1, QStringLiteral("Ann"));
         openForm(QStringLiteral("GridEditAbonent"));
         ContactDataModel *model = form()->dataModel();
@@ -432,8 +438,9 @@ TEST_F(ContactFormTest, TheFormIsSizedFromItsFontAndRowsWithinTheScreenAndEveryG
 {
     for (int i = 1; i <= 6; ++i)
         storage->connection().execute(
-            QStringLiteral("insert into data (subscriber_id, phone, address, e_mail, url, icq, isMain) values "
-                           "(0, '212555000%1', 'Street %1', 'ann%1@example.org', 'http://example.org/%1', '12345678%1', 0)")
+            QStringLiteral(
+                "insert into data (subscriber_id, phone, address, e_mail, url, icq, isMain) values "
+                "(0, '212555000%1', 'Street %1', 'ann%1@example.org', 'http://example.org/%1', '12345678%1', 0)")
                 .arg(i));
     selectContact(1, QStringLiteral("Ann"));
     openForm(QStringLiteral("GridEditAbonent"));
@@ -471,9 +478,9 @@ TEST_F(ContactFormTest, TheFormIsSizedFromItsFontAndRowsWithinTheScreenAndEveryG
     const QRect small(0, 0, 640, 400);
     form()->fitInto(small);
     QApplication::processEvents();
-    EXPECT_TRUE(small.contains(form()->frameGeometry())) << form()->frameGeometry().x() << "," << form()->frameGeometry().y()
-                                                         << " " << form()->frameGeometry().width() << "x"
-                                                         << form()->frameGeometry().height();
+    EXPECT_TRUE(small.contains(form()->frameGeometry()))
+        << form()->frameGeometry().x() << "," << form()->frameGeometry().y() << " " << form()->frameGeometry().width()
+        << "x" << form()->frameGeometry().height();
     everyRowShownOrScrolled("a small screen");
     key(Qt::Key_Escape);
     expectClosedCleanly();
@@ -492,11 +499,20 @@ TEST_F(ContactFormTest, TheFiveGridsShareOneCurrentRow)
     EXPECT_EQ(storage->contactData().recNo(), 2);
 
     // Insert puts a new row before the current one; typed into, Esc takes it away again.
-    const QString phoneOfRow1 = grid(Kind::Phones)->model()->index(1, form()->dataModel()->columnOfField(QStringLiteral("phone"))).data().toString();
+    const QString phoneOfRow1 = grid(Kind::Phones)
+                                    ->model()
+                                    ->index(1, form()->dataModel()->columnOfField(QStringLiteral("phone")))
+                                    .data()
+                                    .toString();
     key(Qt::Key_Insert);
     EXPECT_EQ(grid(Kind::Url)->model()->rowCount(), 3);
     EXPECT_EQ(grid(Kind::Url)->currentIndex().row(), 1);
-    EXPECT_EQ(grid(Kind::Phones)->model()->index(2, form()->dataModel()->columnOfField(QStringLiteral("phone"))).data().toString(), phoneOfRow1);
+    EXPECT_EQ(grid(Kind::Phones)
+                  ->model()
+                  ->index(2, form()->dataModel()->columnOfField(QStringLiteral("phone")))
+                  .data()
+                  .toString(),
+              phoneOfRow1);
     type(QStringLiteral("Side"));
     key(Qt::Key_Escape);
     EXPECT_EQ(grid(Kind::Url)->model()->rowCount(), 2);
@@ -557,7 +573,8 @@ TEST_F(ContactFormTest, NotesGoIntoTheirHistoriesAndComeBackWhileTyping)
     key(Qt::Key_Return, Qt::ControlModifier);
     expectClosedCleanly();
     EXPECT_EQ(TestDir::read(dir.file(QStringLiteral("phones.note.mru.txt"))), QByteArray("Office\r\n"));
-    EXPECT_EQ(TestDir::read(dir.file(QStringLiteral("subscribers.note.mru.txt"))), QByteArray("Friend from school\r\n"));
+    EXPECT_EQ(TestDir::read(dir.file(QStringLiteral("subscribers.note.mru.txt"))),
+              QByteArray("Friend from school\r\n"));
 
     selectContact(3, QStringLiteral("Dan"));
     openForm(QStringLiteral("GridEditAbonent"));
@@ -579,7 +596,7 @@ TEST_F(ContactFormTest, NotesGoIntoTheirHistoriesAndComeBackWhileTyping)
     EXPECT_EQ(storage->contactData().fieldByName(QStringLiteral("pNote")).asString(), QStringLiteral("Office"));
     type(QStringLiteral("x"));
     EXPECT_FALSE(completer->popup()->isVisible()); // "Officex" matches nothing
-    key(Qt::Key_Escape); // the row's change is undone
+    key(Qt::Key_Escape);                           // the row's change is undone
     EXPECT_TRUE(form()->isVisible());
     key(Qt::Key_Escape);
     expectClosedCleanly();
@@ -607,8 +624,7 @@ TEST_F(ContactFormTest, HistoryCommandsClearAndSwitchOff)
 
 // Started with the feature off: the stored lists outlive the run.
 class ContactFormHistoryOffTest : public MainWindowTest
-{
-};
+{};
 
 TEST_F(ContactFormHistoryOffTest, StoredListsSurviveARunWithTheFeatureOff)
 {

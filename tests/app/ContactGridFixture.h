@@ -4,10 +4,10 @@
 
 #include "app/grid/ContactGrid.h"
 #include "app/grid/ContactGridModel.h"
-#include "book/Connection.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
 #include "book/BookView.h"
+#include "book/Connection.h"
+#include "book/DataStorage.h"
 #include "book/Query.h"
 #include "book/Schema.h"
 #include "settings/Settings.h"
@@ -80,7 +80,9 @@ inline void fillBook(Connection &db)
                        .arg(c.group)
                        .arg(c.expandValue));
         for (const DataRow &r : c.rows) {
-            auto text = [](const char *s) { return s ? QStringLiteral("'%1'").arg(QLatin1String(s)) : QStringLiteral("NULL"); };
+            auto text = [](const char *s) {
+                return s ? QStringLiteral("'%1'").arg(QLatin1String(s)) : QStringLiteral("NULL");
+            };
             db.execute(QStringLiteral("INSERT INTO data (subscriber_id, phone, pActive, e_mail, eActive, url, "
                                       "uActive, icq, isMain) VALUES (%1, %2, 1, %3, %4, %5, 0, %6, %7)")
                            .arg(c.id)

@@ -103,8 +103,9 @@ TEST_F(ContactGridBook, CtrlClickAndCtrlEnterOpenWebAndMailCells)
     click(grid->viewport(), urlNow.center());
     EXPECT_TRUE(opened.isEmpty());
     // The pointer over the cell: tag 2; the hand with Ctrl.
-    QMouseEvent move(QEvent::MouseMove, QPointF(urlNow.center()), grid->viewport()->mapToGlobal(QPointF(urlNow.center())),
-                     Qt::NoButton, Qt::NoButton, Qt::ControlModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(urlNow.center()),
+                     grid->viewport()->mapToGlobal(QPointF(urlNow.center())), Qt::NoButton, Qt::NoButton,
+                     Qt::ControlModifier);
     QApplication::sendEvent(grid->viewport(), &move);
     EXPECT_EQ(grid->linkTag(), 2);
     EXPECT_TRUE(grid->showsHandPointer());

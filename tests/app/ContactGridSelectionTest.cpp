@@ -103,10 +103,23 @@ TEST_F(ContactGridBook, RowsAndBlocksMeanTheirContactsOnceEverythingIsAFlag)
         bool everything;
     };
     const QList<Case> cases = {
-        {"rows of two contacts", [&] { grid->selectRows({1, 2, 4}); }, {1, 2}, false},
-        {"rows, first row first", [&] { grid->selectRows({4, 0}); }, {0, 2}, false},
+        {"rows of two contacts",
+         [&] {
+             grid->selectRows({1, 2, 4});
+         },
+         {1, 2},
+         false},
+        {"rows, first row first",
+         [&] {
+             grid->selectRows({4, 0});
+         },
+         {0, 2},
+         false},
         {"a block", [&] { grid->selectBlock(0, col("name"), 2, col("phone")); }, {0, 1}, false},
-        {"a block of one column", [&] { grid->selectBlock(3, col("datefield"), 5, col("datefield")); }, {1, 2, 3}, false},
+        {"a block of one column",
+         [&] { grid->selectBlock(3, col("datefield"), 5, col("datefield")); },
+         {1, 2, 3},
+         false},
         {"everything", [&] { grid->selectAll(); }, {0, 1, 2, 3}, true},
     };
     for (const Case &c : cases) {
@@ -149,8 +162,9 @@ TEST(ContactsMime, IdsAndTheFlagSurviveTheRoundTripAndDamagedDataIsRefused)
         EXPECT_EQ(ContactsMime::fromMimeData(mime.get()), std::optional<ContactsDrag>(d));
     }
     // The bytes as written down: version 1, everything 1, two ids, 5 and 258.
-    EXPECT_EQ(ContactsMime::encode({{5, 258}, true}).toHex(),
-              QByteArray("010100000002" "0000000000000005" "0000000000000102"));
+    EXPECT_EQ(ContactsMime::encode({{5, 258}, true}).toHex(), QByteArray("010100000002"
+                                                                         "0000000000000005"
+                                                                         "0000000000000102"));
 
     const QByteArray good = ContactsMime::encode({{5, 6}, false});
     struct Bad
@@ -257,7 +271,9 @@ TEST_F(ContactGridBook, SelectingByMouseDragsOnceThePointerReachesTheTree)
 
     QList<std::tuple<GroupNode *, QList<qint64>, bool>> dropped;
     QObject::connect(&groups, &TGroupTreeWidget::contactsDropped,
-                     [&](GroupNode *target, const QList<qint64> &ids, bool everything) { dropped.append({target, ids, everything}); });
+                     [&](GroupNode *target, const QList<qint64> &ids, bool everything) {
+                         dropped.append({target, ids, everything});
+                     });
     // The platform would drop on the group under the pointer.
     grid->onDrag = [&](const QMimeData &mime) { EXPECT_TRUE(groups.dropContactsAt(workCentre, &mime)); };
 

@@ -4,7 +4,6 @@
 #include "app/grid/MultiTitleHeader.h"
 
 #include <QAbstractItemModelTester>
-#include <tuple>
 #include <QAction>
 #include <QFontMetrics>
 #include <QImage>
@@ -13,6 +12,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <tuple>
 
 namespace {
 
@@ -52,7 +52,8 @@ TEST_F(ContactGridBook, RowsAndCellTextsComeFromTheDataSetWithMasks)
     EXPECT_EQ(names().count(QStringLiteral("Clark")), 1);
 
     // Hidden fields and the column set-up of the data module reached the grid.
-    for (const char *hidden : {"s.subscriber_id", "d.subscriber_id", "group_id", "datarec_id", "expand_value", "isMain"})
+    for (const char *hidden :
+         {"s.subscriber_id", "d.subscriber_id", "group_id", "datarec_id", "expand_value", "isMain"})
         EXPECT_FALSE(grid->columnVisible(col(hidden))) << hidden;
     EXPECT_EQ(grid->columnCaption(col("name")), QStringLiteral("Name"));
     EXPECT_TRUE(grid->contactModel()->column(col("name")).expandColumn);
@@ -110,8 +111,8 @@ TEST_F(ContactGridBook, SortedByNameTheExpandedContactIsATreeAndDuplicatesHide)
         const char *shownName;
     };
     const Case cases[] = {
-        {0, RowPlace::None, "Adams"},  {1, RowPlace::First, "Baker"}, {2, RowPlace::Middle, ""},
-        {3, RowPlace::Last, ""},       {4, RowPlace::Single, "Clark"}, {5, RowPlace::Single, "Dunn"},
+        {0, RowPlace::None, "Adams"}, {1, RowPlace::First, "Baker"},  {2, RowPlace::Middle, ""},
+        {3, RowPlace::Last, ""},      {4, RowPlace::Single, "Clark"}, {5, RowPlace::Single, "Dunn"},
     };
     EXPECT_TRUE(grid->hideDuplicates(col("name")));
     EXPECT_TRUE(grid->hideDuplicates(col("note")));
@@ -150,8 +151,8 @@ TEST_F(ContactGridBook, RemovingTheLastSortMarkerShowsEveryRowsFieldsWithoutMark
     MultiTitleHeader *header = grid->titleHeader();
     auto clickName = [&](Qt::KeyboardModifiers mods) {
         const int c = col("name");
-        click(header->viewport(), QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2),
-              mods);
+        click(header->viewport(),
+              QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2), mods);
     };
     clickName(Qt::NoModifier); // name ascending: Baker drawn as a tree
     ASSERT_TRUE(grid->hideDuplicates(col("name")));
@@ -192,7 +193,7 @@ TEST(ContactGridMarks, MarksDrawnForEachPlaceAsTheTableShows)
     const Case cases[] = {
         {RowPlace::Single, -1, true, true, false, true}, // plus box, connector up and right
         {RowPlace::None, 0, false, false, false, false},
-        {RowPlace::First, 3, true, false, true, true},   // minus box, connector down and right
+        {RowPlace::First, 3, true, false, true, true}, // minus box, connector down and right
         {RowPlace::Middle, 3, false, true, true, true},
         {RowPlace::Last, 3, false, true, false, true},
         {RowPlace::Single, 2, false, false, false, false},
@@ -236,8 +237,9 @@ TEST(ContactGridMarks, MarksDrawnForEachPlaceAsTheTableShows)
 TEST(ContactGridMarks, LinesContrastWithTheCellsOnLightAndDarkPalettes)
 {
     guiTestApp();
-    for (const auto &[base, text, dark] : {std::tuple{QColor(Qt::white), QColor(Qt::black), QColor(0x80, 0x80, 0x80)},
-                                           std::tuple{QColor(0x1f, 0x20, 0x22), QColor(0xe6, 0xe6, 0xe6), QColor(0x23, 0x23, 0x23)}}) {
+    for (const auto &[base, text, dark] :
+         {std::tuple{QColor(Qt::white), QColor(Qt::black), QColor(0x80, 0x80, 0x80)},
+          std::tuple{QColor(0x1f, 0x20, 0x22), QColor(0xe6, 0xe6, 0xe6), QColor(0x23, 0x23, 0x23)}}) {
         QPalette pal;
         pal.setColor(QPalette::Base, base);
         pal.setColor(QPalette::Text, text);
@@ -350,12 +352,14 @@ TEST_F(ContactGridBook, TitleClicksSetSortMarkersAndCtrlAddsColumns)
 TEST_F(ContactGridBook, ShowingOrHidingAColumnNamesItsField)
 {
     QList<QPair<QString, bool>> changes;
-    QObject::connect(grid.get(), &TContactGrid::columnVisibilityChanged,
-                     [&](const QString &field, bool visible) { changes.append({field, visible}); });
+    QObject::connect(grid.get(), &TContactGrid::columnVisibilityChanged, [&](const QString &field, bool visible) {
+        changes.append({field, visible});
+    });
     grid->setColumnVisible(col("phone"), false);
     EXPECT_TRUE(grid->isColumnHidden(col("phone")));
     grid->setColumnVisible(col("phone"), true);
-    EXPECT_EQ(changes, (QList<QPair<QString, bool>>{{QStringLiteral("phone"), false}, {QStringLiteral("phone"), true}}));
+    EXPECT_EQ(changes,
+              (QList<QPair<QString, bool>>{{QStringLiteral("phone"), false}, {QStringLiteral("phone"), true}}));
     EXPECT_GT(grid->horizontalHeader()->sectionSize(col("phone")), 10) << "shown again at its stored width";
 }
 
@@ -365,7 +369,8 @@ TEST_F(ContactGridBook, TheNameColumnWidensToTheNamesUntilTheUserSetsItsWidth)
 {
     const int name = col("name");
     const auto shownWith = [&](const QString &longName) {
-        storage->connection().execute(QStringLiteral("UPDATE subscribers SET name = '%1' WHERE subscriber_id = 1").arg(longName));
+        storage->connection().execute(
+            QStringLiteral("UPDATE subscribers SET name = '%1' WHERE subscriber_id = 1").arg(longName));
         storage->ShowGroups({1});
         QApplication::processEvents();
         return grid->horizontalHeader()->sectionSize(name);
@@ -423,8 +428,8 @@ TEST_F(ContactGridBook, MultiLevelTitlesShareTheirUpperPart)
     const QRect span = header->nodeRect(layout, upper("phone"));
     const QRect phoneLeaf = header->nodeRect(layout, layout.leafOf[col("phone")]);
     EXPECT_EQ(span.left(), phoneLeaf.left());
-    EXPECT_EQ(span.width(), grid->columnWidth(col("phone")) + grid->columnWidth(col("pNote"))
-                                + grid->columnWidth(col("pActive")));
+    EXPECT_EQ(span.width(),
+              grid->columnWidth(col("phone")) + grid->columnWidth(col("pNote")) + grid->columnWidth(col("pActive")));
     EXPECT_GT(phoneLeaf.top(), span.top());
 }
 
@@ -490,7 +495,8 @@ TEST(ContactGridLarge, HundredThousandRowsShowScrollAndSortInPlace)
     const QModelIndex bottom = grid.indexAt(QPoint(5, grid.viewport()->height() - 5));
     ASSERT_TRUE(bottom.isValid());
     EXPECT_GT(bottom.row(), 99000);
-    EXPECT_EQ(grid.contactModel()->fieldText(bottom.row(), name), q.displayText(bottom.row(), q.fieldByName(QStringLiteral("name")).index()));
+    EXPECT_EQ(grid.contactModel()->fieldText(bottom.row(), name),
+              q.displayText(bottom.row(), q.fieldByName(QStringLiteral("name")).index()));
 
     grid.markSortColumn(name, Qt::NoModifier);
     q.sort(QStringLiteral("name"));

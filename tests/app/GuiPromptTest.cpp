@@ -76,7 +76,9 @@ TEST_F(GuiPromptTest, AShortQuestionLeavesRoomForTheWholeTitle)
         [&] { prompt.yesNoCancel(QStringLiteral("Save?")); },
         [&] { prompt.message(QStringLiteral("Done.")); },
         [&] { prompt.error(QStringLiteral("No."), QStringLiteral("why")); },
-        [&] { prompt.choose(QStringLiteral("Which?"), {QStringLiteral("A"), QStringLiteral("B")}, 1); },
+        [&] {
+            prompt.choose(QStringLiteral("Which?"), {QStringLiteral("A"), QStringLiteral("B")}, 1);
+        },
     };
     for (const auto &ask : asks) {
         const SeenBox seen = answerTheNextBox(ask);

@@ -1,8 +1,8 @@
 // Help when no browser can be started: the page opens in the program's own window.
 
+#include "platform/ui/HelpViewer.h"
 #include "app/GuiTestApp.h"
 #include "platform/Shell.h"
-#include "platform/ui/HelpViewer.h"
 #include "support/TempDir.h"
 
 #include <QWidget>

@@ -11,8 +11,8 @@
 #include "app/shell/StatusInfo.h"
 
 #include <QListWidget>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 
 namespace {
@@ -133,8 +133,9 @@ TEST_F(OpenBookTest, DeleteNamesTheContactOrTheCount)
     window->grid()->selectRows({0, 2, 3}); // Ann and both rows of Cid
     prompt.answers.append(IPrompt::Answer::Ok);
     ASSERT_TRUE(window->run(CommandId::GridDelete));
-    EXPECT_EQ(prompt.questions.last(),
-              QStringLiteral("Delete the 2 selected contacts with all their phone numbers, addresses and other details?"));
+    EXPECT_EQ(
+        prompt.questions.last(),
+        QStringLiteral("Delete the 2 selected contacts with all their phone numbers, addresses and other details?"));
     EXPECT_EQ(gridNames(), QStringList({"Bob"}));
 
     // No rows selected: the current row's contact is named.
@@ -204,7 +205,11 @@ TEST_F(MainWindowTest, ColumnsFitTheirFirstRowsUnlessAWidthWasGiven)
     const QString longPhone = QStringLiteral("+7 (495) 123-45-67 ext. 89");
     QList<BookMaker::Contact> contacts;
     for (int i = 0; i < 300; ++i)
-        contacts.append({i, i == 3 ? longName : i == 290 ? farName : QStringLiteral("Contact %1").arg(i), 1,
+        contacts.append({i,
+                         i == 3     ? longName
+                         : i == 290 ? farName
+                                    : QStringLiteral("Contact %1").arg(i),
+                         1,
                          {i == 5 ? longPhone : QStringLiteral("%1").arg(1000 + i)}});
     writeBook(path, dir.file(QStringLiteral("scratch.mdb")), {{1, 0, QStringLiteral("All")}}, contacts);
     start();
@@ -293,7 +298,7 @@ TEST_F(MainWindowTest, AScaledWindowScalesEveryTextOnce)
     GroupTree tree;
     TDataStorage data(own, tree, prompt);
     MainWindow w(own, data, tree, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("u.conf"))),
-                                TSettings::Environment{dir.path() + u'/', dir.file(QStringLiteral("tmp")), 1024});
+                 TSettings::Environment{dir.path() + u'/', dir.file(QStringLiteral("tmp")), 1024});
     const int text = w.font().pixelSize();
     ASSERT_EQ(text, 14);
     EXPECT_EQ(w.treeFrame()->font().pixelSize(), text);

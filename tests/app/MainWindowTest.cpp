@@ -1,14 +1,14 @@
+#include "app/shell/MainWindow.h"
+#include "about/AboutBox.h"
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupCommands.h"
 #include "app/groups/GroupTreeWidget.h"
-#include "app/shell/MainWindow.h"
-#include "about/AboutBox.h"
-#include "book/BookFile.h"
-#include "book/Connection.h"
-#include "book/Query.h"
-#include "book/BookMaker.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/BookFile.h"
+#include "book/BookMaker.h"
+#include "book/Connection.h"
+#include "book/DataStorage.h"
+#include "book/Query.h"
 #include "platform/IniFile.h"
 #include "settings/RecentList.h"
 #include "settings/Settings.h"
@@ -26,12 +26,12 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -40,7 +40,6 @@ using namespace BookMaker;
 
 namespace {
 using namespace WindowTests;
-
 
 TEST_F(MainWindowTest, OpensABookAndShowsTheSelectedGroupWithItsSubGroups)
 {
@@ -72,8 +71,6 @@ QString groupCounts(const QString &bookPath, const QString &scratch)
         parts.append(q.field(0).asString() + u':' + q.field(1).asString());
     return parts.join(u' ');
 }
-
-
 
 // What the tree reports when the grid's selection is dragged onto a group.
 void emitDrop(MainWindow &window, GroupNode *target)
@@ -116,7 +113,8 @@ TEST_F(OpenBookTest, DelAndCtrlNFollowTheFocus)
     press(window->tree(), Qt::Key_Delete);
     EXPECT_NE(group(4), nullptr);
     ASSERT_EQ(prompt.questions.size(), 1);
-    EXPECT_TRUE(prompt.questions.last().contains(QStringLiteral("School")) || prompt.questions.last().contains(added->name()));
+    EXPECT_TRUE(prompt.questions.last().contains(QStringLiteral("School"))
+                || prompt.questions.last().contains(added->name()));
 
     // Grid focused: Del asks to delete contacts, Ctrl+N is the new-contact command.
     window->tree()->selectGroup(group(3));
@@ -220,7 +218,8 @@ TEST_F(OpenBookTest, ColumnsHiddenByCommandAndCtrlHAreStoredInTheSettings)
     const int column = window->grid()->columnOfField(QStringLiteral("phone"));
     EXPECT_FALSE(window->grid()->columnVisible(column));
     IniFile ini(dir.file(QStringLiteral("settings.ini")));
-    EXPECT_EQ(ini.readString(QStringLiteral("mt_DBGrid"), QStringLiteral("DBGrid.phone")).section(u',', 3, 3), QStringLiteral("0"));
+    EXPECT_EQ(ini.readString(QStringLiteral("mt_DBGrid"), QStringLiteral("DBGrid.phone")).section(u',', 3, 3),
+              QStringLiteral("0"));
 
     // Ctrl+H on the name column hides it and clears its menu check.
     window->grid()->setFocus();
@@ -228,7 +227,8 @@ TEST_F(OpenBookTest, ColumnsHiddenByCommandAndCtrlHAreStoredInTheSettings)
     press(window->grid(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_FALSE(window->grid()->columnVisible(window->grid()->columnOfField(QStringLiteral("name"))));
     EXPECT_FALSE(window->commands()[CommandId::GridTitlesShowName]->isChecked());
-    EXPECT_EQ(ini.readString(QStringLiteral("mt_DBGrid"), QStringLiteral("DBGrid.name")).section(u',', 3, 3), QStringLiteral("0"));
+    EXPECT_EQ(ini.readString(QStringLiteral("mt_DBGrid"), QStringLiteral("DBGrid.name")).section(u',', 3, 3),
+              QStringLiteral("0"));
 
     // Shown again by its command.
     ASSERT_TRUE(window->run(QStringLiteral("GridTitlesShowName")));
@@ -290,7 +290,9 @@ TEST_F(OpenBookTest, ClosingWithYesSavesTheBook)
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->book().IsOpen);
     EXPECT_EQ(groupCounts(book, dir.file(QStringLiteral("check.mdb"))), QStringLiteral("2:2 3:2"));
-    EXPECT_EQ(IniFile(dir.file(QStringLiteral("settings.ini"))).readString(QStringLiteral("profiles"), QStringLiteral("LastUsedProfile")), book);
+    EXPECT_EQ(IniFile(dir.file(QStringLiteral("settings.ini")))
+                  .readString(QStringLiteral("profiles"), QStringLiteral("LastUsedProfile")),
+              book);
     EXPECT_TRUE(prompt.unexpected.isEmpty());
 }
 
@@ -346,7 +348,8 @@ TEST_F(MainWindowTest, StatusTipsAndAboutBoxShowTheVersion)
     ASSERT_GE(panels.size(), 2);
     EXPECT_EQ(panels[0]->text(), QStringLiteral("Opens a book"));
     EXPECT_EQ(panels[1]->text(), settings.Language.Text(QStringLiteral("ForHelp")));
-    EXPECT_TRUE(window->commands()[CommandId::FileSave]->action()->text().endsWith(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(window->commands()[CommandId::FileSave]->action()->text().endsWith(
+        QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
 
     QTimer::singleShot(0, window->aboutBox(), [this] { window->aboutBox()->accept(); });
     window->run(QStringLiteral("HelpAbout"));
@@ -393,7 +396,7 @@ TEST_F(MainWindowTest, NarrowScreensScaleTheWindowButNotTheMenu)
         GroupTree tree;
         TDataStorage data(own, tree, prompt);
         MainWindow w(own, data, tree, prompt, std::make_unique<UserStore>(dir.file(QStringLiteral("u.conf"))),
-                                    TSettings::Environment{dir.path() + u'/', dir.file(QStringLiteral("tmp")), width});
+                     TSettings::Environment{dir.path() + u'/', dir.file(QStringLiteral("tmp")), width});
         const bool scaled = width < 1274;
         EXPECT_EQ(w.font().pixelSize(), scaled ? 14 : 17) << width;
         EXPECT_EQ(w.menuBar()->font().pixelSize(), 11) << width;

@@ -25,7 +25,9 @@ TEST_F(OptionsTest, ARecentCountOf25ShowsAs20AndOkStores20)
 
     // Stored with the other preferences at exit.
     window->close();
-    EXPECT_EQ(IniFile(dir.file(QStringLiteral("settings.ini"))).readInteger(QStringLiteral("common"), QStringLiteral("RecentListCount"), -1), 20);
+    EXPECT_EQ(IniFile(dir.file(QStringLiteral("settings.ini")))
+                  .readInteger(QStringLiteral("common"), QStringLiteral("RecentListCount"), -1),
+              20);
 }
 
 TEST_F(OptionsTest, APhoneMaskLineStoresOnlyItsMask)
@@ -33,7 +35,7 @@ TEST_F(OptionsTest, APhoneMaskLineStoresOnlyItsMask)
     start();
     const struct
     {
-        const char *chosen;   // a line of phonemasks.txt, or typed text
+        const char *chosen; // a line of phonemasks.txt, or typed text
         bool typed;
         const char *stored;
     } cases[] = {
@@ -65,13 +67,15 @@ TEST_F(OptionsTest, APhoneMaskLineStoresOnlyItsMask)
         for (int i = 0; i < box->count(); ++i)
             lines.append(box->itemText(i));
         QStringList sorted = lines;
-        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         EXPECT_EQ(lines, sorted);
         EXPECT_EQ(box->currentText(), "00-00-00;0;") << "no line holds it: the text alone";
     });
     settings.PhoneMask = QString::fromLatin1(TSettings::kDefaultPhoneMask);
     withDialog([&](TfrmOptions &) {
-        EXPECT_EQ(control<QComboBox>("cbPhoneMask")->currentText(), "Ten digits with area code|| !\\(999\\)000-0000;0;");
+        EXPECT_EQ(control<QComboBox>("cbPhoneMask")->currentText(),
+                  "Ten digits with area code|| !\\(999\\)000-0000;0;");
     });
 }
 
@@ -217,8 +221,9 @@ TEST_F(OptionsTest, CopyingOffDisablesTheClipboardFieldsButKeepsTheirValues)
         EXPECT_EQ(control<QLineEdit>("edtTo")->text(), "10");
         clickOk();
     });
-    EXPECT_EQ(IniFile(dir.file(QStringLiteral("settings.ini"))).readString(QStringLiteral("SMSGates"), QStringLiteral("8")),
-              "http://eight.example;0;+7;4;10;");
+    EXPECT_EQ(
+        IniFile(dir.file(QStringLiteral("settings.ini"))).readString(QStringLiteral("SMSGates"), QStringLiteral("8")),
+        "http://eight.example;0;+7;4;10;");
 }
 
 TEST_F(OptionsTest, TwoCodesEditedToTheSameTextAreStoredAsOneKey)
@@ -242,7 +247,8 @@ TEST_F(OptionsTest, TwoCodesEditedToTheSameTextAreStoredAsOneKey)
         last = codes()->entry(1);
         clickOk();
     });
-    const QList<IniFile::KeyValue> stored = IniFile(dir.file(QStringLiteral("settings.ini"))).sectionValues(QStringLiteral("SMSGates"));
+    const QList<IniFile::KeyValue> stored =
+        IniFile(dir.file(QStringLiteral("settings.ini"))).sectionValues(QStringLiteral("SMSGates"));
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0], qMakePair(QStringLiteral("5"), GateValueOf(last))) << "the value of the last of them";
     EXPECT_EQ(stored[1].first, "9");
@@ -281,7 +287,8 @@ TEST_F(OptionsTest, CodesAreEditedByDigitsAndBackspaceAndRefusedWhenTheyCannotBe
             typeCode(QString::fromLatin1(bad));
             EXPECT_EQ(codeTexts().first(), "4") << bad;
             ASSERT_FALSE(prompt.messages.isEmpty()) << bad;
-            EXPECT_TRUE(prompt.messages.last().contains(QString::fromLatin1(bad))) << prompt.messages.last().toStdString();
+            EXPECT_TRUE(prompt.messages.last().contains(QString::fromLatin1(bad)))
+                << prompt.messages.last().toStdString();
         }
         EXPECT_EQ(prompt.messages.size(), 4);
 
@@ -314,7 +321,8 @@ TEST_F(OptionsTest, CancelAndEscStoreNothing)
         codes()->selectRow(codes()->count() - 1);
         QTest::mouseClick(control<QPushButton>("btnDeleteSMSGate"), Qt::LeftButton);
         control<QSpinBox>("seRecentListCount")->setValue(3);
-        control<QComboBox>("cbLanguage")->setCurrentIndex(control<QComboBox>("cbLanguage")->findText(QStringLiteral("german")));
+        control<QComboBox>("cbLanguage")
+            ->setCurrentIndex(control<QComboBox>("cbLanguage")->findText(QStringLiteral("german")));
         clickCheck("cbPhoneMasked");
     };
     withDialog([&](TfrmOptions &) {
@@ -440,7 +448,8 @@ TEST_F(OptionsTest, WithoutThePhoneMaskListTheDialogDoesNotOpen)
     start();
     EXPECT_FALSE(withDialog([](TfrmOptions &) {}));
     ASSERT_EQ(prompt.errors.size(), 1);
-    EXPECT_TRUE(prompt.errors.first().contains(QStringLiteral("phonemasks.txt"))) << prompt.errors.first().toStdString();
+    EXPECT_TRUE(prompt.errors.first().contains(QStringLiteral("phonemasks.txt")))
+        << prompt.errors.first().toStdString();
 }
 
 TEST_F(OptionsTest, AFailedGatewayWriteIsReportedAndTheGatewaysStayInUse)

@@ -1,7 +1,7 @@
 // Failures the window and its dialogs tell the user: the message says in plain words what
 // did not happen, naming what it concerns; the technical reason is its detail only.
-#include "ContactFormFixture.h"
 #include "ClipboardFixture.h"
+#include "ContactFormFixture.h"
 
 #include "app/print/PrintCommands.h"
 #include "app/shell/Failure.h"
@@ -49,20 +49,22 @@ protected:
     // failing disk; the engine says why in its own words.
     void failWrites(bool fail)
     {
-        storage->connection().execute(fail ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
+        storage->connection().execute(fail ? QStringLiteral("PRAGMA query_only = ON")
+                                           : QStringLiteral("PRAGMA query_only = OFF"));
     }
     // The grid's cell of a field in the current row.
     QModelIndex cell(const QString &field) const
     {
-        return window->grid()->contactModel()->index(storage->contacts().recNo() - 1, window->grid()->columnOfField(field));
+        return window->grid()->contactModel()->index(storage->contacts().recNo() - 1,
+                                                     window->grid()->columnOfField(field));
     }
     QString unwritable(const char *name) const { return dir.file(QStringLiteral("plain.txt/")) + QLatin1String(name); }
 };
 
 // The engine's and the system's words never reach the main text.
-const QStringList kTechnical = {QStringLiteral("readonly"), QStringLiteral("SQLite"), QStringLiteral("sqlite"),
-                                QStringLiteral("Not a directory"), QStringLiteral("No such file"),
-                                QStringLiteral("printer cannot")};
+const QStringList kTechnical = {QStringLiteral("readonly"),     QStringLiteral("SQLite"),
+                                QStringLiteral("sqlite"),       QStringLiteral("Not a directory"),
+                                QStringLiteral("No such file"), QStringLiteral("printer cannot")};
 
 TEST_F(PlainMessagesTest, FailuresNameWhatFailedAndKeepTheReasonForTheDetail)
 {

@@ -1,9 +1,9 @@
 // The single-instance socket: where it lives, what a later start trusts, and the request
 // travelling from a later start to the first one.
 
+#include "app/SingleInstance.h"
 #include "app/BookHandOver.h"
 #include "app/GuiTestApp.h"
-#include "app/SingleInstance.h"
 #include "support/TempDir.h"
 
 #include <QDeadlineTimer>
@@ -68,8 +68,7 @@ void PrintTo(const PlaceCase &c, std::ostream *os)
 }
 
 class SocketPlaceTest : public ::testing::TestWithParam<PlaceCase>
-{
-};
+{};
 
 TEST_P(SocketPlaceTest, RuntimeFolderOnlyWhenItIsOurOwnAndClosed)
 {
@@ -188,7 +187,7 @@ TEST_F(SingleInstanceTest, APeerThatKeepsSendingIsCutOff)
         qint64 sent = 0;
         QThread *sender = QThread::create([&] {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address {};
+            sockaddr_un address{};
             address.sun_family = AF_UNIX;
             const QByteArray native = QFile::encodeName(socketPath());
             std::memcpy(address.sun_path, native.constData(), native.size());
@@ -214,7 +213,7 @@ TEST_F(SingleInstanceTest, SocketLeftBehindIsTakenOver)
     // A socket bound and abandoned, as a program killed with -9 leaves it.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray native = QFile::encodeName(socketPath());
     ASSERT_LT(size_t(native.size()), sizeof address.sun_path);

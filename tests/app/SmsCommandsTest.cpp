@@ -115,8 +115,10 @@ TEST_F(SmsCommandsTest, AnEmptyNumberOrAnUnfocusedGridDisablesBoth)
 TEST_F(SmsCommandsTest, TheFirstGatewayInTheDialogsOrderWhoseCodeStartsTheNumberIsUsed)
 {
     // Written by hand with 88 first; the dialog writes them sorted, 8 first.
-    settings.File()->writeString(QStringLiteral("SMSGates"), QStringLiteral("88"), QStringLiteral("http://eighty-eight.example;1;;1;99;"));
-    settings.File()->writeString(QStringLiteral("SMSGates"), QStringLiteral("8"), QStringLiteral("http://eight.example;1;;1;99;"));
+    settings.File()->writeString(QStringLiteral("SMSGates"), QStringLiteral("88"),
+                                 QStringLiteral("http://eighty-eight.example;1;;1;99;"));
+    settings.File()->writeString(QStringLiteral("SMSGates"), QStringLiteral("8"),
+                                 QStringLiteral("http://eight.example;1;;1;99;"));
     settings.ReloadSMSGates();
     goTo(QStringLiteral("Ann"), QStringLiteral("phone"));
     ASSERT_TRUE(window->run(CommandId::ToolsSendSMS));
@@ -139,9 +141,9 @@ TEST_F(SmsCommandsTest, TheChosenDigitsAreCopiedAndThePageOpened)
     } cases[] = {
         {"http://gate.example;1;;4;10;", "1234567", "http://gate.example"},
         {"http://gate.example;1;+7;4;10;", "+71234567", "http://gate.example"},
-        {"http://gate.example;1;;4;99;", "1234567", "http://gate.example"}, // stops at the number's end
-        {"http://gate.example;1;pre;8;4;", "pre", "http://gate.example"},   // first beyond last: the prefix
-        {"http://gate.example;0;;1;99;", nullptr, "http://gate.example"},   // copying off
+        {"http://gate.example;1;;4;99;", "1234567", "http://gate.example"},         // stops at the number's end
+        {"http://gate.example;1;pre;8;4;", "pre", "http://gate.example"},           // first beyond last: the prefix
+        {"http://gate.example;0;;1;99;", nullptr, "http://gate.example"},           // copying off
         {"sms.example/send?to=;1;;1;3;", "888", "http://www.sms.example/send?to="}, // "www." in front
         {"https://www.gate.example;1;;1;3;", "888", "https://www.gate.example"},
         {"file:///bin/sh;1;;1;3;", "888", nullptr}, // only web pages are opened

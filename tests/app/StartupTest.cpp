@@ -36,7 +36,6 @@ const QString kProfiles = QStringLiteral("profiles");
 const QString kCommon = QStringLiteral("common");
 const QString kAppearance = QStringLiteral("appearance");
 
-
 class StartupTest : public ::testing::Test
 {
 protected:
@@ -147,7 +146,8 @@ protected:
     bool bookIsOpen() const
     {
         // Each open makes a working folder of its own with an unpredictable name.
-        const QStringList folders = QDir(m_temp).entryList({QStringLiteral("qvphonebook-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList folders =
+            QDir(m_temp).entryList({QStringLiteral("qvphonebook-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString &folder : folders)
             if (QFileInfo::exists(m_temp + u'/' + folder + QStringLiteral("/phonedata.mdb")))
                 return true;
@@ -223,7 +223,9 @@ TEST_F(StartupTest, HelpAndVersionAnswerWithoutAWindow)
         const QByteArray out = p.readAllStandardOutput();
         EXPECT_TRUE(out.startsWith(c.says)) << out.constData();
         if (QByteArray(c.argument) == "--version")
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("^qvphonebook \\d+\\.\\d+\\.\\d+ build \\d+\n$")).match(QString::fromUtf8(out)).hasMatch())
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^qvphonebook \\d+\\.\\d+\\.\\d+ build \\d+\n$"))
+                            .match(QString::fromUtf8(out))
+                            .hasMatch())
                 << out.constData();
         EXPECT_FALSE(isListening()) << "no program was started";
     }
@@ -236,7 +238,8 @@ TEST_F(StartupTest, AMissingBookOnTheCommandLineIsSaid)
     const QString missing = dir.file(QStringLiteral("gone.book"));
     QProcess &program = start({missing});
     ASSERT_TRUE(waitUntil(program, [&] { return isListening(); })) << qPrintable(log(program));
-    EXPECT_TRUE(log(program).contains(QStringLiteral("the book \"%1\" does not exist").arg(missing))) << qPrintable(log(program));
+    EXPECT_TRUE(log(program).contains(QStringLiteral("the book \"%1\" does not exist").arg(missing)))
+        << qPrintable(log(program));
     EXPECT_FALSE(bookIsOpen());
     endCleanly(program);
 }
@@ -256,8 +259,7 @@ void PrintTo(const LastBookCase &c, std::ostream *os)
 }
 
 class StartupLastBookTest : public StartupTest, public ::testing::WithParamInterface<LastBookCase>
-{
-};
+{};
 
 TEST_P(StartupLastBookTest, OpensTheLastBookOnlyWhenAskedAndItStillExists)
 {
@@ -280,7 +282,8 @@ TEST_P(StartupLastBookTest, OpensTheLastBookOnlyWhenAskedAndItStillExists)
     // Opening a book puts it on top of the recent list, so an empty list means nothing was opened.
     EXPECT_EQ(recentBooks(), c.opened ? QStringList{book} : QStringList{});
     EXPECT_EQ(readSetting(kProfiles, QStringLiteral("LastUsedProfile")), c.remembered ? book : QString());
-    EXPECT_EQ(readSetting(kCommon, QStringLiteral("OpenLastProfile")), c.openLast ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(readSetting(kCommon, QStringLiteral("OpenLastProfile")),
+              c.openLast ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupLastBookTest,
@@ -301,8 +304,7 @@ void PrintTo(SecondStart c, std::ostream *os)
 }
 
 class StartupSecondStartTest : public StartupTest, public ::testing::WithParamInterface<SecondStart>
-{
-};
+{};
 
 TEST_P(StartupSecondStartTest, SecondStartRaisesTheFirstWindowAndHandsItsBookOver)
 {
@@ -320,9 +322,9 @@ TEST_P(StartupSecondStartTest, SecondStartRaisesTheFirstWindowAndHandsItsBookOve
         timer.start();
         // Started from another folder with a relative name: the first program must get
         // the whole path.
-        QProcess &later = start(secondStart == SecondStart::WithBook ? QStringList{QFileInfo(second).fileName()}
-                                                                     : QStringList{},
-                                true, QFileInfo(second).absolutePath());
+        QProcess &later =
+            start(secondStart == SecondStart::WithBook ? QStringList{QFileInfo(second).fileName()} : QStringList{},
+                  true, QFileInfo(second).absolutePath());
         ASSERT_TRUE(later.waitForFinished(kWaitMs)) << "the second start keeps running";
         EXPECT_LT(timer.elapsed(), kSecondStartMs);
         EXPECT_EQ(later.exitStatus(), QProcess::NormalExit) << qPrintable(log(later));

@@ -1,9 +1,9 @@
 // The window's side of where files are: the book dialogs' first folder and the help.
 
 #include "app/shell/MainWindow.h"
+#include "book/Book.h"
 #include "book/BookMaker.h"
 #include "book/DataStorage.h"
-#include "book/Book.h"
 #include "platform/Shell.h"
 #include "platform/ui/HelpViewer.h"
 #include "settings/Settings.h"
@@ -91,10 +91,11 @@ TEST_F(WindowFilesTest, BookDialogsStartInDocumentsUntilABookIsOpened)
 TEST_F(WindowFilesTest, HelpWithoutABrowserOpensTheInstalledHelpInTheProgram)
 {
     QStringList asked;
-    const Shell::CheckedHandler previous = Shell::setCheckedHandler([&](const QString &target, Shell::Failure onFailure) {
-        asked << target;
-        onFailure();
-    });
+    const Shell::CheckedHandler previous =
+        Shell::setCheckedHandler([&](const QString &target, Shell::Failure onFailure) {
+            asked << target;
+            onFailure();
+        });
     window->run(CommandId::HelpContents);
     Shell::setCheckedHandler(previous);
 

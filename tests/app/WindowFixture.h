@@ -1,17 +1,17 @@
 #pragma once
 
 // The main window over a test installation and sample book, for the window's tests.
+#include "about/AboutBox.h"
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupCommands.h"
 #include "app/groups/GroupTreeWidget.h"
 #include "app/shell/MainWindow.h"
-#include "about/AboutBox.h"
-#include "book/BookFile.h"
-#include "book/Connection.h"
-#include "book/Query.h"
-#include "book/BookMaker.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/BookFile.h"
+#include "book/BookMaker.h"
+#include "book/Connection.h"
+#include "book/DataStorage.h"
+#include "book/Query.h"
 #include "platform/IniFile.h"
 #include "settings/RecentList.h"
 #include "settings/Settings.h"
@@ -26,17 +26,15 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-
 
 namespace WindowTests {
 
@@ -80,12 +78,13 @@ protected:
     QString sampleBook(const QString &name = QStringLiteral("sample.book"))
     {
         const QString path = dir.file(name);
-        writeBook(path, dir.file(QStringLiteral("scratch.mdb")),
-                  {{1, 0, QStringLiteral("Friends"), true}, {2, 1, QStringLiteral("School")}, {3, 0, QStringLiteral("Work")}},
-                  {{0, QStringLiteral("Ann"), 1, {QStringLiteral("111")}},
-                   {1, QStringLiteral("Bob"), 2, {QStringLiteral("222"), QStringLiteral("333")}, -1},
-                   {2, QStringLiteral("Cid"), 2, {QStringLiteral("444"), QStringLiteral("555")}, 2},
-                   {3, QStringLiteral("Dan"), 3, {QStringLiteral("666")}}});
+        writeBook(
+            path, dir.file(QStringLiteral("scratch.mdb")),
+            {{1, 0, QStringLiteral("Friends"), true}, {2, 1, QStringLiteral("School")}, {3, 0, QStringLiteral("Work")}},
+            {{0, QStringLiteral("Ann"), 1, {QStringLiteral("111")}},
+             {1, QStringLiteral("Bob"), 2, {QStringLiteral("222"), QStringLiteral("333")}, -1},
+             {2, QStringLiteral("Cid"), 2, {QStringLiteral("444"), QStringLiteral("555")}, 2},
+             {3, QStringLiteral("Dan"), 3, {QStringLiteral("666")}}});
         return path;
     }
 
@@ -106,7 +105,6 @@ protected:
     std::unique_ptr<TDataStorage> storage;
     std::unique_ptr<MainWindow> window;
 };
-
 
 inline void press(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {

@@ -41,14 +41,14 @@ using WindowTests::MainWindowTest;
 TEST_F(MainWindowTest, AStoredPlaceLargerThanTheScreenComesBackOnIt)
 {
     IniFile ini(dir.file(QStringLiteral("settings.ini")));
-    for (const auto &[key, value] : {std::pair{"WindowLeft", "300"}, {"WindowTop", "200"}, {"WindowWidth", "2200"},
-                                     {"WindowHeight", "1400"}})
+    for (const auto &[key, value] :
+         {std::pair{"WindowLeft", "300"}, {"WindowTop", "200"}, {"WindowWidth", "2200"}, {"WindowHeight", "1400"}})
         ini.writeString(QStringLiteral("appearance"), QLatin1String(key), QLatin1String(value));
     start();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_LT(screen.width(), 2200) << "the offscreen screen is smaller than the stored place";
-    EXPECT_TRUE(screen.contains(window->geometry())) << window->geometry().x() << "," << window->geometry().y() << " "
-                                                     << window->width() << "x" << window->height();
+    EXPECT_TRUE(screen.contains(window->geometry()))
+        << window->geometry().x() << "," << window->geometry().y() << " " << window->width() << "x" << window->height();
     EXPECT_GT(window->width(), 746) << "as large as the screen allows, not the design size";
 }
 

@@ -39,7 +39,8 @@ TEST_F(OpenBookTest, CollapseAllMovesTheSelectionToTheVisibleGroup)
     EXPECT_FALSE(group(1)->isExpanded());
     EXPECT_EQ(window->tree()->currentGroup(), group(1));
     EXPECT_EQ(groups.selectedGroup(), group(1));
-    EXPECT_EQ(window->gridFrame()->title(), settings.Language.Format(QStringLiteral("ContentsCaption"), {QStringLiteral("Friends")}));
+    EXPECT_EQ(window->gridFrame()->title(),
+              settings.Language.Format(QStringLiteral("ContentsCaption"), {QStringLiteral("Friends")}));
     EXPECT_EQ(gridNames().size(), 4) << "Friends with its sub-group";
 }
 

@@ -55,7 +55,8 @@ TEST_F(VCardWindowTest, ImportGoesIntoTheSelectedGroupOrByCategoriesAndNamesBrok
     prompt.fileNames.append(path);
     prompt.choices.append(0); // into the selected group
     ASSERT_TRUE(window->run(CommandId::FileImportVCard));
-    EXPECT_EQ(gridNames(), (QStringList{QStringLiteral("Dan"), QStringLiteral("Eve Example"), QStringLiteral("Fay Cat")}));
+    EXPECT_EQ(gridNames(),
+              (QStringList{QStringLiteral("Dan"), QStringLiteral("Eve Example"), QStringLiteral("Fay Cat")}));
     EXPECT_EQ(window->book().State(), bsModified);
     ASSERT_EQ(prompt.messages.size(), 1);
     EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("2 of 3 contacts were imported from \"in.vcf\".")))

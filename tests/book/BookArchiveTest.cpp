@@ -75,7 +75,8 @@ TEST(BookArchive, DamagedArchivesAreRefusedWithAReason)
         {"truncated", good.left(good.size() / 2), "data", "no ZIP archive"},
         {"cut end record", good.left(good.size() - 3), "data", "no ZIP archive"},
         {"missing member", good, "other", "no member \"other\""},
-        {"wrong checksum", kPrefix + withWrongChecksum(BookArchive::Create("data", sampleContent())), "data", "damaged"},
+        {"wrong checksum", kPrefix + withWrongChecksum(BookArchive::Create("data", sampleContent())), "data",
+         "damaged"},
         {"flipped byte in the data", flipped, "data", "damaged"},
     };
     for (const auto &c : cases) {

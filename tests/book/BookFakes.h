@@ -1,10 +1,10 @@
 #pragma once
 
+#include "book/Book.h"
+#include "book/BookView.h"
 #include "book/ContactGridInterface.h"
 #include "book/DataStorage.h"
-#include "book/Book.h"
 #include "book/Query.h"
-#include "book/BookView.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
@@ -142,7 +142,8 @@ struct BookWorld
     {
         QDir(dir.path()).mkpath(QStringLiteral("languages"));
         QDir(dir.path()).mkpath(QStringLiteral("tmp"));
-        QFile::copy(QStringLiteral(QV_DATA_SOURCE_DIR "/languages/english.lng"), dir.file(QStringLiteral("languages/english.lng")));
+        QFile::copy(QStringLiteral(QV_DATA_SOURCE_DIR "/languages/english.lng"),
+                    dir.file(QStringLiteral("languages/english.lng")));
         settings.LoadSettings({dir.path(), dir.file(QStringLiteral("tmp")), 1280});
         storage.setGrid(&grid);
         view.profile = &profile;

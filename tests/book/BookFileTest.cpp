@@ -83,7 +83,8 @@ protected:
     // The working folders under the temporary folder.
     QStringList workingFolders() const
     {
-        return QDir(w.settings.TempFolder).entryList({WorkFolder::kPrefix + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(w.settings.TempFolder)
+            .entryList({WorkFolder::kPrefix + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     BookWorld w;
@@ -153,7 +154,8 @@ TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageNamingTheBookAndLeftAlone)
     QByteArray negative = good;
     qToLittleEndian<qint32>(-2, negative.data());
     // 40 MB of zeros behind the tree, declared as 1,000 bytes more than the tree.
-    const QByteArray bomb = withDeclaredSize(v5(member().left(treeSize()) + QByteArray(40 << 20, '\0')), quint32(treeSize() + 1000));
+    const QByteArray bomb =
+        withDeclaredSize(v5(member().left(treeSize()) + QByteArray(40 << 20, '\0')), quint32(treeSize() + 1000));
     const QByteArray tooLarge = withDeclaredSize(good, 0xF0000000u);
     // A tree block that cannot be read and is larger than the first bytes looked at.
     const QByteArray hugeBadTree = member().left(4) + QByteArray(3 << 20, char(0xEE)) + member().mid(treeSize());
@@ -191,10 +193,13 @@ TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageNamingTheBookAndLeftAlone)
         {"empty", QByteArray(), K::NotABook, "too short"},
         {"database bytes not a database", v5(notADatabase), K::Damaged, "not a database"},
         {"no database bytes at all", v5(member().left(treeSize())), K::Damaged, "no database behind"},
-        {"a table without a column the program reads", v5(noNameColumn), K::Damaged, "table \"subscribers\" has no column \"name\""},
-        {"an Access 2007 database", v5(member().left(treeSize()) + QByteArray("\0\1\0\0Standard ACE DB\0", 20) + QByteArray(4076, '\0')),
+        {"a table without a column the program reads", v5(noNameColumn), K::Damaged,
+         "table \"subscribers\" has no column \"name\""},
+        {"an Access 2007 database",
+         v5(member().left(treeSize()) + QByteArray("\0\1\0\0Standard ACE DB\0", 20) + QByteArray(4076, '\0')),
          K::UnsupportedDatabase, "(ACE)"},
-        {"a Jet database of one page", v5(member().left(treeSize()) + QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(4076, '\0')),
+        {"a Jet database of one page",
+         v5(member().left(treeSize()) + QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(4076, '\0')),
          K::ConversionFailed, "Jet database cannot be converted"},
         {"member inflating beyond its declared size", bomb, K::Damaged, "more than the"},
         {"member claiming more than a book holds", tooLarge, K::Damaged, "more than a book can hold"},
@@ -211,7 +216,8 @@ TEST_F(BookFileTest, BrokenBooksAreRefusedWithAMessageNamingTheBookAndLeftAlone)
         EXPECT_FALSE(w.profile.Open(path));
         ASSERT_EQ(w.prompt.errors.size(), 1) << w.prompt.shown().join(u'\n').toStdString();
         EXPECT_TRUE(w.prompt.messages.isEmpty());
-        EXPECT_EQ(w.prompt.errors[0], BookErrorText(w.settings.Language, BookError(c.kind, {}), path, w.settings.TempFolder));
+        EXPECT_EQ(w.prompt.errors[0],
+                  BookErrorText(w.settings.Language, BookError(c.kind, {}), path, w.settings.TempFolder));
         EXPECT_TRUE(w.prompt.errors[0].contains(path));
         EXPECT_TRUE(w.prompt.details[0].contains(QLatin1String(c.reason))) << w.prompt.details[0].toStdString();
         EXPECT_FALSE(w.profile.IsOpen);
@@ -235,8 +241,10 @@ TEST_F(BookFileTest, TheKindsOfFailureSayWhatIsWrongInPlainWords)
         {K::Unreadable, "The book \"/books/x.book\" cannot be read."},
         {K::NotABook, "The file \"/books/x.book\" is not a phone book."},
         {K::Damaged, "The book \"/books/x.book\" is damaged and cannot be opened. The file has not been changed."},
-        {K::TempFolder, "The book \"/books/x.book\" cannot be opened: no working copy of it can be made in the temporary folder \"/tmp/\"."},
-        {K::TempFolderFull, "The book \"/books/x.book\" cannot be opened: the temporary folder \"/tmp/\" is full. Make room there and try again."},
+        {K::TempFolder, "The book \"/books/x.book\" cannot be opened: no working copy of it can be made in the "
+                        "temporary folder \"/tmp/\"."},
+        {K::TempFolderFull, "The book \"/books/x.book\" cannot be opened: the temporary folder \"/tmp/\" is full. Make "
+                            "room there and try again."},
     };
     TLanguage none; // a language without the keys gives the built-in English texts
     for (const auto &[kind, text] : cases) {
@@ -244,7 +252,8 @@ TEST_F(BookFileTest, TheKindsOfFailureSayWhatIsWrongInPlainWords)
         EXPECT_EQ(BookErrorText(none, BookError(kind, {}), book, temp), QString::fromUtf8(text));
     }
     EXPECT_EQ(BookErrorText(w.settings.Language, BookError(K::NewerVersion, {}, 7), book, temp),
-              w.settings.Language.Format(QStringLiteral("WrongProfileVersion"), {book, qint64(7), QStringLiteral("\n"), qint64(5)}));
+              w.settings.Language.Format(QStringLiteral("WrongProfileVersion"),
+                                         {book, qint64(7), QStringLiteral("\n"), qint64(5)}));
     // A full disk met while the database is worked on is a full temporary folder.
     try {
         throw QvDiskFull(QStringLiteral("database or disk is full"));
@@ -271,12 +280,15 @@ TEST_F(BookFileTest, FailedWriteLeavesTheOldBookAndKeepsTheReason)
         w.profile.WriteFilter = [allowed](QIODevice &file) { return std::make_unique<FailDevice>(file, allowed); };
         EXPECT_FALSE(w.profile.Save(path));
         ASSERT_EQ(w.prompt.errors.size(), 1);
-        EXPECT_TRUE(w.prompt.errors[0].startsWith(w.settings.Language.Format(QStringLiteral("CantSaveFile"), {QString()})));
-        EXPECT_TRUE(w.prompt.errors[0].contains(QStringLiteral("No space left on device"))) << w.prompt.errors[0].toStdString();
+        EXPECT_TRUE(
+            w.prompt.errors[0].startsWith(w.settings.Language.Format(QStringLiteral("CantSaveFile"), {QString()})));
+        EXPECT_TRUE(w.prompt.errors[0].contains(QStringLiteral("No space left on device")))
+            << w.prompt.errors[0].toStdString();
         EXPECT_EQ(TestDir::read(path), before);
         EXPECT_EQ(w.profile.State(), bsModified);
         EXPECT_EQ(w.profile.FileName, path);
-        EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files).filter(QStringLiteral("good.book")), QStringList{QStringLiteral("good.book")})
+        EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files).filter(QStringLiteral("good.book")),
+                  QStringList{QStringLiteral("good.book")})
             << "no half-written file left beside it";
     }
     w.profile.WriteFilter = nullptr;
@@ -291,7 +303,8 @@ TEST_F(BookFileTest, ALargeBookComesBackWhole)
 {
     QList<Group> groups;
     for (qint32 id = 1; id <= 20000; ++id)
-        groups.append({id, id > 10 ? (id - 1) / 10 : 0, QStringLiteral("Group %1 with a name long enough to fill the tree").arg(id)});
+        groups.append({id, id > 10 ? (id - 1) / 10 : 0,
+                       QStringLiteral("Group %1 with a name long enough to fill the tree").arg(id)});
     QList<Contact> contacts;
     QRandomGenerator rng(7);
     for (qint64 id = 0; id < 20000; ++id) {
@@ -373,7 +386,8 @@ TEST_F(BookFileTest, ASaveKilledHalfWayLeavesNothingBesideTheBook)
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        BookFile::Save(path, tree, scratch, BookFile::kWhateverIsThere, [](QIODevice &file) { return std::make_unique<Dying>(file); });
+        BookFile::Save(path, tree, scratch, BookFile::kWhateverIsThere,
+                       [](QIODevice &file) { return std::make_unique<Dying>(file); });
         ::_exit(0);
     }
     int status = 0;
@@ -384,8 +398,10 @@ TEST_F(BookFileTest, ASaveKilledHalfWayLeavesNothingBesideTheBook)
     EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden), files);
 
     BookFile::Save(path, tree, scratch, BookFile::kWhateverIsThere);
-    EXPECT_EQ(BookArchive::Extract(TestDir::read(path), BookFile::kMember), tree.SaveGroupTree() + TestDir::read(scratch));
-    EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden), files) << "a finished save leaves nothing either";
+    EXPECT_EQ(BookArchive::Extract(TestDir::read(path), BookFile::kMember),
+              tree.SaveGroupTree() + TestDir::read(scratch));
+    EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden), files)
+        << "a finished save leaves nothing either";
 }
 
 // What we write is a plain ZIP archive behind 40 bytes, readable by standard tools.
@@ -409,16 +425,18 @@ TEST_F(BookFileTest, StandardToolsReadTheArchive)
         return p.readAllStandardOutput();
     };
     EXPECT_TRUE(run(unzip, {QStringLiteral("-t"), zip}).contains("No errors detected"));
-    const QByteArray listed = run(python, {QStringLiteral("-c"),
-                                           QStringLiteral("import sys, zipfile\n"
-                                                          "z = zipfile.ZipFile(sys.argv[1])\n"
-                                                          "i = z.infolist()\n"
-                                                          "print(len(i), i[0].filename, i[0].compress_type, len(z.read('data')))"),
-                                           zip});
+    const QByteArray listed =
+        run(python, {QStringLiteral("-c"),
+                     QStringLiteral("import sys, zipfile\n"
+                                    "z = zipfile.ZipFile(sys.argv[1])\n"
+                                    "i = z.infolist()\n"
+                                    "print(len(i), i[0].filename, i[0].compress_type, len(z.read('data')))"),
+                     zip});
     EXPECT_EQ(listed.trimmed(), QByteArray("1 data 8 ") + QByteArray::number(member().size()));
     const QString db = w.dir.write(QStringLiteral("member.db"), member().mid(treeSize()));
-    EXPECT_EQ(run(sqlite, {db, QStringLiteral("select count(*) from subscribers; select count(*) from data;")}).trimmed(),
-              QByteArray("2\n3"));
+    EXPECT_EQ(
+        run(sqlite, {db, QStringLiteral("select count(*) from subscribers; select count(*) from data;")}).trimmed(),
+        QByteArray("2\n3"));
 }
 
 } // namespace

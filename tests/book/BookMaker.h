@@ -43,7 +43,8 @@ inline void fillTree(GroupTree &tree, const QList<Group> &groups)
     }
 }
 
-inline void fillDatabase(Connection &db, const QList<Group> &groups, const QList<Contact> &contacts, bool withGroupRows = true)
+inline void fillDatabase(Connection &db, const QList<Group> &groups, const QList<Contact> &contacts,
+                         bool withGroupRows = true)
 {
     // One transaction: a commit per row would sync the file each time.
     const bool own = !db.inTransaction();
@@ -51,10 +52,17 @@ inline void fillDatabase(Connection &db, const QList<Group> &groups, const QList
         db.beginTransaction();
     if (withGroupRows)
         for (const Group &g : groups)
-            db.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (%1, %2)").arg(g.id).arg(g.expanded ? 1 : 0));
+            db.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (%1, %2)")
+                           .arg(g.id)
+                           .arg(g.expanded ? 1 : 0));
     for (const Contact &c : contacts) {
-        db.execute(QStringLiteral("insert into subscribers (subscriber_id, name, group_id, expand_value) values (%1, '%2', %3, %4)")
-                       .arg(c.id).arg(c.name).arg(c.group).arg(c.expand));
+        db.execute(
+            QStringLiteral(
+                "insert into subscribers (subscriber_id, name, group_id, expand_value) values (%1, '%2', %3, %4)")
+                .arg(c.id)
+                .arg(c.name)
+                .arg(c.group)
+                .arg(c.expand));
         const QStringList phones = c.phones.isEmpty() ? QStringList{QString()} : c.phones;
         for (int i = 0; i < phones.size(); ++i)
             db.execute(QStringLiteral("insert into data (subscriber_id, phone, isMain) values (%1, %2, %3)")

@@ -24,7 +24,9 @@ QList<Contact> contacts(int count, const QString &prefix)
 {
     QList<Contact> out;
     for (int i = 0; i < count; ++i)
-        out.append({i, QStringLiteral("%1 %2 ").arg(prefix).arg(i, 4, 10, QLatin1Char('0')) + QString(150, u'x'), 1,
+        out.append({i,
+                    QStringLiteral("%1 %2 ").arg(prefix).arg(i, 4, 10, QLatin1Char('0')) + QString(150, u'x'),
+                    1,
                     {QStringLiteral("555%1").arg(i)}});
     return out;
 }
@@ -92,8 +94,9 @@ TEST_F(BookSafetyTest, AJournalLeftByACrashIsNeverRolledIntoTheNextBook)
     {
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(working).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN; UPDATE subscribers SET name = 'Z' || name; "
-                                   "UPDATE data SET phone = '0'",
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA cache_size=1; BEGIN; UPDATE subscribers SET name = 'Z' || name; "
+                               "UPDATE data SET phone = '0'",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         journal = TestDir::read(working + QStringLiteral("-journal"));
@@ -102,7 +105,8 @@ TEST_F(BookSafetyTest, AJournalLeftByACrashIsNeverRolledIntoTheNextBook)
     }
     ASSERT_GT(journal.size(), 64 * 1024);
     QFile::remove(working);
-    const QString staleJournal = w.dir.write(QStringLiteral("tmp/") + Book::WorkingFileName + QStringLiteral("-journal"), journal);
+    const QString staleJournal =
+        w.dir.write(QStringLiteral("tmp/") + Book::WorkingFileName + QStringLiteral("-journal"), journal);
 
     // The journal is a real threat: beside a copy of B's database it damages it.
     {
@@ -172,7 +176,8 @@ TEST_F(BookSafetyTest, WorkingFilesGoToAFreshPrivateFolderForEachOpen)
         const QString folder = w.profile.WorkingFolder();
         EXPECT_TRUE(folder.startsWith(temp + WorkFolder::kPrefix)) << folder.toStdString();
         EXPECT_EQ(w.profile.WorkingDatabase(), folder + Book::WorkingFileName);
-        struct stat st {};
+        struct stat st
+        {};
         ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -238,7 +243,8 @@ TEST_F(BookSafetyTest, WhatIsNotARegularFileIsRefusedAtOnce)
         EXPECT_FALSE(w.profile.Open(path));
         ASSERT_EQ(w.prompt.errors.size(), 1);
         EXPECT_EQ(w.prompt.errors[0], BookErrorText(w.settings.Language, BookError(BookError::NotABook, {}), path, {}));
-        EXPECT_TRUE(w.prompt.details[0].contains(QStringLiteral("not a regular file"))) << w.prompt.details[0].toStdString();
+        EXPECT_TRUE(w.prompt.details[0].contains(QStringLiteral("not a regular file")))
+            << w.prompt.details[0].toStdString();
         EXPECT_FALSE(w.profile.IsOpen);
     }
 }

@@ -84,7 +84,10 @@ void expectReport(const QString &report)
 class BookSaveTest : public ::testing::Test
 {
 protected:
-    QString text(const QString &key, const QList<FormatArg> &args) const { return w.settings.Language.Format(key, args); }
+    QString text(const QString &key, const QList<FormatArg> &args) const
+    {
+        return w.settings.Language.Format(key, args);
+    }
     BookWorld w;
 };
 
@@ -107,7 +110,8 @@ TEST_F(BookSaveTest, AFailedSaveAtCloseAsksSaveAsCloseWithoutSavingOrCancel)
     EXPECT_TRUE(w.prompt.questions[0].startsWith(
         text(QStringLiteral("SaveFolderMissing"), {QStringLiteral("a.book"), w.dir.file(QStringLiteral("gone"))})))
         << w.prompt.questions[0].toStdString();
-    EXPECT_TRUE(w.prompt.questions[0].endsWith(text(QStringLiteral("SaveFailedAtClose"), {QString(), QString()}).trimmed()));
+    EXPECT_TRUE(
+        w.prompt.questions[0].endsWith(text(QStringLiteral("SaveFailedAtClose"), {QString(), QString()}).trimmed()));
     EXPECT_EQ(w.prompt.fileDialogs, 1);
 
     // Save as: the book is written elsewhere and closed.
@@ -155,7 +159,8 @@ TEST_F(BookSaveTest, AReadOnlyFolderIsSaidSoAndSaveAsOffered)
         w.prompt.choices = {0};
         w.prompt.fileNames = {copy};
         check.expect(w.profile.Save(w.profile.FileName), QStringLiteral("Save as after the question failed"));
-        check.expect(w.prompt.questions == QStringList{lang.Format(QStringLiteral("SaveElsewhereQuestion"), {readOnly, kLineBreak})},
+        check.expect(w.prompt.questions
+                         == QStringList{lang.Format(QStringLiteral("SaveElsewhereQuestion"), {readOnly, kLineBreak})},
                      QStringLiteral("question: ") + w.prompt.questions.join(u'|'));
         check.expect(w.profile.FileName == copy, QStringLiteral("file name: ") + w.profile.FileName);
         check.expect(TestDir::read(path) == before, QStringLiteral("the read-only folder's book changed"));
@@ -167,7 +172,8 @@ TEST_F(BookSaveTest, AReadOnlyFolderIsSaidSoAndSaveAsOffered)
         viewChange(w);
         w.prompt.choices = {1};
         check.expect(w.profile.Close(), QStringLiteral("Close without saving did not close"));
-        check.expect(w.prompt.questions == QStringList{lang.Format(QStringLiteral("SaveFailedAtClose"), {readOnly, kLineBreak})},
+        check.expect(w.prompt.questions
+                         == QStringList{lang.Format(QStringLiteral("SaveFailedAtClose"), {readOnly, kLineBreak})},
                      QStringLiteral("question at close: ") + w.prompt.questions.join(u'|'));
         check.expect(TestDir::read(path) == before, QStringLiteral("the book changed at close"));
         ::chmod(QFile::encodeName(folder).constData(), 0755);
@@ -191,7 +197,8 @@ TEST_F(BookSaveTest, AVanishedFolderIsSaidSoAndSaveAsOffered)
     w.prompt.fileNames = {copy};
     EXPECT_TRUE(w.profile.Save(w.profile.FileName));
     const QString missing = lang.Format(QStringLiteral("SaveFolderMissing"), {QStringLiteral("a.book"), folder});
-    EXPECT_EQ(w.prompt.questions, QStringList{lang.Format(QStringLiteral("SaveElsewhereQuestion"), {missing, kLineBreak})});
+    EXPECT_EQ(w.prompt.questions,
+              QStringList{lang.Format(QStringLiteral("SaveElsewhereQuestion"), {missing, kLineBreak})});
     EXPECT_TRUE(w.prompt.errors.isEmpty()) << w.prompt.errors.join(u'\n').toStdString();
     EXPECT_EQ(w.profile.FileName, copy);
     EXPECT_EQ(namesInBook(copy), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
@@ -207,7 +214,8 @@ TEST_F(BookSaveTest, SavingKeepsPermissionsOwnerAndLinks)
     addContact(w, QStringLiteral("Bob"));
     ::chmod(native.constData(), 0640);
     ASSERT_TRUE(w.profile.Save(path));
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(native.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
@@ -223,7 +231,8 @@ TEST_F(BookSaveTest, SavingKeepsPermissionsOwnerAndLinks)
     } else {
         EXPECT_FALSE(w.profile.Save(path)) << "an ordinary user does not write a read-only file";
         EXPECT_EQ(w.prompt.questions.value(0),
-                  text(QStringLiteral("SaveElsewhereQuestion"), {text(QStringLiteral("SaveFileReadOnly"), {QStringLiteral("a.book")}), kLineBreak}));
+                  text(QStringLiteral("SaveElsewhereQuestion"),
+                       {text(QStringLiteral("SaveFileReadOnly"), {QStringLiteral("a.book")}), kLineBreak}));
     }
     ASSERT_TRUE(w.profile.Close());
 
@@ -237,7 +246,8 @@ TEST_F(BookSaveTest, SavingKeepsPermissionsOwnerAndLinks)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
     EXPECT_EQ(namesInBook(target), QStringList({QStringLiteral("Ann"), QStringLiteral("Dee")}));
-    EXPECT_EQ(QDir(w.dir.file(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("target.book")});
+    EXPECT_EQ(QDir(w.dir.file(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("target.book")});
 }
 
 // A book changed on disk since it was opened or saved (an import by the command-line tool,
@@ -278,7 +288,8 @@ TEST_F(BookSaveTest, ABookChangedOnDiskIsNotOverwrittenUnasked)
     w.prompt.choices = {2};
     EXPECT_FALSE(w.profile.Close());
     EXPECT_EQ(w.prompt.questions.size(), 4);
-    EXPECT_EQ(w.prompt.questions.last(), text(QStringLiteral("BookChangedOnDisk"), {QStringLiteral("copy.book"), kLineBreak}));
+    EXPECT_EQ(w.prompt.questions.last(),
+              text(QStringLiteral("BookChangedOnDisk"), {QStringLiteral("copy.book"), kLineBreak}));
     EXPECT_TRUE(w.prompt.unexpected.isEmpty()) << w.prompt.unexpected.join(u'\n').toStdString();
 }
 
@@ -288,7 +299,8 @@ TEST_F(BookSaveTest, ABookChangedOnDiskIsNotOverwrittenUnasked)
 // conversion and no backup, since nothing will be rewritten.
 TEST_F(BookSaveTest, AnOldBookCutInsideItsDatabaseIsOnlySaidToBeDamaged)
 {
-    const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 4, {QStringLiteral("5551234"), QStringLiteral("5559876")});
+    const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 4,
+                                                           {QStringLiteral("5551234"), QStringLiteral("5559876")});
     GroupTree tree;
     fillTree(tree, {{1, 0, QStringLiteral("Old")}});
     const QByteArray oldBytes = oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()),
@@ -298,17 +310,21 @@ TEST_F(BookSaveTest, AnOldBookCutInsideItsDatabaseIsOnlySaidToBeDamaged)
     EXPECT_FALSE(w.profile.Open(path));
     EXPECT_TRUE(w.prompt.messages.isEmpty()) << w.prompt.messages.join(u'\n').toStdString();
     ASSERT_EQ(w.prompt.errors.size(), 1);
-    EXPECT_EQ(w.prompt.errors[0], BookErrorText(w.settings.Language, BookError(BookError::Damaged, {}), path, w.settings.TempFolder));
+    EXPECT_EQ(w.prompt.errors[0],
+              BookErrorText(w.settings.Language, BookError(BookError::Damaged, {}), path, w.settings.TempFolder));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".backup")));
     EXPECT_EQ(TestDir::read(path), oldBytes);
 }
 
 TEST_F(BookSaveTest, AnOldBookWhoseBackupFailsIsNotRewritten)
 {
-    const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 3, {QStringLiteral("(888)123-4567 ext. 12345"), QStringLiteral("5559876")});
+    const QByteArray database =
+        OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 3,
+                                   {QStringLiteral("(888)123-4567 ext. 12345"), QStringLiteral("5559876")});
     GroupTree tree;
     fillTree(tree, {{1, 0, QStringLiteral("Old")}});
-    const QByteArray oldBytes = oldBook(3, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()), database);
+    const QByteArray oldBytes =
+        oldBook(3, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()), database);
     const QString path = w.dir.write(QStringLiteral("old.book"), oldBytes);
     const QString backup = path + QStringLiteral(".backup");
     ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/in the way")));
@@ -320,7 +336,8 @@ TEST_F(BookSaveTest, AnOldBookWhoseBackupFailsIsNotRewritten)
     EXPECT_TRUE(w.storage.contacts().findField(QStringLiteral("icq"))) << "upgraded in the working copy";
     EXPECT_TRUE(w.prompt.messages.isEmpty()) << "no word of a backup that was not made";
     ASSERT_EQ(w.prompt.errors.size(), 1);
-    EXPECT_EQ(w.prompt.errors[0], text(QStringLiteral("UpdateProfileNoBackup"), {path, qint64(3), kLineBreak, qint64(5), backup}));
+    EXPECT_EQ(w.prompt.errors[0],
+              text(QStringLiteral("UpdateProfileNoBackup"), {path, qint64(3), kLineBreak, qint64(5), backup}));
     EXPECT_FALSE(w.prompt.details[0].isEmpty());
     EXPECT_EQ(TestDir::read(path), oldBytes);
 
@@ -349,12 +366,14 @@ TEST_F(BookSaveTest, AFullTemporaryFolderIsSaidSo)
             names.append(QStringLiteral("Contact %1 ").arg(i) + QString(60, u'x'));
         const QString path = makeBook(w, QStringLiteral("big.book"), names);
         check.expect(!w.profile.Open(path), QStringLiteral("the open succeeded"));
-        check.expect(w.prompt.errors == QStringList{BookErrorText(w.settings.Language, BookError(BookError::TempFolderFull, {}), path,
-                                                                  w.settings.TempFolder)},
+        check.expect(w.prompt.errors
+                         == QStringList{BookErrorText(w.settings.Language, BookError(BookError::TempFolderFull, {}),
+                                                      path, w.settings.TempFolder)},
                      QStringLiteral("errors: ") + w.prompt.errors.join(u'|'));
         check.expect(w.prompt.details.value(0).contains(QStringLiteral("No space left on device")),
                      QStringLiteral("detail: ") + w.prompt.details.value(0));
-        check.expect(QDir(small).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringLiteral("left in the folder"));
+        check.expect(QDir(small).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringLiteral("left in the folder"));
         ::umount(QFile::encodeName(small).constData());
         return check.report();
     }));

@@ -2,10 +2,10 @@
 #include "BookMaker.h"
 #include "OldLayouts.h"
 
+#include "book/Compact.h"
 #include "platform/UserStore.h"
 #include "settings/RecentList.h"
 #include "streams/ResourceWrapper.h"
-#include "book/Compact.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -14,7 +14,8 @@ using namespace BookMaker;
 
 namespace {
 
-const QList<Group> kGroups = {{1, 0, QStringLiteral("Friends")}, {2, 1, QStringLiteral("School")}, {3, 0, QStringLiteral("Work")}};
+const QList<Group> kGroups = {
+    {1, 0, QStringLiteral("Friends")}, {2, 1, QStringLiteral("School")}, {3, 0, QStringLiteral("Work")}};
 const QList<Contact> kContacts = {{0, QStringLiteral("Ann"), 1, {QStringLiteral("111")}},
                                   {1, QStringLiteral("Bob"), 2, {QStringLiteral("222"), QStringLiteral("333")}, -1},
                                   {2, QStringLiteral("Cid"), 3, {QStringLiteral("444")}}};
@@ -95,7 +96,8 @@ TEST_F(BookTest, OpenShowsTheStoredGroupAndSaveKeepsChanges)
 
 TEST_F(BookTest, APathWithTheTemplateNameOpensUnnamedAndStaysOffTheRecentList)
 {
-    for (const QString &name : {QStringLiteral("phonebook.package"), QStringLiteral("my phonebook.package copies/x.book")}) {
+    for (const QString &name :
+         {QStringLiteral("phonebook.package"), QStringLiteral("my phonebook.package copies/x.book")}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(w.profile.Open(book(name)));
         EXPECT_EQ(w.profile.FileName, Book::UnnamedName);
@@ -119,17 +121,19 @@ TEST_F(BookTest, MissingFileReturnsFalseSilentlyAndKeepsTheOpenBook)
 
 TEST_F(BookTest, VersionFourBookIsUpgradedBackedUpRewrittenAndClean)
 {
-    const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 4, {QStringLiteral("5551234"), QStringLiteral("5559876")});
+    const QByteArray database = OldLayouts::sampleDatabase(w.dir.file(QStringLiteral("old.mdb")), 4,
+                                                           {QStringLiteral("5551234"), QStringLiteral("5559876")});
     GroupTree tree;
     fillTree(tree, {{1, 0, QStringLiteral("Old")}});
-    const QByteArray oldBytes = oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()), database);
+    const QByteArray oldBytes =
+        oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()), database);
     const QString path = w.dir.write(QStringLiteral("old.book"), oldBytes);
 
     ASSERT_TRUE(w.profile.Open(path));
     ASSERT_EQ(w.prompt.messages.size(), 1);
-    EXPECT_EQ(w.prompt.messages[0],
-              w.settings.Language.Format(QStringLiteral("UpdateProfileVersion"),
-                                         {path, qint64(4), QStringLiteral("\n"), qint64(5), path + QStringLiteral(".backup")}));
+    EXPECT_EQ(w.prompt.messages[0], w.settings.Language.Format(QStringLiteral("UpdateProfileVersion"),
+                                                               {path, qint64(4), QStringLiteral("\n"), qint64(5),
+                                                                path + QStringLiteral(".backup")}));
     EXPECT_TRUE(w.prompt.questions.isEmpty());
     EXPECT_EQ(TestDir::read(path + QStringLiteral(".backup")), oldBytes);
     const QByteArray now = TestDir::read(path);
@@ -183,7 +187,8 @@ TEST_F(BookTest, ClosingRules)
     EXPECT_TRUE(w.profile.IsOpen);
     EXPECT_TRUE(w.profile.Close());
     EXPECT_EQ(w.prompt.questions.size(), 3);
-    EXPECT_EQ(w.prompt.questions[0], w.settings.Language.Format(QStringLiteral("ExitWithoutSaving"), {QStringLiteral("Unnamed")}));
+    EXPECT_EQ(w.prompt.questions[0],
+              w.settings.Language.Format(QStringLiteral("ExitWithoutSaving"), {QStringLiteral("Unnamed")}));
 
     // A pending grid row without a name: asked; Yes tries to save, the post is refused and
     // the book stays open; No drops the row and closes.

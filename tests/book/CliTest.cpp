@@ -83,7 +83,7 @@ TEST_F(CliTest, JetBooksAreReadFromAConvertedCopyAndImportKeepsTheOriginal)
     struct Case
     {
         int version;
-        const char *info; // contacts and data rows: the writer's lists without the deleted ones
+        const char *info;                    // contacts and data rows: the writer's lists without the deleted ones
         const char *cyrillic, *cyrillicLine; // a search text and the line of its contact
         const char *chinese;                 // a name with Chinese characters
         const char *inTeamA;                 // a contact of group 4
@@ -100,7 +100,8 @@ TEST_F(CliTest, JetBooksAreReadFromAConvertedCopyAndImportKeepsTheOriginal)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.version);
         const QString book = dir.file(QStringLiteral("jet%1.book").arg(c.version));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_DATA_SOURCE_DIR "/../tests/data/jet/jet%1.book").arg(c.version), book));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(QV_DATA_SOURCE_DIR "/../tests/data/jet/jet%1.book").arg(c.version), book));
         QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray original = TestDir::read(book);
 
@@ -127,12 +128,14 @@ TEST_F(CliTest, JetBooksAreReadFromAConvertedCopyAndImportKeepsTheOriginal)
         EXPECT_FALSE(QFileInfo::exists(book + QStringLiteral(".backup")));
 
         const QString card = dir.write(QStringLiteral("new.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Neu Kontakt\r\n"
-                                                                   "N:Kontakt;Neu;;;\r\nTEL:5551234\r\nEND:VCARD\r\n");
-        const CliRun imported = cli({QStringLiteral("import"), book, card, QStringLiteral("--group"), QStringLiteral("6")});
+                                                                  "N:Kontakt;Neu;;;\r\nTEL:5551234\r\nEND:VCARD\r\n");
+        const CliRun imported =
+            cli({QStringLiteral("import"), book, card, QStringLiteral("--group"), QStringLiteral("6")});
         ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
         EXPECT_EQ(TestDir::read(book + QStringLiteral(".backup")), original);
         const CliRun after = cli({QStringLiteral("info"), book});
-        EXPECT_TRUE(after.out.startsWith(QStringLiteral("format version\t5\ndatabase\tSQLite\n"))) << after.out.toStdString();
+        EXPECT_TRUE(after.out.startsWith(QStringLiteral("format version\t5\ndatabase\tSQLite\n")))
+            << after.out.toStdString();
         EXPECT_EQ(cli({QStringLiteral("find"), book, QStringLiteral("Neu Kontakt")}).code, 0);
     }
 }
@@ -179,9 +182,11 @@ TEST_F(CliTest, ListShowsTheGridsRowsOfAGroup)
     ASSERT_EQ(own.code, 0) << own.err.toStdString();
     EXPECT_EQ(names(own.out), QStringList{QStringLiteral("Ann")});
     // Bob is collapsed: his main row only; Cid is expanded: both rows.
-    const CliRun under = cli({QStringLiteral("list"), path, QStringLiteral("--group"), QStringLiteral("1"), QStringLiteral("--underlying")});
+    const CliRun under = cli(
+        {QStringLiteral("list"), path, QStringLiteral("--group"), QStringLiteral("1"), QStringLiteral("--underlying")});
     ASSERT_EQ(under.code, 0) << under.err.toStdString();
-    EXPECT_EQ(names(under.out), QStringList({QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid"), QStringLiteral("Cid")}));
+    EXPECT_EQ(names(under.out), QStringList({QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid"),
+                                             QStringLiteral("Cid")}));
     EXPECT_TRUE(under.out.startsWith(QStringLiteral("subscriber_id\tname\t")));
 }
 
@@ -190,8 +195,9 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithANonZeroExit)
     const QString bad = dir.write(QStringLiteral("bad.book"), QByteArray("\x05\0\0\0not an archive", 18));
     const QString empty = dir.file(QStringLiteral("empty.book"));
     writeBook(empty, dir.file(QStringLiteral("scratch-empty.mdb")), {}, {});
-    const QString damaged = dir.write(QStringLiteral("damaged.book"),
-                                      QByteArray("\x05\0\0\0", 4) + QByteArray(BookFile::kSignature).leftJustified(36, '\0') + "not an archive");
+    const QString damaged = dir.write(
+        QStringLiteral("damaged.book"),
+        QByteArray("\x05\0\0\0", 4) + QByteArray(BookFile::kSignature).leftJustified(36, '\0') + "not an archive");
     struct Case
     {
         QStringList args;
@@ -202,11 +208,15 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithANonZeroExit)
         {{QStringLiteral("info"), bad}, 1, "is not a phone book"},
         {{QStringLiteral("info"), damaged}, 1, "is damaged"},
         {{QStringLiteral("info"), dir.file(QStringLiteral("gone.book"))}, 1, "gone.book\" does not exist"},
-        {{QStringLiteral("list"), sample(), QStringLiteral("--group"), QStringLiteral("99")}, 1, "no group with the id 99"},
+        {{QStringLiteral("list"), sample(), QStringLiteral("--group"), QStringLiteral("99")},
+         1,
+         "no group with the id 99"},
         {{QStringLiteral("list"), sample(), QStringLiteral("--colour")}, 2, "unknown option"},
         {{QStringLiteral("list"), empty}, 1, "empty.book\" has no groups"},
-        {{QStringLiteral("import"), empty, dir.write(QStringLiteral("one.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\n")},
-         1, "empty.book\" has no groups"},
+        {{QStringLiteral("import"), empty,
+          dir.write(QStringLiteral("one.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\n")},
+         1,
+         "empty.book\" has no groups"},
         {{QStringLiteral("frobnicate")}, 2, "unknown command"},
         {{}, 2, "Usage"},
     };
@@ -226,8 +236,9 @@ namespace {
 TEST_F(CliTest, ExportWritesAGroupInEachFormat)
 {
     const QString book = sample();
-    const CliRun csv = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
-                            QStringLiteral("--group"), QStringLiteral("2"), QStringLiteral("-o"), dir.file(QStringLiteral("g.csv"))});
+    const CliRun csv =
+        cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
+             QStringLiteral("--group"), QStringLiteral("2"), QStringLiteral("-o"), dir.file(QStringLiteral("g.csv"))});
     ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
     const QString text = QString::fromUtf8(TestDir::read(dir.file(QStringLiteral("g.csv"))));
     const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -237,10 +248,12 @@ TEST_F(CliTest, ExportWritesAGroupInEachFormat)
     EXPECT_TRUE(text.contains(QStringLiteral("Bob")) && text.contains(QStringLiteral("Cid")));
     EXPECT_FALSE(text.contains(QStringLiteral("Ann")));
 
-    for (const QString format : {QStringLiteral("txt"), QStringLiteral("htm"), QStringLiteral("rtf"), QStringLiteral("xls")}) {
+    for (const QString format :
+         {QStringLiteral("txt"), QStringLiteral("htm"), QStringLiteral("rtf"), QStringLiteral("xls")}) {
         const QString out = dir.file(QStringLiteral("g.") + format);
-        const CliRun r = cli({QStringLiteral("export"), book, QStringLiteral("--format"), format, QStringLiteral("--group"),
-                              QStringLiteral("1"), QStringLiteral("--underlying"), QStringLiteral("-o"), out});
+        const CliRun r =
+            cli({QStringLiteral("export"), book, QStringLiteral("--format"), format, QStringLiteral("--group"),
+                 QStringLiteral("1"), QStringLiteral("--underlying"), QStringLiteral("-o"), out});
         ASSERT_EQ(r.code, 0) << format.toStdString() << ": " << r.err.toStdString();
         EXPECT_GT(QFileInfo(out).size(), 0) << format.toStdString();
     }
@@ -250,11 +263,14 @@ TEST_F(CliTest, ExportWritesAGroupInEachFormat)
 TEST_F(CliTest, ExportRefusesBadArguments)
 {
     const QString book = sample();
-    EXPECT_EQ(cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("pdf"), QStringLiteral("-o"),
-                   dir.file(QStringLiteral("x"))}).code, 2);
+    EXPECT_EQ(cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("pdf"),
+                   QStringLiteral("-o"), dir.file(QStringLiteral("x"))})
+                  .code,
+              2);
     EXPECT_EQ(cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv")}).code, 2);
-    const CliRun noGroup = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
-                                QStringLiteral("--group"), QStringLiteral("99"), QStringLiteral("-o"), dir.file(QStringLiteral("x"))});
+    const CliRun noGroup =
+        cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
+             QStringLiteral("--group"), QStringLiteral("99"), QStringLiteral("-o"), dir.file(QStringLiteral("x"))});
     EXPECT_EQ(noGroup.code, 1);
     EXPECT_TRUE(noGroup.err.contains(QStringLiteral("99"))) << noGroup.err.toStdString();
 }

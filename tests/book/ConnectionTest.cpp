@@ -63,8 +63,7 @@ TEST(Connection, RefusesAMissingFileAndAFileThatIsNoDatabase)
 }
 
 class ConnectionTest : public BookDb
-{
-};
+{};
 
 TEST_F(ConnectionTest, KeepsThePasswordAndCommitsIntoTheMainFile)
 {

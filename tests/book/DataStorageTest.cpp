@@ -67,7 +67,9 @@ TEST_F(DataStorageTest, ATopGroupWithFortyThousandGroupsBelowShowsThemAll)
     QList<Group> groups = {{1, 0, QStringLiteral("All"), true}};
     for (int i = 0; i < kBelow; ++i)
         groups.append({i + 2, groups[i / 10].id, QStringLiteral("G%1").arg(i + 2), true});
-    open(groups, {{0, QStringLiteral("Top"), 1}, {1, QStringLiteral("Deepest"), kBelow + 1}, {2, QStringLiteral("Middle"), 500}});
+    open(groups, {{0, QStringLiteral("Top"), 1},
+                  {1, QStringLiteral("Deepest"), kBelow + 1},
+                  {2, QStringLiteral("Middle"), 500}});
     EXPECT_GE(w.storage.contacts().parameterNames().size(), kBelow + 1) << "one placeholder per group";
     QStringList shown = names();
     shown.sort();
@@ -109,15 +111,19 @@ TEST_F(DataStorageTest, NewContactIdsStartAtZeroAndReuseTheLargestAfterItsDeleti
 
 TEST_F(DataStorageTest, PlaceholdersFollowTheLargestTopLevelSubtree)
 {
-    open({{1, 0, QStringLiteral("A")}, {2, 1, QStringLiteral("A1")}, {3, 2, QStringLiteral("A11")},
-          {4, 1, QStringLiteral("A2")}, {5, 0, QStringLiteral("B")}},
+    open({{1, 0, QStringLiteral("A")},
+          {2, 1, QStringLiteral("A1")},
+          {3, 2, QStringLiteral("A11")},
+          {4, 1, QStringLiteral("A2")},
+          {5, 0, QStringLiteral("B")}},
          {{0, QStringLiteral("Ann"), 3}, {1, QStringLiteral("Bob"), 4}, {2, QStringLiteral("Cid"), 5}});
     Query &q = w.storage.contacts();
     EXPECT_EQ(w.storage.groupBound(), 4);
     ASSERT_EQ(q.parameterNames().size(), 14);
     EXPECT_EQ(q.sqlLines().value(0),
-              QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) and ( group_id in "
-                             "(:p0,:p1,:p2,:p3,:p4,:p5,:p6,:p7,:p8,:p9,:p10,:p11,:p12,:p13))"));
+              QStringLiteral(
+                  "SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) and ( group_id in "
+                  "(:p0,:p1,:p2,:p3,:p4,:p5,:p6,:p7,:p8,:p9,:p10,:p11,:p12,:p13))"));
 
     w.storage.ShowGroups({1, 2, 3});
     for (int i = 0; i < 14; ++i)
@@ -173,7 +179,8 @@ TEST_F(DataStorageTest, DataRowOfAContactBeingAddedPostsTheContactFirst)
     d.fieldByName(QStringLiteral("phone")).setValue(QStringLiteral(""));
     d.post();
     EXPECT_EQ(q.state(), DataSetState::Browse);
-    EXPECT_EQ(rows(QStringLiteral("select subscriber_id, name, group_id from subscribers")), QStringList{QStringLiteral("0|Ann|1")});
+    EXPECT_EQ(rows(QStringLiteral("select subscriber_id, name, group_id from subscribers")),
+              QStringList{QStringLiteral("0|Ann|1")});
     // One data row only (the contact's post made none), the main one; an empty but
     // present phone counts as present.
     EXPECT_EQ(rows(QStringLiteral("select subscriber_id, isMain, pActive, aActive from data")),
@@ -191,8 +198,8 @@ TEST_F(DataStorageTest, DefaultActiveFlagsOnlyFillNullFlags)
         QString stored;
     };
     const Case cases[] = {
-        {QVariant(QString()), QVariant(), QStringLiteral("True")},            // empty, not Null: present
-        {QVariant(), QVariant(), QStringLiteral("False")},                     // Null: absent
+        {QVariant(QString()), QVariant(), QStringLiteral("True")},                   // empty, not Null: present
+        {QVariant(), QVariant(), QStringLiteral("False")},                           // Null: absent
         {QVariant(QStringLiteral("123")), QVariant(false), QStringLiteral("False")}, // already set: kept
     };
     for (const Case &c : cases) {
@@ -217,7 +224,8 @@ TEST_F(DataStorageTest, EmptyNameIsRefusedAndTheNameColumnShown)
         QVariant name;
         bool refused;
     };
-    for (const Case &c : {Case{QVariant(), true}, Case{QVariant(QLatin1String("")), true}, Case{QVariant(QStringLiteral("  ")), false}}) {
+    for (const Case &c : {Case{QVariant(), true}, Case{QVariant(QLatin1String("")), true},
+                          Case{QVariant(QStringLiteral("  ")), false}}) {
         SCOPED_TRACE(c.name.toString().size());
         w.prompt.messages.clear();
         q.append();
@@ -248,7 +256,8 @@ TEST_F(DataStorageTest, RowMapHasOneEntryMoreThanRowsAndPlacesFollowIt)
     w.storage.SortMarkingChanged();
     const QList<qint64> expected = {0, 4, 4, 4, 7, 9};
     EXPECT_EQ(w.storage.rowMap(), expected);
-    const QList<RowPlace> places = {RowPlace::First, RowPlace::Middle, RowPlace::Last, RowPlace::None, RowPlace::Single};
+    const QList<RowPlace> places = {RowPlace::First, RowPlace::Middle, RowPlace::Last, RowPlace::None,
+                                    RowPlace::Single};
     for (int r = 1; r <= 5; ++r)
         EXPECT_EQ(w.storage.PlaceOfRow(r), places[r - 1]) << r;
 }
@@ -259,7 +268,8 @@ TEST_F(DataStorageTest, SortRuleWritesTheFilterLineOnlyWhenSortedByName)
                      {2, QStringLiteral("Bob"), 1, {QStringLiteral("2")}, 0}});
     Query &q = w.storage.contacts();
     auto flags = [&] {
-        return QList<bool>{w.grid.col(QStringLiteral("name")).hideDuplicates, w.grid.col(QStringLiteral("note")).hideDuplicates,
+        return QList<bool>{w.grid.col(QStringLiteral("name")).hideDuplicates,
+                           w.grid.col(QStringLiteral("note")).hideDuplicates,
                            w.grid.col(QStringLiteral("datefield")).hideDuplicates};
     };
     // No marker: the filter is in force (the collapsed contact lists its main row only),
@@ -300,7 +310,8 @@ TEST_F(DataStorageTest, ToggleContactExpansionIsAViewChange)
 
     at(QStringLiteral("Ann"));
     EXPECT_TRUE(w.storage.ToggleContactExpansion(true, true));
-    EXPECT_EQ(rows(QStringLiteral("select expand_value from subscribers where subscriber_id = 1")), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(rows(QStringLiteral("select expand_value from subscribers where subscriber_id = 1")),
+              QStringList{QStringLiteral("3")});
     EXPECT_EQ(q.recordCount(), 5) << "all three rows listed after the refresh";
     EXPECT_EQ(w.profile.State(), bsViewChanged);
     EXPECT_TRUE(w.profile.TrackChanges());
@@ -364,7 +375,8 @@ TEST_F(DataStorageTest, OperationsByIdChangeTheBookAndMarkIt)
     w.profile.MarkClean();
     w.storage.DeleteContactsAndRefresh({1, 1});
     EXPECT_EQ(w.profile.State(), bsModified);
-    EXPECT_EQ(rows(QStringLiteral("select count(*) from data where subscriber_id = 1")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from data where subscriber_id = 1")),
+              QStringList{QStringLiteral("0")});
     EXPECT_EQ(names().size(), 2);
     w.storage.DeleteContactsAndRefresh({});
     EXPECT_EQ(names().size(), 2);

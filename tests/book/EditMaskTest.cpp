@@ -30,11 +30,11 @@ TEST(EditMask, FormatsStoredTextForDisplay)
 {
     const Shown cases[] = {
         {"!\\(999\\)000-0000;0;", "8881234567", "(888)123-4567"},
-        {"!\\(999\\)000-0000;0;", "1234567", "(   )123-4567"},      // optional positions blank, on the left
-        {"!\\(999\\)000-0000;0;", "", ""},                         // nothing stored shows nothing
+        {"!\\(999\\)000-0000;0;", "1234567", "(   )123-4567"}, // optional positions blank, on the left
+        {"!\\(999\\)000-0000;0;", "", ""},                     // nothing stored shows nothing
         {"000-000-000;0;", "123456789", "123-456-789"},
-        {"000-999-999;0;", "1234", "123-4  -   "},               // without "!" the text fills from the left
-        {"000-000-000;1;", "123-456-789", "123-456-789"},          // literals already stored
+        {"000-999-999;0;", "1234", "123-4  -   "},        // without "!" the text fills from the left
+        {"000-000-000;1;", "123-456-789", "123-456-789"}, // literals already stored
         {">LL-00;0;", "ab12", "AB-12"},
         {"", "8881234567", "8881234567"},
     };
@@ -52,17 +52,17 @@ TEST(EditMask, ShowsValuesThatDoNotFitTheMaskAsStored)
     const Shown cases[] = {
         {phone, "+7 (495) 123-45-67 ext. 89", "+7 (495) 123-45-67 ext. 89"},
         {phone, "(888)123-4567", "(888)123-4567"},
-        {phone, "888 123 4567", "888 123 4567"},     // blanks are no digits
-        {phone, "88812345678", "88812345678"},       // one digit more than the mask holds
-        {phone, "8881234567", "(888)123-4567"},      // digits that fit still go through the mask
-        {phone, "1234567", "(   )123-4567"},        // the optional digits may stay blank
-        {phone, "123", "123"},                      // too few digits for the required positions
+        {phone, "888 123 4567", "888 123 4567"}, // blanks are no digits
+        {phone, "88812345678", "88812345678"},   // one digit more than the mask holds
+        {phone, "8881234567", "(888)123-4567"},  // digits that fit still go through the mask
+        {phone, "1234567", "(   )123-4567"},     // the optional digits may stay blank
+        {phone, "123", "123"},                   // too few digits for the required positions
         {phone, "123456", "123456"},
         {"000-000-000;0;", "1234", "1234"},
         {"000-000;0;", "12a456", "12a456"},
-        {">LL-00;0;", "a112", "a112"},              // a digit where a letter belongs
-        {"CC-CC;0;", "a!b?", "a!-b?"},              // any character fits "C"
-        {"#0-0;0;", "+12", "+1-2"},                 // "#" takes a sign
+        {">LL-00;0;", "a112", "a112"}, // a digit where a letter belongs
+        {"CC-CC;0;", "a!b?", "a!-b?"}, // any character fits "C"
+        {"#0-0;0;", "+12", "+1-2"},    // "#" takes a sign
     };
     for (const Shown &c : cases) {
         SCOPED_TRACE(std::string(c.mask) + " " + c.stored);
@@ -91,13 +91,13 @@ TEST(EditMask, StoresATextThatIsNotTheMasksLayoutAsItStands)
         {phone, "(888)123-4567", "8881234567"},
         {phone, "(___)123-4567", "1234567"},
         {phone, "(   )123-4567", "1234567"},
-        {phone, "()123-4567", "1234567"},              // an editor's text without its blanks
+        {phone, "()123-4567", "1234567"}, // an editor's text without its blanks
         {phone, "(___)___-____", ""},
         {phone, "", ""},
         {phone, "+49 171 9876543", "+49 171 9876543"},
         {phone, "01719876543", "01719876543"},
         {phone, "8881234567", "8881234567"},
-        {phone, "(888)123-45678", "(888)123-45678"},   // one digit more than the layout holds
+        {phone, "(888)123-45678", "(888)123-45678"}, // one digit more than the layout holds
         {phone, "(040) 555-1234", "(040) 555-1234"},
         {phone, "(888)123-4567 ext", "(888)123-4567 ext"},
         {"000-000-000;0;", "123-456-789", "123456789"},
@@ -106,7 +106,8 @@ TEST(EditMask, StoresATextThatIsNotTheMasksLayoutAsItStands)
     };
     for (const Shown &c : cases) {
         SCOPED_TRACE(std::string(c.mask) + " " + c.stored);
-        EXPECT_EQ(EditMask(QString::fromUtf8(c.mask)).storedText(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown));
+        EXPECT_EQ(EditMask(QString::fromUtf8(c.mask)).storedText(QString::fromUtf8(c.stored)),
+                  QString::fromUtf8(c.shown));
     }
 }
 
@@ -127,11 +128,9 @@ TEST(EditMask, TellsWhetherAPlaceFromAPositionOnTakesACharacter)
         {phone, 0, u'5', true},   // the literal "(" is skipped
         {phone, 12, u'5', true},  // the last place
         {phone, 13, u'5', false}, // after the last place
-        {phone, 0, u'+', false},
-        {phone, 0, u'a', false},
-        {phone, 4, u'-', false},  // a literal is no place
-        {letters, 0, u'a', true},
-        {letters, 2, u'a', false},
+        {phone, 0, u'+', false},  {phone, 0, u'a', false},
+        {phone, 4, u'-', false}, // a literal is no place
+        {letters, 0, u'a', true}, {letters, 2, u'a', false},
         {letters, 0, u'1', true}, // a digit finds the digits' places after the letters
     };
     for (const Case &c : cases) {

@@ -41,8 +41,8 @@ TEST_F(GridLayoutTest, RestoreKeepsWhatIsMissingBlankOrNotANumber)
 {
     const QString s = QStringLiteral("mt_DBGrid");
     ini.writeString(s, QStringLiteral("DBGrid.s.subscriber_id"), QStringLiteral("3 , 40,,0 ,0,7,0"));
-    ini.writeString(s, QStringLiteral("DBGrid.name"), QStringLiteral("x,9y,2,1,1"));  // position and width unreadable
-    ini.writeString(s, QStringLiteral("DBGrid.phone"), QStringLiteral("0   77"));      // only position and width
+    ini.writeString(s, QStringLiteral("DBGrid.name"), QStringLiteral("x,9y,2,1,1")); // position and width unreadable
+    ini.writeString(s, QStringLiteral("DBGrid.phone"), QStringLiteral("0   77"));    // only position and width
     // pActive: no key at all
     grid.col(QStringLiteral("pActive")).width = 33;
     GridLayout::Restore(grid, ini, s);
@@ -74,7 +74,8 @@ TEST_F(GridLayoutTest, SavedLayoutRestoresTheSameGrid)
     grid.lines = 2;
     GridLayout::Save(grid, ini, QStringLiteral("DBGrid"));
     FakeGrid other;
-    other.resetColumns({QStringLiteral("s.subscriber_id"), QStringLiteral("name"), QStringLiteral("phone"), QStringLiteral("pActive")});
+    other.resetColumns({QStringLiteral("s.subscriber_id"), QStringLiteral("name"), QStringLiteral("phone"),
+                        QStringLiteral("pActive")});
     GridLayout::Restore(other, ini, QStringLiteral("DBGrid"));
     EXPECT_EQ(other.order(), grid.order());
     for (const FakeGrid::Column &c : grid.columns) {

@@ -13,7 +13,6 @@
 #include <QSet>
 #include <QtEndian>
 
-
 namespace {
 
 const QString kJetData = QStringLiteral(QV_DATA_SOURCE_DIR "/../tests/data/jet/");
@@ -54,7 +53,10 @@ QString tsvCell(const Field &f)
         return f.asBoolean() ? QStringLiteral("true") : QStringLiteral("false");
     if (f.type() == FieldType::DateTime)
         return f.asDateTime().date().toString(Qt::ISODate);
-    return text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n")).replace(u'\t', QStringLiteral("\\t"));
+    return text.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\r', QStringLiteral("\\r"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\t', QStringLiteral("\\t"));
 }
 
 // The same columns read from the open book, in the order the rows were written.
@@ -103,8 +105,9 @@ TEST(JetBookTest, EachBookOpensWithEveryContactOfItsListInItsGroup)
         ASSERT_TRUE(w.profile.Open(book)) << w.prompt.shown().join(u'\n').toStdString();
         EXPECT_TRUE(w.prompt.errors.isEmpty()) << w.prompt.details.join(u'\n').toStdString();
         ASSERT_EQ(w.prompt.messages.size(), 1);
-        EXPECT_EQ(w.prompt.messages[0], w.settings.Language.Format(QStringLiteral("JetBookConverted"),
-                                                                    {book, QStringLiteral("\n"), book + QStringLiteral(".backup")}));
+        EXPECT_EQ(w.prompt.messages[0],
+                  w.settings.Language.Format(QStringLiteral("JetBookConverted"),
+                                             {book, QStringLiteral("\n"), book + QStringLiteral(".backup")}));
         EXPECT_EQ(TestDir::read(book + QStringLiteral(".backup")), original);
         // Rewritten and opened again: now one of ours, clean.
         EXPECT_EQ(w.profile.Database, DatabaseKind::SQLite);
@@ -145,7 +148,8 @@ TEST(JetBookTest, AnEditSurvivesSaveAndReopenAndTheBackupStaysTheOriginal)
     {
         BookWorld w;
         ASSERT_TRUE(w.profile.Open(book));
-        w.storage.connection().execute(QStringLiteral("update subscribers set name = 'Edited, Анна' where subscriber_id = 1"));
+        w.storage.connection().execute(
+            QStringLiteral("update subscribers set name = 'Edited, Анна' where subscriber_id = 1"));
         w.profile.DataChanged();
         ASSERT_TRUE(w.profile.Save(book));
         ASSERT_TRUE(w.profile.Close());
@@ -174,8 +178,9 @@ TEST(JetBookTest, WithoutRoomForTheBackupTheOriginalStaysAsItIs)
     ASSERT_TRUE(QDir().mkpath(book + QStringLiteral(".backup")));
     ASSERT_TRUE(w.profile.Open(book));
     ASSERT_EQ(w.prompt.errors.size(), 1);
-    EXPECT_EQ(w.prompt.errors[0], w.settings.Language.Format(QStringLiteral("JetBookNoBackup"),
-                                                              {book, QStringLiteral("\n"), book + QStringLiteral(".backup")}));
+    EXPECT_EQ(w.prompt.errors[0],
+              w.settings.Language.Format(QStringLiteral("JetBookNoBackup"),
+                                         {book, QStringLiteral("\n"), book + QStringLiteral(".backup")}));
     EXPECT_EQ(w.profile.State(), bsModified);
     EXPECT_EQ(w.profile.Database, DatabaseKind::Jet);
     EXPECT_EQ(TestDir::read(book), original);
@@ -198,12 +203,14 @@ TEST(JetConversionTest, EveryWayTheConverterCanFailIsAPlainErrorAndLeavesNothing
         int wallSeconds = 60; // the others end long before: a loaded machine must not decide
     };
     const Case cases[] = {
-        {"refusal", "echo 'half a row' > \"$2\"; echo 'the table \"data\" is odd.' >&2; exit 2", "the table \"data\" is odd."},
+        {"refusal", "echo 'half a row' > \"$2\"; echo 'the table \"data\" is odd.' >&2; exit 2",
+         "the table \"data\" is odd."},
         {"crash", "echo x > \"$2\"; kill -SEGV $$", "Segmentation fault"},
         {"endless work", "while :; do :; done", "processor time"},
         {"waiting for ever", "exec sleep 60", "longer than 2 seconds", 2},
         {"writing without end", "exec head -c 5000000 /dev/zero > \"$2\"", "wrote more than 1 MB"},
-        {"more memory than allowed", "python3 -c 'bytearray(1 << 30)' 2>&1 | tail -n 1 >&2; exit 3", "code 3: MemoryError"},
+        {"more memory than allowed", "python3 -c 'bytearray(1 << 30)' 2>&1 | tail -n 1 >&2; exit 3",
+         "code 3: MemoryError"},
         {"no output at all", "exit 0", "the converter ended with the code 0"},
     };
     for (const Case &c : cases) {
@@ -229,7 +236,6 @@ TEST(JetConversionTest, EveryWayTheConverterCanFailIsAPlainErrorAndLeavesNothing
     }
     JetConversion::setProgram(QStringLiteral(QV_BUILD_DIR "/qvphonebook-convert-jet"));
 }
-
 
 // ---- Jet files broken as a damaged or hostile file is -------------------------------------
 
@@ -262,7 +268,8 @@ qsizetype definitionPageOf(const QByteArray &jet, const char *column)
 
 bool isLongValuePage(const QByteArray &jet, qint64 page)
 {
-    return page > 0 && (page + 1) * kPage <= jet.size() && jet[page * kPage] == 1 && jet.mid(page * kPage + 4, 4) == "LVAL";
+    return page > 0 && (page + 1) * kPage <= jet.size() && jet[page * kPage] == 1
+           && jet.mid(page * kPage + 4, 4) == "LVAL";
 }
 
 // The book around a Jet database: jet5.book's header, group tree and archive, with the
@@ -298,7 +305,8 @@ TEST(JetBookTest, BrokenJetDatabasesAreRefusedWithAPlainErrorAndLeaveTheBookAlon
     // sent past the end of the file.
     QByteArray memoOutside = good;
     qsizetype memo = -1;
-    for (qsizetype at = good.indexOf(QByteArray("\xfc\x2e\0\0", 4)); at >= 0 && memo < 0; at = good.indexOf(QByteArray("\xfc\x2e\0\0", 4), at + 1))
+    for (qsizetype at = good.indexOf(QByteArray("\xfc\x2e\0\0", 4)); at >= 0 && memo < 0;
+         at = good.indexOf(QByteArray("\xfc\x2e\0\0", 4), at + 1))
         if (isLongValuePage(good, qFromLittleEndian<quint32>(good.constData() + at + 4) >> 8))
             memo = at;
     ASSERT_GT(memo, 0);
@@ -326,8 +334,8 @@ TEST(JetBookTest, BrokenJetDatabasesAreRefusedWithAPlainErrorAndLeaveTheBookAlon
         const QString path = w.dir.write(QStringLiteral("broken.book"), bytes);
         EXPECT_FALSE(w.profile.Open(path));
         ASSERT_EQ(w.prompt.errors.size(), 1) << w.prompt.shown().join(u'\n').toStdString();
-        EXPECT_EQ(w.prompt.errors[0], BookErrorText(w.settings.Language, BookError(BookError::ConversionFailed, {}), path,
-                                                    w.settings.TempFolder));
+        EXPECT_EQ(w.prompt.errors[0], BookErrorText(w.settings.Language, BookError(BookError::ConversionFailed, {}),
+                                                    path, w.settings.TempFolder));
         EXPECT_TRUE(w.prompt.details[0].startsWith(path + QStringLiteral(": the Jet database cannot be converted: ")))
             << w.prompt.details[0].toStdString();
         EXPECT_TRUE(w.prompt.details[0].contains(QLatin1String(c.reason))) << w.prompt.details[0].toStdString();

@@ -10,8 +10,8 @@ struct Translation
 {
     const char *jet;
     JetSql::Statement::Kind kind;
-    const char *sql;    // Plain: what runs
-    const char *table;  // AlterColumn
+    const char *sql;   // Plain: what runs
+    const char *table; // AlterColumn
     const char *column;
     const char *type;
 };
@@ -24,14 +24,12 @@ TEST(JetSql, TranslatesOnlyWhatSqliteCannotRun)
         {"ALTER TABLE subscribers DROP CONSTRAINT [name_index]", K::Plain, "DROP INDEX \"name_index\"", "", "", ""},
         {"alter table subscribers alter column name VARCHAR(255)", K::AlterColumn, "", "subscribers", "name",
          "VARCHAR(255)"},
-        {"alter table subscribers alter column [note] LONGTEXT", K::AlterColumn, "", "subscribers", "note",
-         "LONGTEXT"},
-        {"alter table data  alter  column e_mail VARCHAR(255);", K::AlterColumn, "", "data", "e_mail",
-         "VARCHAR(255)"},
+        {"alter table subscribers alter column [note] LONGTEXT", K::AlterColumn, "", "subscribers", "note", "LONGTEXT"},
+        {"alter table data  alter  column e_mail VARCHAR(255);", K::AlterColumn, "", "data", "e_mail", "VARCHAR(255)"},
         {"alter table subscribers\tadd datefield DATETIME", K::Plain, "alter table subscribers\tadd datefield DATETIME",
          "", "", ""},
-        {"alter table data add column icq VARCHAR(12)", K::Plain, "alter table data add column icq VARCHAR(12)", "",
-         "", ""},
+        {"alter table data add column icq VARCHAR(12)", K::Plain, "alter table data add column icq VARCHAR(12)", "", "",
+         ""},
         {"drop table users", K::Plain, "drop table users", "", "", ""},
         {"select 'alter table x alter column y z'", K::Plain, "select 'alter table x alter column y z'", "", "", ""},
     };
@@ -51,9 +49,10 @@ TEST(JetSql, TranslatesOnlyWhatSqliteCannotRun)
 
 TEST(JetSql, FindsPlaceholdersOutsideQuotesAndComments)
 {
-    EXPECT_EQ(JetSql::parameterNames(QStringLiteral(
-                  "select * from t where a in (:p0,:p1,:P0) and b = ':x' and [c:y] = :pGroup_id -- :z\n and d = \":w\"")),
-              QStringList({"p0", "p1", "pGroup_id"}));
+    EXPECT_EQ(
+        JetSql::parameterNames(QStringLiteral(
+            "select * from t where a in (:p0,:p1,:P0) and b = ':x' and [c:y] = :pGroup_id -- :z\n and d = \":w\"")),
+        QStringList({"p0", "p1", "pGroup_id"}));
     EXPECT_TRUE(JetSql::parameterNames(QStringLiteral("select 1")).isEmpty());
 }
 
@@ -67,11 +66,11 @@ TEST(JetSql, NumbersPlaceholdersByTheirNames)
     } cases[] = {
         {"select * from t where a in (:p0,:p1) and b = ':x' and c = :pGroup_id",
          "select * from t where a in (?,?) and b = ':x' and c = ?"},
-        {"select :P1, :p0, :p1, :pgroup_id", "select ?2, ?1, ?2, ?"}, // out of the names' order
+        {"select :P1, :p0, :p1, :pgroup_id", "select ?2, ?1, ?2, ?"},        // out of the names' order
         {"select :p0, :p1, :P0, :pGroup_id, :p1", "select ?, ?, ?1, ?, ?2"}, // repeats keep their number
-        {"select * from t where a = ? and b = :p0", ""},         // another kind of placeholder
+        {"select * from t where a = ? and b = :p0", ""},                     // another kind of placeholder
         {"select * from t where a = @p0", ""},
-        {"select :p0, :p1, :pGroup_id, :other", ""},             // a name the list lacks
+        {"select :p0, :p1, :pGroup_id, :other", ""}, // a name the list lacks
         {"select 1 -- :p0\n", "select 1 -- :p0\n"},
     };
     for (const auto &c : cases) {
@@ -96,9 +95,9 @@ TEST(JetSql, ReadsTableAliasesOfTheFromClause)
 
 TEST(JetSql, RewritesOneColumnTypeOfACreateStatement)
 {
-    const QString create = QStringLiteral(
-        "CREATE TABLE subscribers (subscriber_id INTEGER PRIMARY KEY, name VARCHAR(50) NOT NULL, "
-        "[note] MEMO, untyped, price DECIMAL(10, 2) DEFAULT 0, CONSTRAINT c UNIQUE (name))");
+    const QString create =
+        QStringLiteral("CREATE TABLE subscribers (subscriber_id INTEGER PRIMARY KEY, name VARCHAR(50) NOT NULL, "
+                       "[note] MEMO, untyped, price DECIMAL(10, 2) DEFAULT 0, CONSTRAINT c UNIQUE (name))");
     EXPECT_EQ(JetSql::rewriteCreateTable(create, "t2", "NAME", "VARCHAR(255)"),
               "CREATE TABLE \"t2\" (subscriber_id INTEGER PRIMARY KEY, name VARCHAR(255) NOT NULL, "
               "[note] MEMO, untyped, price DECIMAL(10, 2) DEFAULT 0, CONSTRAINT c UNIQUE (name))");

@@ -11,11 +11,8 @@ TEST(NaturalOrder, DigitRunsCompareAsNumbers)
 {
     // Pairs in their natural order; their plain texts compare the other way or equal.
     const std::pair<const char *, const char *> ordered[] = {
-        {"Contact 7", "Contact 13"},
-        {"flat 2b", "flat 10a"},
-        {"9", "10"},
-        {"a1b2", "a1b10"},
-        {"x 007", "x 8"},     // leading zeros do not make a number bigger
+        {"Contact 7", "Contact 13"}, {"flat 2b", "flat 10a"}, {"9", "10"},
+        {"a1b2", "a1b10"},           {"x 007", "x 8"}, // leading zeros do not make a number bigger
         {"v1.9", "v1.10"},
     };
     for (const auto &[lower, higher] : ordered) {
@@ -63,7 +60,8 @@ TEST_F(NaturalSortTest, NamesSortByTheirNumbersInEveryLocale)
     for (int i = 0; i < names.size(); ++i)
         addContact(i, names[i]);
     const QLocale old;
-    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German), QLocale::c()}) {
+    for (const QLocale &locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German), QLocale::c()}) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         const QStringList ascending = sortedNames("name");

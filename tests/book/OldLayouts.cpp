@@ -88,8 +88,9 @@ QByteArray sampleDatabase(const QString &file, int version, const QStringList &p
 QStringList describe(Connection &c)
 {
     QStringList out;
-    const QStringList tables = rows(c, QStringLiteral(
-        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    const QStringList tables =
+        rows(c, QStringLiteral(
+                    "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
     for (const QString &table : tables) {
         Query q(&c);
         q.setSql(QStringLiteral("SELECT cid, name, type, pk, dflt_value FROM pragma_table_info(:t)"));

@@ -76,9 +76,11 @@ protected:
 
 TEST_F(QueryOrderTest, OrderInMemoryMatchesTheDatabase)
 {
-    const QString join = QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id)");
-    for (const QString &order : {QStringLiteral(" ORDER BY name, isMain"), QStringLiteral(" ORDER BY name DESC, isMain"),
-                                 QStringLiteral(" order by [isMain] desc, name")}) {
+    const QString join =
+        QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id)");
+    for (const QString &order :
+         {QStringLiteral(" ORDER BY name, isMain"), QStringLiteral(" ORDER BY name DESC, isMain"),
+          QStringLiteral(" order by [isMain] desc, name")}) {
         Query q(&db);
         q.setSql(join + order);
         q.open();
@@ -119,8 +121,9 @@ TEST_F(QueryOrderTest, ColumnsTheDatabaseComparesOtherwiseStayWithIt)
     int i = 0;
     for (const char *v : {"b", "A", "a", "B", "c", "C"})
         db.execute(QStringLiteral("insert into t values ('%1', %2)").arg(QLatin1String(v)).arg(i++));
-    for (const QString &sql : {QStringLiteral("select a, b from t order by a"), QStringLiteral("select a as x, b from t order by x"),
-                               QStringLiteral("select upper(a) as a, b from t order by a")}) {
+    for (const QString &sql :
+         {QStringLiteral("select a, b from t order by a"), QStringLiteral("select a as x, b from t order by x"),
+          QStringLiteral("select upper(a) as a, b from t order by a")}) {
         Query q(&db);
         q.setSql(sql);
         q.open();
@@ -157,7 +160,8 @@ TEST_F(QueryOrderTest, ARowReaderLearnsWhereEachRowReadWasPlaced)
     for (const bool whenNeeded : {false, true}) {
         Query q(&db);
         q.orderRowsWhenNeeded(whenNeeded);
-        q.setSql(QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain"));
+        q.setSql(QStringLiteral(
+            "SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain"));
         for (const QString &userSort : {QString(), QStringLiteral("phone DESC")}) {
             Reader reader;
             q.readNextRowsWith(&reader);
@@ -206,8 +210,8 @@ TEST_F(QueryOrderTest, ARowReaderLearnsWhereEachRowReadWasPlaced)
 // rows are read, whatever first asks for a row.
 TEST_F(QueryOrderTest, TheOrderAppliedWhenNeededIsTheOrderAppliedAsRead)
 {
-    const QString sql =
-        QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain");
+    const QString sql = QStringLiteral(
+        "SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain");
     Query eager(&db);
     eager.setSql(sql);
     eager.open();
@@ -230,7 +234,11 @@ TEST_F(QueryOrderTest, TheOrderAppliedWhenNeededIsTheOrderAppliedAsRead)
     const std::vector<std::pair<const char *, std::function<void(Query &)>>> firstAsks = {
         {"a cell in place", [](Query &q) { (void)q.storedCell(1, 0); }},
         {"a value", [](Query &q) { (void)q.value(1, 0); }},
-        {"the current row's field", [](Query &q) { q.setRecNo(2); (void)q.field(0).value(); }},
+        {"the current row's field",
+         [](Query &q) {
+             q.setRecNo(2);
+             (void)q.field(0).value();
+         }},
         {"a bookmark", [](Query &q) { (void)q.bookmarkAt(1); }},
         {"locate", [&](Query &q) { EXPECT_TRUE(q.locate(QStringLiteral("phone"), lastPhone)); }},
         {"a read number", [](Query &q) { (void)q.readNumber(0); }},

@@ -1,6 +1,6 @@
+#include "book/QueryStore.h"
 #include "book/QueryCells.h"
 #include "book/QueryOrder.h"
-#include "book/QueryStore.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -17,7 +17,6 @@ std::vector<int> ranks(const CellStore &store, int column, QueryCells::Ranking r
     const LargeVector<int> r = QueryCells::ranksOf(store, column, ranking);
     return {r.begin(), r.end()};
 }
-
 
 // Every kind of value a cell can hold comes back as it went in, with its type.
 TEST(CellStore, ValuesComeBackWithTheirTypes)
@@ -73,7 +72,8 @@ TEST(CellStore, Utf8DecodesAsQStringDoes)
         QByteArray(""),
         QByteArray("Hans Meyer"),
         QByteArray("Ren\xc3\xa9 M\xc3\xbcller"),
-        QByteArray("\xef\xbb\xbf" "bom"),
+        QByteArray("\xef\xbb\xbf"
+                   "bom"),
         QByteArray("bad \xff byte"),
         QByteArray("cut \xe2\x82"),
         QByteArray("\xf0\x9f\x98\x80 face"),
@@ -146,7 +146,9 @@ TEST(CellStore, TextsKeptNarrowOrWideReadTheSame)
     }
     // Malformed UTF-8 from the database reads as the decoder gives it, also where it
     // starts like an accented letter.
-    for (const QByteArray &bytes : {QByteArray("caf\xc3"), QByteArray("\xc3(x"), QByteArray("\xc0\x80"), QByteArray("a\x80" "b"),
+    for (const QByteArray &bytes : {QByteArray("caf\xc3"), QByteArray("\xc3(x"), QByteArray("\xc0\x80"),
+                                    QByteArray("a\x80"
+                                               "b"),
                                     QByteArray("\xc3\xa9\xe2\x82"), QByteArray("\xc2\xa0\xc3\xbf")}) {
         const int row = store.addRow();
         store.setUtf8(row, 1, bytes.constData(), bytes.size());
@@ -154,7 +156,8 @@ TEST(CellStore, TextsKeptNarrowOrWideReadTheSame)
     }
     // Code point order across the two ways: U+00FF before U+0100 before U+1F600.
     CellStore order(1);
-    for (const QString &t : {QStringLiteral("\U0001F600"), QStringLiteral("\u0100"), QStringLiteral("\u00ff"), QStringLiteral("z")})
+    for (const QString &t :
+         {QStringLiteral("\U0001F600"), QStringLiteral("\u0100"), QStringLiteral("\u00ff"), QStringLiteral("z")})
         order.setValue(order.addRow(), 0, t);
     EXPECT_EQ(ranks(order, 0, QueryCells::Ranking::Database), (std::vector<int>{3, 2, 1, 0}));
 }
@@ -206,7 +209,7 @@ TEST(CellStore, RowsMoveWithAllTheirCells)
 TEST(CellStore, DatabaseRankingFollowsStoredTextsAndTheEnginesFlags)
 {
     CellStore store(2);
-    const QStringList texts = {QStringLiteral("b"), QStringLiteral("😀"), QString(), QStringLiteral("\uFFFD"),
+    const QStringList texts = {QStringLiteral("b"), QStringLiteral("😀"), QString(),          QStringLiteral("\uFFFD"),
                                QStringLiteral("B"), QStringLiteral("é"), QStringLiteral("b")};
     const qint64 flags[] = {1, 0, -1, 1, 0, -1, qint64(1) << 40};
     for (qsizetype i = 0; i < texts.size(); ++i) {

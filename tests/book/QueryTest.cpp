@@ -67,10 +67,12 @@ TEST_F(QueryTest, JoinedSelectNamesTheSharedColumnByAlias)
     QStringList names;
     for (int i = 0; i < q.fieldCount(); ++i)
         names.append(q.field(i).name());
-    EXPECT_EQ(names, QStringList({"s.subscriber_id", "name", "note", "group_id", "expand_value", "datefield",
-                                  "datarec_id", "d.subscriber_id", "phone", "pNote", "pActive", "address", "aNote",
-                                  "aActive", "e_mail", "eNote", "eActive", "url", "uNote", "uActive", "isMain",
-                                  "icq"}));
+    EXPECT_EQ(names, QStringList({"s.subscriber_id", "name",      "note",       "group_id",
+                                  "expand_value",    "datefield", "datarec_id", "d.subscriber_id",
+                                  "phone",           "pNote",     "pActive",    "address",
+                                  "aNote",           "aActive",   "e_mail",     "eNote",
+                                  "eActive",         "url",       "uNote",      "uActive",
+                                  "isMain",          "icq"}));
     EXPECT_EQ(q.fieldByName("S.SUBSCRIBER_ID").tableName(), "subscribers");
     EXPECT_EQ(q.fieldByName("d.subscriber_id").tableName(), "data");
     EXPECT_EQ(q.fieldByName("pActive").type(), FieldType::Boolean);
@@ -147,15 +149,15 @@ TEST_F(QueryTest, AJoinReadAsTwoScansGivesTheStatementsRowsInItsOrder)
     }
 
     // What does not fit the tables runs the statement.
-    const QString text = QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id)");
+    const QString text =
+        QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id)");
     Query statement(&db);
     statement.setSql(text);
     statement.open();
-    for (const Query::KeyJoin &wrong :
-         {Query::KeyJoin{"groups", "group_id", "data", "subscriber_id"},
-          Query::KeyJoin{"subscribers", "group_id", "data", "subscriber_id"},
-          Query::KeyJoin{"subscribers", "subscriber_id", "data", "phone"},
-          Query::KeyJoin{"subscribers", "subscriber_id", "data", "no_such_column"}}) {
+    for (const Query::KeyJoin &wrong : {Query::KeyJoin{"groups", "group_id", "data", "subscriber_id"},
+                                        Query::KeyJoin{"subscribers", "group_id", "data", "subscriber_id"},
+                                        Query::KeyJoin{"subscribers", "subscriber_id", "data", "phone"},
+                                        Query::KeyJoin{"subscribers", "subscriber_id", "data", "no_such_column"}}) {
         SCOPED_TRACE((wrong.one + u'.' + wrong.oneKey + u' ' + wrong.many + u'.' + wrong.manyKey).toStdString());
         Query q(&db);
         q.setSql(text);
@@ -189,10 +191,9 @@ TEST_F(QueryTest, MaxOfEmptyTableIsOneNullRow)
 TEST_F(QueryTest, JoinedInsertWritesContactThenDataRowAndReadsBackKeys)
 {
     // Refuses a data row whose contact is not there yet, so the order is checked.
-    db.execute(QStringLiteral(
-        "CREATE TEMP TRIGGER contact_first BEFORE INSERT ON data WHEN NOT EXISTS "
-        "(SELECT 1 FROM subscribers WHERE subscriber_id = new.subscriber_id) "
-        "BEGIN SELECT RAISE(ABORT, 'contact missing'); END"));
+    db.execute(QStringLiteral("CREATE TEMP TRIGGER contact_first BEFORE INSERT ON data WHEN NOT EXISTS "
+                              "(SELECT 1 FROM subscribers WHERE subscriber_id = new.subscriber_id) "
+                              "BEGIN SELECT RAISE(ABORT, 'contact missing'); END"));
     addContact(0, "Existing", 1, {"1"});
     Query q(&db);
     openContacts(q);
@@ -516,7 +517,7 @@ TEST_F(QueryTest, NotificationsComeInOrderAndARefusedPostStaysInEditing)
     q.append();
     EXPECT_FALSE(q.isModified()); // values set by the new-row handler do not count
     EXPECT_EQ(q.fieldByName("s.subscriber_id").asInteger(), 7);
-    q.checkBrowseMode();          // untouched: cancelled, nothing written
+    q.checkBrowseMode(); // untouched: cancelled, nothing written
     q.close();
     EXPECT_EQ(log, QStringList({"afterOpen", "afterEdit", "beforePost", "beforePost", "afterPost", "newRecord",
                                 "afterCancel", "beforeClose"}));

@@ -89,7 +89,8 @@ public:
             if (errno != ENXIO)
                 m_failure = QStringLiteral("open: %1").arg(errno);
             else if (m_process.waitForFinished(10) || m_process.state() == QProcess::NotRunning)
-                m_failure = QStringLiteral("the import ended before it read its cards: ") + QString::fromUtf8(m_process.readAllStandardError());
+                m_failure = QStringLiteral("the import ended before it read its cards: ")
+                            + QString::fromUtf8(m_process.readAllStandardError());
             else if (std::chrono::steady_clock::now() > deadline)
                 m_failure = QStringLiteral("the import did not reach its cards");
         }
@@ -136,7 +137,8 @@ protected:
     QStringList keptBeside() const
     {
         QStringList out;
-        for (const QString &f : QDir(w.dir.path()).entryList({QStringLiteral("a (import *).book")}, QDir::Files, QDir::Name))
+        for (const QString &f :
+             QDir(w.dir.path()).entryList({QStringLiteral("a (import *).book")}, QDir::Files, QDir::Name))
             out.append(w.dir.file(f));
         return out;
     }
@@ -203,7 +205,8 @@ TEST_F(SaveConflictTest, ImportsAtOnceEachKeepTheirCards)
     std::sort(keptNames.begin(), keptNames.end());
     EXPECT_EQ(keptNames, QList<QStringList>({{QStringLiteral("Ann"), QStringLiteral("Long1"), QStringLiteral("Long2")},
                                              {QStringLiteral("Ann"), QStringLiteral("Other")}}));
-    EXPECT_TRUE(first.err.contains(keptMessage(path, namesInBook(kept[0]).contains(QStringLiteral("Long1")) ? kept[0] : kept[1])))
+    EXPECT_TRUE(first.err.contains(
+        keptMessage(path, namesInBook(kept[0]).contains(QStringLiteral("Long1")) ? kept[0] : kept[1])))
         << first.err.toStdString();
 
     PipedImport alone(path, w.dir.file(QStringLiteral("4.vcf")));
@@ -229,7 +232,8 @@ TEST_F(SaveConflictTest, TheWindowAsksWhenTheBookIsReplacedDuringItsSave)
             makeBook(w, QStringLiteral("a.book"), {QStringLiteral("Theirs")});
         return nullptr; // the bytes go to the file as always
     };
-    const QString question = w.settings.Language.Format(QStringLiteral("BookChangedOnDisk"), {QStringLiteral("a.book"), kLineBreak});
+    const QString question =
+        w.settings.Language.Format(QStringLiteral("BookChangedOnDisk"), {QStringLiteral("a.book"), kLineBreak});
 
     w.prompt.choices = {2}; // Cancel
     EXPECT_FALSE(w.profile.Save(path));

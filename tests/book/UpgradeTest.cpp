@@ -76,7 +76,8 @@ TEST_F(UpgradeTest, OldBooksWithoutTheDeleteRuleGetItAndLoseTheirOrphanRows)
         Upgrade::run(c, version);
 
         EXPECT_EQ(describe(c), version5Layout());
-        EXPECT_EQ(rows(c, "select subscriber_id, phone from data order by datarec_id"), QStringList({"0|111", "1|222"}));
+        EXPECT_EQ(rows(c, "select subscriber_id, phone from data order by datarec_id"),
+                  QStringList({"0|111", "1|222"}));
         c.execute("delete from subscribers where subscriber_id = 1");
         c.execute("insert into subscribers (subscriber_id, name, group_id) values (1, 'New', 1)");
         EXPECT_EQ(rows(c, "select count(*) from data where subscriber_id = 1"), QStringList({"0"}));
@@ -136,10 +137,10 @@ TEST(Upgrade, PhoneCleanUp)
         {"(888)123-4567", "8881234567"},
         {"8 (888) 123-45-67", "88881234567"},
         {"phone: 12 34 56 78 90 12", "123456789"}, // cut after "9", the 20th character
-        {"abcdefghijklmnopqrst123", ""},         // digits after the 20th character are lost
+        {"abcdefghijklmnopqrst123", ""},           // digits after the 20th character are lost
         {"no digits at all", ""},
         {"", ""},
-        {"١٢٣ 456", "456"},                      // only "0" to "9" count as digits
+        {"١٢٣ 456", "456"}, // only "0" to "9" count as digits
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(Upgrade::cleanPhone(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;

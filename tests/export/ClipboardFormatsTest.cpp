@@ -3,9 +3,9 @@
 #include "GridFixture.h"
 #include "export/GridClipboard.h"
 #include "export/GridExportAsHTML.h"
+#include "export/GridExportAsInterchange.h"
 #include "export/GridExportAsRTF.h"
 #include "export/GridExportAsText.h"
-#include "export/GridExportAsInterchange.h"
 #include "export/GridImport.h"
 #include "platform/Error.h"
 #include "settings/Language.h"
@@ -42,7 +42,8 @@ TEST_F(ClipboardFormats, CopyPutsEveryWriterUnderItsNamesWithoutATrailingZero)
     EXPECT_EQ(data.text(), QString::fromUtf8(text));
     EXPECT_TRUE(data.text().startsWith(QStringLiteral("Name\tN\r\nJürgen \"J\"\t5\r\nZoë\t-1")));
     EXPECT_EQ(data.data("text/csv"), csv);
-    for (const char *rtfName : {"text/rtf", "text/richtext", "application/x-qt-windows-mime;value=\"Rich Text Format\""})
+    for (const char *rtfName :
+         {"text/rtf", "text/richtext", "application/x-qt-windows-mime;value=\"Rich Text Format\""})
         EXPECT_EQ(data.data(QString::fromLatin1(rtfName)), rtf) << rtfName;
     EXPECT_EQ(data.data("application/x-vcldbif"), interchange);
     // Each block ends where its format ends: no zero byte after it.

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "support/ScriptedPrompt.h"
 #include "book/Connection.h"
 #include "book/Query.h"
 #include "export/DataSetGrid.h"
 #include "export/GridExport.h"
 #include "platform/Prompt.h"
 #include "support/QtPrinters.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -77,7 +77,7 @@ protected:
         grid->setLook(look);
     }
 
-    template<class Writer>
+    template <class Writer>
     QByteArray run()
     {
         Writer w(*grid);
@@ -92,4 +92,3 @@ protected:
     Query query;
     std::unique_ptr<TDataSetGrid> grid;
 };
-

@@ -36,7 +36,7 @@ protected:
         GridColumn name = column("name", "Name", 100);
         name.font = font("Arial", -16, 0x000000FF); // 12 pt, red
         name.font.bold = name.font.italic = name.font.underline = true;
-        name.titleFont = font("Tahoma", -13);       // 10 pt
+        name.titleFont = font("Tahoma", -13); // 10 pt
         GridColumn n = column("n", "N", 50);
         n.alignment = CellAlignment::Right;
         n.color = 0x00CCBBAA;
@@ -132,13 +132,21 @@ TEST_F(HtmlExport, MultiLevelTitleSpansRowsAndColumns)
     const QByteArray wrapT = "<FONT STYLE=\"font-family: Tahoma; font-size: 10pt; color: #000000\">";
     const QByteArray wrapA = "<FONT STYLE=\"font-family: Arial; font-size: 10pt; color: #000000\">";
     const QByteArray title = "<TR>\r\n"
-                             "  <TD ALIGN=\"CENTER\" ROWSPAN = \"2\">" + wrapT + "Name</FONT></TD>\r\n"
-                             "  <TD ALIGN=\"CENTER\" COLSPAN = \"2\">" + wrapT + "Phone</FONT></TD>\r\n"
-                             "</TR>\r\n"
-                             "<TR>\r\n"
-                             "  <TD WIDTH=80 ALIGN=\"CENTER\">" + wrapA + "Number</FONT></TD>\r\n"
-                             "  <TD WIDTH=60 ALIGN=\"CENTER\">" + wrapA + "Note</FONT></TD>\r\n"
-                             "</TR>\r\n"
-                             "<TR>\r\n";
+                             "  <TD ALIGN=\"CENTER\" ROWSPAN = \"2\">"
+                             + wrapT
+                             + "Name</FONT></TD>\r\n"
+                               "  <TD ALIGN=\"CENTER\" COLSPAN = \"2\">"
+                             + wrapT
+                             + "Phone</FONT></TD>\r\n"
+                               "</TR>\r\n"
+                               "<TR>\r\n"
+                               "  <TD WIDTH=80 ALIGN=\"CENTER\">"
+                             + wrapA
+                             + "Number</FONT></TD>\r\n"
+                               "  <TD WIDTH=60 ALIGN=\"CENTER\">"
+                             + wrapA
+                             + "Note</FONT></TD>\r\n"
+                               "</TR>\r\n"
+                               "<TR>\r\n";
     EXPECT_TRUE(out.contains("BGCOLOR=#F0F0F0>\r\n\r\n" + title)) << out.toStdString();
 }

@@ -50,7 +50,7 @@ protected:
 
     void select(GridSelection s) { grid->setSelection(s); }
 
-    template<class Reader>
+    template <class Reader>
     void paste(const QByteArray &bytes)
     {
         Reader r(*grid, language, prompt);
@@ -178,7 +178,7 @@ TEST_F(Paste, FailedValueAsksYesNoAll)
     // Yes goes on, All goes on and asks no more.
     ASSERT_EQ(prompt.questions.size(), 2);
     EXPECT_EQ(prompt.questions[0], language.Text("ErrorDuringInsertValue") + "\n'bad' is not a valid integer value\n\n"
-                                   + language.Text("IgnoreError"));
+                                       + language.Text("IgnoreError"));
     EXPECT_EQ(stored("name"), QStringList({"x", "y", "z"}));
     EXPECT_EQ(stored("n"), QStringList({"1", "2", "3"}));
 
@@ -326,7 +326,7 @@ TEST_F(Paste, InterchangeRoundTripsEveryTag)
         q.post();
     }
     query.requery();
-    const QList<GridColumn> columns = {column("name", "Name"), column("n", "N"), column("f", "F"),
+    const QList<GridColumn> columns = {column("name", "Name"),   column("n", "N"),       column("f", "F"),
                                        column("flag", "Active"), column("note", "Note"), column("d", "Date"),
                                        column({}, "No field")};
     BinaryGrid source(query);
@@ -345,11 +345,10 @@ TEST_F(Paste, InterchangeRoundTripsEveryTag)
     QByteArray f25(8, 0);
     const double two5 = 2.5;
     memcpy(f25.data(), &two5, 8);
-    const QByteArray expected = header(8) + str(QStringLiteral("Jürgen \"J\"").toUtf8()) + char(3) + le32(5)
-                                + char(4) + f25 + str("True") + str("line\r\nnext") + char(4) + date + char(1)
-                                + char(6) + le32(3) + QByteArray("\0\x01\xFF", 3) + str("") + char(2) + char(2)
-                                + str("False") + char(2) + char(2) + char(1) + char(6) + le32(3)
-                                + QByteArray("\0\x01\xFF", 3) + char(0);
+    const QByteArray expected = header(8) + str(QStringLiteral("Jürgen \"J\"").toUtf8()) + char(3) + le32(5) + char(4)
+                                + f25 + str("True") + str("line\r\nnext") + char(4) + date + char(1) + char(6) + le32(3)
+                                + QByteArray("\0\x01\xFF", 3) + str("") + char(2) + char(2) + str("False") + char(2)
+                                + char(2) + char(1) + char(6) + le32(3) + QByteArray("\0\x01\xFF", 3) + char(0);
     EXPECT_EQ(stream.toHex(' '), expected.toHex(' '));
     EXPECT_NEAR(days, 45351.573263888889, 1e-9);
 

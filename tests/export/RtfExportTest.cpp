@@ -98,19 +98,31 @@ TEST_F(RtfExport, SpanningTitlePartsLeaveOutInnerBorders)
         c->titleFont = font("Tahoma", -13);
     grid->setColumns({name, number, note});
     const QByteArray run0 = "\\fs20\\f0\\cf0\\cb";
-    const QByteArray title =
-        "\\trowd\\trgaph40\r\n" + def("ltr", 1, 1500) + def("ltb", 1, 2250) + def("tbr", 1, 3450)
-        + "{\\trrh0\r\n"
-          "\\pard\\intbl{\\qc\\sb55\\sa55" + run0 + "1 Name\\cell}\r\n"
-          "\\pard\\intbl{\\qc\\sb55\\sa55" + run0 + "1 Phone\\cell}\r\n"
-          "\\pard\\intbl{\\qc" + run0 + "1 \\cell}\r\n"
-          "\\pard\\intbl\\row}\r\n"
-          "\\trowd\\trgaph40\r\n" + def("lbr", 2, 1500) + def("ltbr", 2, 2250) + def("ltbr", 2, 3450)
-        + "{\\trrh0\r\n"
-          "\\pard\\intbl{\\qc" + run0 + "2 \\cell}\r\n"
-          "\\pard\\intbl{\\qc\\sb55\\sa55" + run0 + "2 Number\\cell}\r\n"
-          "\\pard\\intbl{\\qc\\sb55\\sa55" + run0 + "2 Note\\cell}\r\n"
-          "\\pard\\intbl\\row}\r\n";
+    const QByteArray title = "\\trowd\\trgaph40\r\n" + def("ltr", 1, 1500) + def("ltb", 1, 2250) + def("tbr", 1, 3450)
+                             + "{\\trrh0\r\n"
+                               "\\pard\\intbl{\\qc\\sb55\\sa55"
+                             + run0
+                             + "1 Name\\cell}\r\n"
+                               "\\pard\\intbl{\\qc\\sb55\\sa55"
+                             + run0
+                             + "1 Phone\\cell}\r\n"
+                               "\\pard\\intbl{\\qc"
+                             + run0
+                             + "1 \\cell}\r\n"
+                               "\\pard\\intbl\\row}\r\n"
+                               "\\trowd\\trgaph40\r\n"
+                             + def("lbr", 2, 1500) + def("ltbr", 2, 2250) + def("ltbr", 2, 3450)
+                             + "{\\trrh0\r\n"
+                               "\\pard\\intbl{\\qc"
+                             + run0
+                             + "2 \\cell}\r\n"
+                               "\\pard\\intbl{\\qc\\sb55\\sa55"
+                             + run0
+                             + "2 Number\\cell}\r\n"
+                               "\\pard\\intbl{\\qc\\sb55\\sa55"
+                             + run0
+                             + "2 Note\\cell}\r\n"
+                               "\\pard\\intbl\\row}\r\n";
     const QByteArray out = run<TGridExportAsRTF>();
     EXPECT_TRUE(out.contains("}\r\n" + title + "\\trowd")) << out.toStdString();
 }

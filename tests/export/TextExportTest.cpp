@@ -64,9 +64,8 @@ TEST_F(TextExport, OnlyACsvFileStartsWithTheUtf8Mark)
         QByteArray mark;
     };
     const Case cases[] = {
-        {ExportFormat::Text, "out.txt", {}},    {ExportFormat::CSV, "out.csv", bom},
-        {ExportFormat::HTML, "out.htm", {}},    {ExportFormat::RTF, "out.rtf", {}},
-        {ExportFormat::XLS, "out.xls", {}},
+        {ExportFormat::Text, "out.txt", {}}, {ExportFormat::CSV, "out.csv", bom}, {ExportFormat::HTML, "out.htm", {}},
+        {ExportFormat::RTF, "out.rtf", {}},  {ExportFormat::XLS, "out.xls", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -109,8 +108,7 @@ void PrintTo(const SelectionCase &c, std::ostream *os)
 }
 
 class TextSelection : public GridFixture, public ::testing::WithParamInterface<SelectionCase>
-{
-};
+{};
 
 TEST_P(TextSelection, ExportsTheSelectedPart)
 {
@@ -133,14 +131,16 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, TextSelection,
     ::testing::Values(
         SelectionCase{"none", {}, QByteArray()},
-        SelectionCase{"rows", {GridSelectionKind::Rows, {3, 0, 3}, -1, -1, -1, -1, {}},
-                      "Id\tName\tN\r\n1\tr0\t0\r\n4\tr3\t3"},
+        SelectionCase{
+            "rows", {GridSelectionKind::Rows, {3, 0, 3}, -1, -1, -1, -1, {}}, "Id\tName\tN\r\n1\tr0\t0\r\n4\tr3\t3"},
         SelectionCase{"rectangle", {GridSelectionKind::Rectangle, {}, 1, 2, 0, 2, {}}, "Id\tName\r\n2\tr1\r\n3\tr2"},
-        SelectionCase{"rectangle past the end", {GridSelectionKind::Rectangle, {}, 3, 9, 2, 3, {}},
-                      "Name\tN\r\nr3\t3\r\nr4\t4"},
-        SelectionCase{"columns", {GridSelectionKind::Columns, {}, -1, -1, -1, -1, {3, 1}},
+        SelectionCase{
+            "rectangle past the end", {GridSelectionKind::Rectangle, {}, 3, 9, 2, 3, {}}, "Name\tN\r\nr3\t3\r\nr4\t4"},
+        SelectionCase{"columns",
+                      {GridSelectionKind::Columns, {}, -1, -1, -1, -1, {3, 1}},
                       "N\tF\r\n0\t\r\n1\t\r\n2\t\r\n3\t\r\n4\t"},
-        SelectionCase{"all", {GridSelectionKind::All, {}, -1, -1, -1, -1, {}},
+        SelectionCase{"all",
+                      {GridSelectionKind::All, {}, -1, -1, -1, -1, {}},
                       "Id\tName\tN\r\n1\tr0\t0\r\n2\tr1\t1\r\n3\tr2\t2\r\n4\tr3\t3\r\n5\tr4\t4"}),
     [](const auto &info) {
         std::string s = info.param.label;
@@ -212,8 +212,8 @@ TEST(ExportFormats, FilterIndexPicksWriterAndExtension)
     EXPECT_EQ(ExportFileName("page.html", "htm"), "page.html.htm");
     // A name already ending in one of the formats' extensions names its format.
     const std::pair<const char *, int> named[] = {
-        {"typed.csv", 2},   {"/a/b/Notes.TXT", 1}, {"page.htm", 3}, {"doc.Rtf", 4}, {"x.y.xls", 5},
-        {"page.html", 0},   {"Friends", 0},        {"mycsv", 0},    {"csv.", 0},    {"list.csv.bak", 0},
+        {"typed.csv", 2}, {"/a/b/Notes.TXT", 1}, {"page.htm", 3}, {"doc.Rtf", 4}, {"x.y.xls", 5},
+        {"page.html", 0}, {"Friends", 0},        {"mycsv", 0},    {"csv.", 0},    {"list.csv.bak", 0},
     };
     for (const auto &[name, index] : named)
         EXPECT_EQ(ExportFormatOfName(QString::fromLatin1(name)), index) << name;

@@ -26,10 +26,10 @@ QStringList rowTexts(const TitleLevels &levels, const GridTitleLayout &layout, i
 
 TEST(TitleLayout, SharesUpperPartsOfNeighboursOnly)
 {
-    const GridTitleLayout layout = GridTitleLayout::fromColumns(
-        {caption("Phone|Number"), caption("Phone|Note"), caption("Name"), caption("Phone|Active"),
-         caption("Hidden", false), caption("Phone|Other")},
-        10);
+    const GridTitleLayout layout =
+        GridTitleLayout::fromColumns({caption("Phone|Number"), caption("Phone|Note"), caption("Name"),
+                                      caption("Phone|Active"), caption("Hidden", false), caption("Phone|Other")},
+                                     10);
     ASSERT_EQ(layout.leafOf.size(), 6);
     const auto parentOf = [&](int column) { return layout.nodes[layout.leafOf[column]].parent; };
     EXPECT_EQ(parentOf(0), parentOf(1));

@@ -72,15 +72,15 @@ protected:
 
 TEST_F(XlsExport, RecordsWithTitles)
 {
-    const QByteArray expected = kBof + label(0, 0, "Name") + label(0, 1, "N") + label(0, 2, "F")
-                                + label(0, 3, "Active") + label(0, 4, "Empty")
+    const QByteArray expected = kBof + label(0, 0, "Name") + label(0, 1, "N") + label(0, 2, "F") + label(0, 3, "Active")
+                                + label(0, 4, "Empty")
                                 // 5 is the RK value 22; a boolean picture column is an empty label
                                 + label(1, 0, "Ann") + rk(1, 1, QByteArray("\x16\0\0\0", 4)) + number(1, 2, 2.5)
-                                + label(1, 3, "") + blank(1, 4)
+                                + label(1, 3, "")
+                                + blank(1, 4)
                                 // -1 is the RK value -2; Null values are blanks
-                                + label(2, 0, QStringLiteral("Jürgen"))
-                                + rk(2, 1, QByteArray("\xFE\xFF\xFF\xFF", 4)) + blank(2, 2) + blank(2, 3)
-                                + blank(2, 4) + kEof;
+                                + label(2, 0, QStringLiteral("Jürgen")) + rk(2, 1, QByteArray("\xFE\xFF\xFF\xFF", 4))
+                                + blank(2, 2) + blank(2, 3) + blank(2, 4) + kEof;
     EXPECT_EQ(run<TGridExportAsXLS>().toHex(' '), expected.toHex(' '));
 }
 
@@ -112,10 +112,9 @@ TEST_F(XlsExport, TextBeyondLatin1IsWrittenAsUtf16)
     s.kind = GridSelectionKind::Rows;
     s.rows = {2};
     grid->setSelection(s);
-    EXPECT_EQ(run<TGridExportAsXLS>().toHex(' '),
-              (kBof + w({0x0204, 9 + 10, 0, 0, 0, 5}) + char(1) + QByteArray("\x14\x04\x38\x04\x3C\x04\x20\x00\xAC\x20", 10)
-               + kEof)
-                  .toHex(' '));
+    EXPECT_EQ(run<TGridExportAsXLS>().toHex(' '), (kBof + w({0x0204, 9 + 10, 0, 0, 0, 5}) + char(1)
+                                                   + QByteArray("\x14\x04\x38\x04\x3C\x04\x20\x00\xAC\x20", 10) + kEof)
+                                                      .toHex(' '));
 }
 
 struct Overlong
@@ -130,10 +129,10 @@ TEST_F(XlsExport, OverlongTextIsCutWithinTheRecordLength)
     setTitleShown(false);
     grid->setColumns({column("name", "Name")});
     const QString surrogate = QString::fromUtf8("\xF0\x9F\x98\x80");
-    for (const Overlong &c : {Overlong{QString(40000, QChar(0x00E4)), 32767, 1},
-                              Overlong{QString(40000, QChar(0x0434)), 32763, 2},
-                              // a surrogate pair is never split
-                              Overlong{QString(32762, u'x') + surrogate + u'y', 32762, 2}}) {
+    for (const Overlong &c :
+         {Overlong{QString(40000, QChar(0x00E4)), 32767, 1}, Overlong{QString(40000, QChar(0x0434)), 32763, 2},
+          // a surrogate pair is never split
+          Overlong{QString(32762, u'x') + surrogate + u'y', 32762, 2}}) {
         db.execute("DELETE FROM t");
         // The dataset refuses a text longer than its column; a book from elsewhere may
         // still hold one, so it goes in past the dataset.

@@ -11,11 +11,11 @@
 
 #include "FuzzSupport.h"
 
+#include "book/Book.h"
 #include "book/BookArchive.h"
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/DataStorage.h"
-#include "book/Book.h"
 #include "book/Schema.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
@@ -98,12 +98,16 @@ QList<QByteArray> seeds()
         Connection c;
         c.open(ConnectionString::forFile(db), Connection::OpenMode::Create);
         Schema::create(c);
-        for (const char *s : {"insert into groups values (1, 1)", "insert into groups values (2, 0)", "insert into groups values (3, 0)",
-                              "insert into subscribers (subscriber_id, name, group_id, expand_value, datefield) values (0, 'Ann', 1, 0, '2001-02-03 00:00:00')",
-                              "insert into subscribers (subscriber_id, name, [note], group_id, expand_value) values (1, 'Bob', 'note', 2, -1)",
-                              "insert into data (subscriber_id, phone, pActive, e_mail, isMain) values (0, '5551234', 1, 'a@b.c', 1)",
-                              "insert into data (subscriber_id, phone, isMain) values (1, '123', 1)",
-                              "insert into data (subscriber_id, url, isMain) values (1, 'www.x.y', 0)"})
+        for (const char *s :
+             {"insert into groups values (1, 1)", "insert into groups values (2, 0)",
+              "insert into groups values (3, 0)",
+              "insert into subscribers (subscriber_id, name, group_id, expand_value, datefield) values (0, 'Ann', 1, "
+              "0, '2001-02-03 00:00:00')",
+              "insert into subscribers (subscriber_id, name, [note], group_id, expand_value) values (1, 'Bob', 'note', "
+              "2, -1)",
+              "insert into data (subscriber_id, phone, pActive, e_mail, isMain) values (0, '5551234', 1, 'a@b.c', 1)",
+              "insert into data (subscriber_id, phone, isMain) values (1, '123', 1)",
+              "insert into data (subscriber_id, url, isMain) values (1, 'www.x.y', 0)"})
             c.execute(QString::fromLatin1(s));
     }
     GroupTree tree;

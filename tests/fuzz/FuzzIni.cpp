@@ -49,11 +49,14 @@ void readSettings(const QByteArray &bytes)
         (void)f.sectionValues(section);
     }
     // What is written reads back, whatever the file held around it.
-    check(f.writeString(QStringLiteral("common"), QStringLiteral("Language"), QStringLiteral("english")), "a write works");
+    check(f.writeString(QStringLiteral("common"), QStringLiteral("Language"), QStringLiteral("english")),
+          "a write works");
     check(f.writeInteger(QStringLiteral("appearance"), QStringLiteral("WindowLeft"), -12), "a write works");
     IniFile again(path);
-    check(again.readString(QStringLiteral("Common"), QStringLiteral("language")) == QStringLiteral("english"), "a written text reads back");
-    check(again.readInteger(QStringLiteral("APPEARANCE"), QStringLiteral("windowleft"), 0) == -12, "a written number reads back");
+    check(again.readString(QStringLiteral("Common"), QStringLiteral("language")) == QStringLiteral("english"),
+          "a written text reads back");
+    check(again.readInteger(QStringLiteral("APPEARANCE"), QStringLiteral("windowleft"), 0) == -12,
+          "a written number reads back");
     // Erasing takes the first section of the name, as the Windows functions do; a file
     // may hold another one further down.
     check(again.eraseSection(QStringLiteral("common")), "a section can be erased");
@@ -76,7 +79,8 @@ void readLanguage(const QByteArray &bytes)
         {"DeleteGroupDialogPrompt", {QStringLiteral("Friends"), lineBreak}},
         {"ExitWithoutSaving", {QStringLiteral("a.book")}},
         {"WrongProfileVersion", {QStringLiteral("/x/a.book"), qint64(6), lineBreak, qint64(5)}},
-        {"UpdateProfileVersion", {QStringLiteral("/x/a.book"), qint64(4), lineBreak, qint64(5), QStringLiteral("/x/a.book.backup")}},
+        {"UpdateProfileVersion",
+         {QStringLiteral("/x/a.book"), qint64(4), lineBreak, qint64(5), QStringLiteral("/x/a.book.backup")}},
         {"CantSaveFile", {QStringLiteral("No space left on device")}},
         {"FindDialogStringNotFoundMessage", {QStringLiteral("Ann")}},
         {"BookChangedOnDisk", {QStringLiteral("a.book"), lineBreak}},
@@ -98,7 +102,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     english.open(QIODevice::ReadOnly);
     const QByteArray englishText = english.readAll();
     writeSeeds(corpusFolder(*argc, *argv),
-               {QByteArray(1, '\0') + "[common]\nLanguage=german\nRecentListCount=7\n; comment\n[appearance]\nWindowLeft = 12 \n",
+               {QByteArray(1, '\0')
+                    + "[common]\nLanguage=german\nRecentListCount=7\n; comment\n[appearance]\nWindowLeft = 12 \n",
                 QByteArray(1, '\1') + englishText});
     return 0;
 }

@@ -40,9 +40,10 @@ void printOutcomes()
 // The kind of ending the message tells, without what differs from input to input.
 QString outcomeOf(const QString &message)
 {
-    static const char *const kinds[] = {"Segmentation fault", "Aborted", "Bus error", "Floating point exception",
-                                        "Illegal instruction", "processor time", "longer than", "wrote more than",
-                                        "ended with the code", "is missing", "could not be started"};
+    static const char *const kinds[] = {
+        "Segmentation fault",  "Aborted",        "Bus error",           "Floating point exception",
+        "Illegal instruction", "processor time", "longer than",         "wrote more than",
+        "ended with the code", "is missing",     "could not be started"};
     for (const char *kind : kinds)
         if (message.contains(QLatin1String(kind)))
             return QStringLiteral("child stopped: ") + QLatin1String(kind);

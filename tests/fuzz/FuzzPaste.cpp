@@ -10,8 +10,8 @@
 #include "book/Query.h"
 #include "export/DataSetGrid.h"
 #include "export/GridExport.h"
-#include "export/GridExportAsText.h"
 #include "export/GridExportAsInterchange.h"
+#include "export/GridExportAsText.h"
 #include "export/GridImport.h"
 #include "platform/Error.h"
 #include "settings/Language.h"
@@ -35,14 +35,16 @@ struct World
     World()
     {
         db.open(ConnectionString::forFile(dir.filePath(QStringLiteral("t.db"))), Connection::OpenMode::Create);
-        db.execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(50), n INTEGER, f DOUBLE, flag BIT, "
-                                  "note LONGTEXT, d DATETIME, phone VARCHAR(20))"));
+        db.execute(
+            QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(50), n INTEGER, f DOUBLE, flag BIT, "
+                           "note LONGTEXT, d DATETIME, phone VARCHAR(20))"));
         for (int i = 0; i < 4; ++i)
-            db.execute(QStringLiteral("INSERT INTO t (name, n, f, flag, note, d, phone) VALUES ('r%1', %1, %1.5, %2, 'note', "
-                                      "'2001-02-0%3 00:00:00', '555%1')")
-                           .arg(i)
-                           .arg(i % 2)
-                           .arg(i + 1));
+            db.execute(
+                QStringLiteral("INSERT INTO t (name, n, f, flag, note, d, phone) VALUES ('r%1', %1, %1.5, %2, 'note', "
+                               "'2001-02-0%3 00:00:00', '555%1')")
+                    .arg(i)
+                    .arg(i % 2)
+                    .arg(i + 1));
         query.setConnection(&db);
         query.setSql(QStringLiteral("SELECT * FROM t ORDER BY id"));
         query.open();
@@ -78,7 +80,7 @@ GridSelection selection(int kind)
 }
 
 // Copies of the grid in the interchange format and as text, for the seeds.
-template<class Writer>
+template <class Writer>
 QByteArray copyOfTheGrid()
 {
     world->grid->setSelection({GridSelectionKind::All, {}, -1, -1, -1, -1, {}});

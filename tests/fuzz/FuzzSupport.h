@@ -26,7 +26,10 @@ public:
     Answer yesNo(const QString &) override { return Answer::No; }
     Answer yesNoAll(const QString &) override { return Answer::All; }
     QString openFileName(const QString &, const QStringList &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override { return {}; }
+    QString saveFileName(const QString &, const QStringList &, const QString &, const QString &, int *) override
+    {
+        return {};
+    }
     std::optional<FontSpec> chooseFont(const FontSpec &) override { return std::nullopt; }
 };
 

@@ -122,7 +122,8 @@ QString describe(const VCard &card)
 
 QString describe(const VCardReadResult &r)
 {
-    QString out = QStringLiteral("%1 cards begun, cancelled %2, failed %3\n").arg(r.cardCount).arg(r.cancelled).arg(r.readFailed);
+    QString out =
+        QStringLiteral("%1 cards begun, cancelled %2, failed %3\n").arg(r.cardCount).arg(r.cancelled).arg(r.readFailed);
     for (const VCardProblem &p : r.problems)
         out += p.text() + u'\n';
     return out;
@@ -154,9 +155,9 @@ QString show(const QVariant &v)
 void expectSame(const QVariant &got, const QVariant &want, const QString &what, const QByteArray &card)
 {
     if (show(got) != show(written(want)))
-        fail("a contact written out reads back the same",
-             what + QStringLiteral(": ") + show(got) + QStringLiteral(" instead of ") + show(written(want)) + u'\n'
-                 + QString::fromUtf8(card));
+        fail("a contact written out reads back the same", what + QStringLiteral(": ") + show(got)
+                                                              + QStringLiteral(" instead of ") + show(written(want))
+                                                              + u'\n' + QString::fromUtf8(card));
 }
 
 void checkContact(const ContactRecord &c, int maxRows)
@@ -198,19 +199,24 @@ QList<QByteArray> seeds()
     return {
         QByteArray(1, '\0') + own.bytes(),
         QByteArray(1, '\x03')
-            + "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2;=D0=9F=D0=B5=\r\n=D1=82;;;\r\n"
+            + "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2;=D0=9F=D0=B5=\r\n="
+              "D1=82;;;\r\n"
               "TEL;WORK;CELL:+7 900\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\r\nAAAQABAAD\r\n\r\nAGENT:\r\n"
               "BEGIN:VCARD\r\nFN:Assistant\r\nEND:VCARD\r\nEMAIL;INTERNET:a@b\r\nEND:VCARD\r\n",
         QByteArray(1, '\x12')
-            + "\xEF\xBB\xBF" "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:Jo\r\r\n hn\r\nitem1.TEL;TYPE=\"work,voice\":tel:+1-555\r\n"
+            + "\xEF\xBB\xBF"
+              "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:Jo\r\r\n hn\r\nitem1.TEL;TYPE=\"work,voice\":tel:+1-555\r\n"
               "item1.X-ABLabel:_$!<Mobile>!$_\r\nADR;TYPE=HOME:;;1 Main St;Town;;12345;\r\nBDAY:1980-02-03\r\n"
               "CATEGORIES:Friends,Work\\, old\r\nNOTE:a\\, b\\nc\r\n\r\n\tdone\r\nEND:VCARD\r\njunk\r\n",
-        QByteArray(1, '\x01') + "BEGIN:VCARD\nVERSION:4.0\nFN:Cut\nTEL;TYPE=\"cell:1\nEND:VCARD\nBEGIN:VCARD\rFN:Mac\rEND:VCARD\r",
+        QByteArray(1, '\x01')
+            + "BEGIN:VCARD\nVERSION:4.0\nFN:Cut\nTEL;TYPE=\"cell:1\nEND:VCARD\nBEGIN:VCARD\rFN:Mac\rEND:VCARD\r",
         QByteArray(1, '\x15')
             + "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;M.;Dr.;Jr.\r\nORG:Acme;Lab\r\nTITLE:Boss\r\nNICKNAME:Annie,A\r\n"
               "TEL;VALUE=uri;TYPE=cell:tel:+1-555-0100\r\nIMPP:xmpp:ann@example.com\r\nIMPP:icq:12345\r\nX-ICQ:678\r\n"
-              "URL:https://example.com/a\\,b\r\nEMAIL;PREF=1:ann@example.com\r\nX-QVPB-DATE:2001-05-06T07:08:09+02:00\r\n"
-              "ANNIVERSARY:20100101\r\nrow1.X-QVPB-ROW;X-QVPB-ACTIVE=1-0-:1\r\nrow1.ADR;X-QVPB-NULL=1;X-QVPB-NOTE=\"a;b\":;;;;;;\r\n"
+              "URL:https://example.com/"
+              "a\\,b\r\nEMAIL;PREF=1:ann@example.com\r\nX-QVPB-DATE:2001-05-06T07:08:09+02:00\r\n"
+              "ANNIVERSARY:20100101\r\nrow1.X-QVPB-ROW;X-QVPB-ACTIVE=1-0-:1\r\nrow1.ADR;X-QVPB-NULL=1;X-QVPB-NOTE=\"a;"
+              "b\":;;;;;;\r\n"
               "PHOTO:data:image/png;base64,iVBORw0KGgo=\r\nEND:VCARD\r\n",
     };
 }
@@ -241,10 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const Read pieces = readAll(trickle, limits);
         if (pieces.cards.size() != once.cards.size() || pieces.numbers != once.numbers
             || describe(pieces.result) != describe(once.result))
-            fail("a file read in pieces reads as it does whole", describe(once.result) + u'\n' + describe(pieces.result));
+            fail("a file read in pieces reads as it does whole",
+                 describe(once.result) + u'\n' + describe(pieces.result));
         for (qsizetype i = 0; i < once.cards.size(); ++i)
             if (describe(pieces.cards[i]) != describe(once.cards[i]))
-                fail("a file read in pieces reads as it does whole", describe(once.cards[i]) + describe(pieces.cards[i]));
+                fail("a file read in pieces reads as it does whole",
+                     describe(once.cards[i]) + describe(pieces.cards[i]));
     }
     int cardProblems = 0;
     for (const VCardProblem &p : once.result.problems)

@@ -25,8 +25,8 @@ QStringList expectedFiles()
         QStringLiteral("share/man/man1/qvphonebook-cli.1.gz"),
         QStringLiteral("share/doc/qvphonebook/copyright"),
     };
-    for (const char *list : {"ilImages16", "ilImages24", "ilImages32", "ilPhones", "ilAddress", "ilE_mail", "ilWeb",
-                             "ilImages20"})
+    for (const char *list :
+         {"ilImages16", "ilImages24", "ilImages32", "ilPhones", "ilAddress", "ilE_mail", "ilWeb", "ilImages20"})
         files << QStringLiteral("share/qvphonebook/graphics/%1.res").arg(QLatin1String(list));
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/qvphonebook.png").arg(size)
@@ -37,8 +37,9 @@ QStringList expectedFiles()
 
 QStringList forbiddenNames()
 {
-    return {QStringLiteral("settings.ini"), QStringLiteral("qvphonebook.portable"), QStringLiteral("gridfont.settings"),
-            QStringLiteral("gridtitlefont.settings"), QStringLiteral("sources"), QStringLiteral("README.md")};
+    return {QStringLiteral("settings.ini"),      QStringLiteral("qvphonebook.portable"),
+            QStringLiteral("gridfont.settings"), QStringLiteral("gridtitlefont.settings"),
+            QStringLiteral("sources"),           QStringLiteral("README.md")};
 }
 
 QString Result::describe() const

@@ -45,8 +45,10 @@ QMap<QString, QString> snapshot(const QString &root)
         } else {
             QFile f(path);
             f.open(QIODevice::ReadOnly);
-            what += QStringLiteral(" %1 %2").arg(info.size()).arg(
-                QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()));
+            what += QStringLiteral(" %1 %2")
+                        .arg(info.size())
+                        .arg(QString::fromLatin1(
+                            QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()));
         }
         entries.insert(path.mid(root.size()), what);
     }
@@ -59,7 +61,8 @@ QSize pngSize(const QString &path)
     const QByteArray bytes = TestDir::read(path);
     if (bytes.size() < 24 || !bytes.startsWith("\x89PNG"))
         return {};
-    return QSize(int(qFromBigEndian<quint32>(bytes.constData() + 16)), int(qFromBigEndian<quint32>(bytes.constData() + 20)));
+    return QSize(int(qFromBigEndian<quint32>(bytes.constData() + 16)),
+                 int(qFromBigEndian<quint32>(bytes.constData() + 20)));
 }
 
 class InstallTest : public ::testing::Test
@@ -71,8 +74,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DESTDIR"), s_root->file(QStringLiteral("dest")));
         s_install = new Result(run(QStringLiteral(QV_CMAKE_COMMAND),
-                                   {QStringLiteral("--install"), QStringLiteral(QV_BUILD_DIR), QStringLiteral("--prefix"),
-                                    QStringLiteral("/usr")},
+                                   {QStringLiteral("--install"), QStringLiteral(QV_BUILD_DIR),
+                                    QStringLiteral("--prefix"), QStringLiteral("/usr")},
                                    env));
     }
     static void TearDownTestSuite()
@@ -110,7 +113,8 @@ TEST_F(InstallTest, LayoutHoldsEveryFileAndNothingOfABuildOrAUser)
         EXPECT_FALSE(it.fileName().endsWith(QStringLiteral(".mru.txt"))) << qPrintable(it.filePath());
     }
 
-    for (const char *program : {"bin/qvphonebook", "bin/qvphonebook-cli", "libexec/qvphonebook/qvphonebook-convert-jet"})
+    for (const char *program :
+         {"bin/qvphonebook", "bin/qvphonebook-cli", "libexec/qvphonebook/qvphonebook-convert-jet"})
         EXPECT_TRUE(QFileInfo(installed(QLatin1String(program))).isExecutable()) << program;
 
     // Each PNG icon is drawn at the size its folder names.
@@ -131,7 +135,8 @@ TEST_F(InstallTest, ManualPagesShowWhatTheProgramsSayTheyAccept)
     const auto words = [](const QByteArray &text) { return QString::fromUtf8(text).simplified(); };
     for (const char *program : {"qvphonebook", "qvphonebook-cli"}) {
         const QString page = installed(QStringLiteral("share/man/man1/%1.1.gz").arg(QLatin1String(program)));
-        const Result usage = run(installed(QStringLiteral("bin/") + QLatin1String(program)), {QStringLiteral("--help")});
+        const Result usage =
+            run(installed(QStringLiteral("bin/") + QLatin1String(program)), {QStringLiteral("--help")});
         ASSERT_EQ(usage.exitCode, 0) << qPrintable(usage.describe());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("1000")); // no line is broken
@@ -178,7 +183,8 @@ TEST_F(InstallTest, ValidatorsAcceptTheDesktopEntryAndTheMetainfo)
                     .contains("\nStartupWMClass=Quorvel Software Phonebook Pro\n"));
 
     const QString metainfo = installed(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId));
-    const Result appstream = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+    const Result appstream =
+        run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
     EXPECT_EQ(appstream.exitCode, 0) << qPrintable(appstream.describe());
     EXPECT_TRUE(TestDir::read(metainfo).contains("<release version=\"" QV_PROJECT_VERSION "\""))
         << "the release names the project's version";
@@ -213,7 +219,8 @@ TEST_F(InstallTest, BooksAreKnownByNameAndBySignatureAndOpenWithTheProgram)
     env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
     env.remove(QStringLiteral("XDG_CURRENT_DESKTOP")); // xdg-mime's generic way, as on any desktop
     auto type = [&](const QString &file) {
-        const Result r = run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), file}, env);
+        const Result r =
+            run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), file}, env);
         EXPECT_EQ(r.exitCode, 0) << qPrintable(r.describe());
         return QString::fromUtf8(r.out).trimmed().section(u';', 0, 0);
     };
@@ -221,9 +228,11 @@ TEST_F(InstallTest, BooksAreKnownByNameAndBySignatureAndOpenWithTheProgram)
     EXPECT_EQ(type(unnamed), QStringLiteral("application/x-qvphonebook")) << "found by its signature";
     EXPECT_NE(type(text), QStringLiteral("application/x-qvphonebook"));
 
-    const Result handler = run(QStringLiteral("xdg-mime"),
-                               {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/x-qvphonebook")}, env);
-    EXPECT_EQ(QString::fromUtf8(handler.out).trimmed(), kAppId + QStringLiteral(".desktop")) << qPrintable(handler.describe());
+    const Result handler =
+        run(QStringLiteral("xdg-mime"),
+            {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/x-qvphonebook")}, env);
+    EXPECT_EQ(QString::fromUtf8(handler.out).trimmed(), kAppId + QStringLiteral(".desktop"))
+        << qPrintable(handler.describe());
 }
 
 // A user with a fresh home runs both installed programs.
@@ -255,11 +264,13 @@ TEST_F(InstallTest, InstalledProgramsKeepTheirFilesInTheHomeAndLeaveThePrefixAlo
     const Result made = run(cli, {QStringLiteral("new"), book}, env, home);
     ASSERT_EQ(made.exitCode, 0) << qPrintable(made.describe());
     const QString csv = user.file(QStringLiteral("family.csv"));
-    const Result exported = run(cli, {QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
-                                      QStringLiteral("-o"), csv},
-                                env, home);
+    const Result exported = run(
+        cli,
+        {QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("-o"), csv},
+        env, home);
     ASSERT_EQ(exported.exitCode, 0) << qPrintable(exported.describe());
-    EXPECT_TRUE(TestDir::read(csv).contains("Postal address|Address")) << "no language file: " << TestDir::read(csv).constData();
+    EXPECT_TRUE(TestDir::read(csv).contains("Postal address|Address"))
+        << "no language file: " << TestDir::read(csv).constData();
     // A book with a Jet database: the installed tool finds the installed converter.
     const QString jet = user.file(QStringLiteral("jet5.book"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/jet/jet5.book"), jet));
@@ -282,7 +293,8 @@ TEST_F(InstallTest, InstalledProgramsKeepTheirFilesInTheHomeAndLeaveThePrefixAlo
     const QDeadlineTimer deadline(30000);
     while (!bookIsOpen() && window.state() == QProcess::Running && !deadline.hasExpired())
         window.waitForFinished(25);
-    ASSERT_TRUE(bookIsOpen()) << "the window did not start with its book: " << TestDir::read(user.file(QStringLiteral("window.log"))).constData();
+    ASSERT_TRUE(bookIsOpen()) << "the window did not start with its book: "
+                              << TestDir::read(user.file(QStringLiteral("window.log"))).constData();
     ASSERT_EQ(::kill(pid_t(window.processId()), SIGTERM), 0);
     ASSERT_TRUE(window.waitForFinished(30000));
     EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);

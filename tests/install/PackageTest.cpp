@@ -24,10 +24,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_out = new TestDir;
-        s_build = new Result(run(QStringLiteral(QV_CPACK_COMMAND),
-                                 {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                                  QStringLiteral(QV_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), s_out->path()},
-                                 QProcessEnvironment::systemEnvironment(), QStringLiteral(QV_BUILD_DIR), 600000));
+        s_build =
+            new Result(run(QStringLiteral(QV_CPACK_COMMAND),
+                           {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                            QStringLiteral(QV_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), s_out->path()},
+                           QProcessEnvironment::systemEnvironment(), QStringLiteral(QV_BUILD_DIR), 600000));
         const QStringList debs = QDir(s_out->path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
         if (debs.size() == 1)
             s_deb = new QString(s_out->file(debs.first()));
@@ -138,7 +139,8 @@ private:
 
 QString installStatus()
 {
-    return QString::fromUtf8(run(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), kPackage}).out);
+    return QString::fromUtf8(
+        run(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), kPackage}).out);
 }
 
 TEST_F(PackageTest, InstallsStartsAndRemovesWithDpkg)
@@ -156,7 +158,8 @@ TEST_F(PackageTest, InstallsStartsAndRemovesWithDpkg)
     TestDir home;
     env.insert(QStringLiteral("HOME"), home.path());
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    const Result version = run(QStringLiteral("/usr/bin/qvphonebook-cli"), {QStringLiteral("--version")}, env, home.path());
+    const Result version =
+        run(QStringLiteral("/usr/bin/qvphonebook-cli"), {QStringLiteral("--version")}, env, home.path());
     ASSERT_EQ(version.exitCode, 0) << qPrintable(version.describe());
     EXPECT_TRUE(version.out.startsWith("qvphonebook-cli ")) << version.out.constData();
     EXPECT_TRUE(QFileInfo(QStringLiteral("/usr/share/qvphonebook/languages/english.lng")).isFile());
@@ -166,7 +169,8 @@ TEST_F(PackageTest, InstallsStartsAndRemovesWithDpkg)
     TestDir books;
     const QString jet = books.file(QStringLiteral("jet4.book"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QV_TEST_DATA_DIR "/jet/jet4.book"), jet));
-    const Result info = run(QStringLiteral("/usr/bin/qvphonebook-cli"), {QStringLiteral("info"), jet}, env, home.path());
+    const Result info =
+        run(QStringLiteral("/usr/bin/qvphonebook-cli"), {QStringLiteral("info"), jet}, env, home.path());
     ASSERT_EQ(info.exitCode, 0) << qPrintable(info.describe());
     EXPECT_TRUE(info.out.contains("database\tJet 4\n")) << info.out.constData();
 

@@ -194,7 +194,8 @@ public:
         std::set<std::string> out;
         for (const Row &index : rows("SELECT name, \"unique\", origin FROM pragma_index_list(?)", {table})) {
             std::string s = (*index[1] == "1" ? "UNIQUE " : "") + *index[0] + " (";
-            const auto keys = rows("SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno", {*index[0]});
+            const auto keys =
+                rows("SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno", {*index[0]});
             for (size_t k = 0; k < keys.size(); ++k)
                 s += (k ? ", " : "") + *keys[k][0] + (*keys[k][1] == "1" ? " DESC" : " ASC");
             out.insert(s + ")" + (*index[2] == "pk" ? " key" : ""));
@@ -246,8 +247,8 @@ std::vector<TsvRow> readTsv(const std::string &path)
             f.push_back(field);
         f.resize(13);
         rows.push_back({f[0], *unescaped(f[1]), f[2], unescaped(f[3]), unescaped(f[4]), unescaped(f[5]),
-                        unescaped(f[6]), f[7], unescaped(f[8]), unescaped(f[9]), unescaped(f[10]),
-                        unescaped(f[11]), f[12]});
+                        unescaped(f[6]), f[7], unescaped(f[8]), unescaped(f[9]), unescaped(f[10]), unescaped(f[11]),
+                        f[12]});
     }
     return rows;
 }
@@ -271,15 +272,18 @@ std::map<std::string, std::vector<std::string>> bookColumns(int version)
 {
     const std::string text = version >= 5 ? "VARCHAR(255)" : "VARCHAR(50)";
     std::vector<std::string> subscribers = {"subscriber_id INTEGER", "name " + text,
-                                            version >= 5 ? "note LONGTEXT" : "note VARCHAR(255)",
-                                            "group_id INTEGER", "expand_value INTEGER"};
+                                            version >= 5 ? "note LONGTEXT" : "note VARCHAR(255)", "group_id INTEGER",
+                                            "expand_value INTEGER"};
     if (version >= 4)
         subscribers.push_back("datefield DATETIME");
-    std::vector<std::string> data = {"datarec_id INTEGER", "subscriber_id INTEGER", "phone VARCHAR(50)",
-                                     "pNote " + text, "pActive BIT",
-                                     version >= 5 ? "address VARCHAR(255)" : "address VARCHAR(100)",
-                                     "aNote " + text, "aActive BIT", "e_mail " + text, "eNote " + text,
-                                     "eActive BIT", "url " + text, "uNote " + text, "uActive BIT"};
+    std::vector<std::string> data = {
+        "datarec_id INTEGER", "subscriber_id INTEGER",
+        "phone VARCHAR(50)",  "pNote " + text,
+        "pActive BIT",        version >= 5 ? "address VARCHAR(255)" : "address VARCHAR(100)",
+        "aNote " + text,      "aActive BIT",
+        "e_mail " + text,     "eNote " + text,
+        "eActive BIT",        "url " + text,
+        "uNote " + text,      "uActive BIT"};
     if (version >= 5)
         data.push_back("icq VARCHAR(12)");
     data.push_back("isMain BIT");
@@ -315,19 +319,22 @@ void expectBookContents(const Db &db, int version)
         ++expectedContacts;
         const TsvRow &first = *rows.front();
         const std::string date = version >= 4 ? "datefield" : "NULL";
-        const auto contact = db.rows("SELECT name, group_id, note, " + date + " FROM subscribers WHERE subscriber_id = ?", {id});
+        const auto contact =
+            db.rows("SELECT name, group_id, note, " + date + " FROM subscribers WHERE subscriber_id = ?", {id});
         ASSERT_EQ(contact.size(), 1u) << id;
-        EXPECT_EQ(contact[0], (Row{first.name, first.groupId, first.note,
-                                   first.date ? Cell(*first.date + " 00:00:00") : Cell()}))
+        EXPECT_EQ(contact[0],
+                  (Row{first.name, first.groupId, first.note, first.date ? Cell(*first.date + " 00:00:00") : Cell()}))
             << "contact " << id;
 
         const std::string icq = version >= 5 ? "icq" : "NULL";
         const auto data = db.rows("SELECT phone, pNote, pActive, address, e_mail, url, " + icq
-                                  + ", isMain FROM data WHERE subscriber_id = ? ORDER BY datarec_id", {id});
+                                      + ", isMain FROM data WHERE subscriber_id = ? ORDER BY datarec_id",
+                                  {id});
         ASSERT_EQ(data.size(), rows.size()) << id;
         for (size_t k = 0; k < rows.size(); ++k) {
             const TsvRow &r = *rows[k];
-            EXPECT_EQ(data[k], (Row{r.phone, r.pNote, flag(r.pActive), r.address, r.eMail, r.url, r.icq, flag(r.isMain)}))
+            EXPECT_EQ(data[k],
+                      (Row{r.phone, r.pNote, flag(r.pActive), r.address, r.eMail, r.url, r.icq, flag(r.isMain)}))
                 << "contact " << id << ", data row " << k;
         }
     }
@@ -355,15 +362,15 @@ std::string bookCaseName(const testing::TestParamInfo<BookCase> &info)
 }
 
 class BookConversion : public testing::TestWithParam<BookCase>
-{
-};
+{};
 
 TEST_P(BookConversion, HoldsWhatTheWriterWroteWithTheBooksSchema)
 {
     const int version = GetParam().version;
     TempDir dir;
     const fs::path out = dir / "out.sqlite";
-    const Outcome run = runConverter(dir, {std::string(QV_JET_FIXTURES) + "/v" + std::to_string(version) + ".mdb", out});
+    const Outcome run =
+        runConverter(dir, {std::string(QV_JET_FIXTURES) + "/v" + std::to_string(version) + ".mdb", out});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -460,11 +467,10 @@ TEST(JetConvert, KeepsEveryKindOfValueAndIdentifier)
                                         "num NUMERIC", "flag BIT", "say \"hi\" VARCHAR(10)"}));
     EXPECT_EQ(db.rows("SELECT id, b, l, hex(bin), typeof(bin), guid, flag, \"say \"\"hi\"\"\", typeof(money),"
                       " typeof(single), typeof(dbl), typeof(ole), typeof(num) FROM kinds ORDER BY id"),
-              (std::vector<Row>{{"-32768", "200", "-2147483648", "000102FF", "blob",
-                                 "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "1", "x\"y", "real", "real", "real", "blob",
-                                 "real"},
-                                {"7", Cell(), Cell(), "", "null", Cell(), "0", Cell(), "null", "null", "null", "null",
-                                 "null"}}));
+              (std::vector<Row>{
+                  {"-32768", "200", "-2147483648", "000102FF", "blob", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "1",
+                   "x\"y", "real", "real", "real", "blob", "real"},
+                  {"7", Cell(), Cell(), "", "null", Cell(), "0", Cell(), "null", "null", "null", "null", "null"}}));
     EXPECT_EQ(db.real("SELECT money FROM kinds WHERE id = -32768"), -922337203685477.5808);
     EXPECT_EQ(db.real("SELECT single FROM kinds WHERE id = -32768"), 0.1);
     EXPECT_EQ(db.real("SELECT dbl FROM kinds WHERE id = -32768"), 1e-20);
@@ -482,8 +488,8 @@ TEST(JetConvert, KeepsEveryKindOfValueAndIdentifier)
     EXPECT_EQ(db.primaryKey("we\"ird"), (std::vector<std::string>{"k", "n"}));
     EXPECT_EQ(db.rows("SELECT name FROM sqlite_sequence"), std::vector<Row>{{"data"}});
     EXPECT_EQ(db.indexes("kinds"), (std::set<std::string>{"UNIQUE by_money (money DESC, dbl ASC)", "shared (l ASC)"}));
-    EXPECT_EQ(db.indexes("we\"ird"),
-              (std::set<std::string>{"UNIQUE sqlite_autoindex_we\"ird_1 (k ASC, n ASC) key", "we\"ird_shared (n ASC)"}));
+    EXPECT_EQ(db.indexes("we\"ird"), (std::set<std::string>{"UNIQUE sqlite_autoindex_we\"ird_1 (k ASC, n ASC) key",
+                                                            "we\"ird_shared (n ASC)"}));
     EXPECT_EQ(db.rows("SELECT k, n FROM \"we\"\"ird\" ORDER BY k"), (std::vector<Row>{{"a", "7"}, {"b", "-32768"}}));
     EXPECT_EQ(db.columns("xqlite_probe"), std::vector<std::string>{"v INTEGER"});
 }
@@ -569,8 +575,7 @@ void PrintTo(const RefusalCase &c, std::ostream *os)
 }
 
 class Refusal : public testing::TestWithParam<RefusalCase>
-{
-};
+{};
 
 TEST_P(Refusal, SaysWhatIsWrongAndLeavesNoOutput)
 {
@@ -602,8 +607,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"IntegerForYesNo", v5, [](std::string &b) { setColumnType(b, "isMain", 0x04); },
                     "the column \"isMain\" of table \"data\" is Long Integer where Yes/No is expected"},
         RefusalCase{"TableNameOfSQLite", QV_JET_KINDS,
-                    [](std::string &b) { renameStored(b, "xqlite_probe", "sQLite_probe"); },
-                    "\"sQLite_probe\""}),
+                    [](std::string &b) { renameStored(b, "xqlite_probe", "sQLite_probe"); }, "\"sQLite_probe\""}),
     [](const testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
 // A file cut short at any page is refused (libmdb reads on as far as the pages go and then
@@ -657,7 +661,7 @@ TEST(JetDate, CountsDaysFrom1899AndTheTimeForwardFromMidnight)
         {-36522.0, "1800-01-01 00:00:00"},
         {0.5 + 123 * ms, "1899-12-30 12:00:00.123"},
         {-2.0 - 999 * ms, "1899-12-28 00:00:00.999"},
-        {1.0 - 0.4 * ms, "1899-12-31 00:00:00"},   // rounds up to the next midnight
+        {1.0 - 0.4 * ms, "1899-12-31 00:00:00"}, // rounds up to the next midnight
         {-3.0 - (1.0 - 0.4 * ms), "1899-12-28 00:00:00"},
         {-657434.0, "0100-01-01 00:00:00"},
         {2958465.0 + 86399.0 / 86400, "9999-12-31 23:59:59"},

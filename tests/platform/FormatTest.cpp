@@ -1,5 +1,5 @@
-#include "platform/Error.h"
 #include "platform/Format.h"
+#include "platform/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +35,15 @@ TEST(Format, PlainAndIndexedArguments)
 TEST(Format, MismatchedOrMalformedTextsThrowAndNeverReadPastTheArguments)
 {
     const FormatCase cases[] = {
-        {"%s %s", {QString("one")}, ""},          // too few arguments
-        {"%d", {QString("text")}, ""},            // a text where an integer belongs
-        {"%s", {qint64(3)}, ""},                  // an integer where a text belongs
-        {"%5:s", {QString("a")}, ""},             // index beyond the arguments
-        {"trailing %", {}, ""},                   // format ends inside a reference
-        {"%q", {QString("a")}, ""},               // unknown type
+        {"%s %s", {QString("one")}, ""}, // too few arguments
+        {"%d", {QString("text")}, ""},   // a text where an integer belongs
+        {"%s", {qint64(3)}, ""},         // an integer where a text belongs
+        {"%5:s", {QString("a")}, ""},    // index beyond the arguments
+        {"trailing %", {}, ""},          // format ends inside a reference
+        {"%q", {QString("a")}, ""},      // unknown type
         {"%-", {QString("a")}, ""},
-        {"%99999999999d", {qint64(1)}, ""},       // absurd width
-        {"%*d", {QString("w"), qint64(1)}, ""},   // width from a text
+        {"%99999999999d", {qint64(1)}, ""},                                    // absurd width
+        {"%*d", {QString("w"), qint64(1)}, ""},                                // width from a text
         {"%1:*s", {QString("a"), qint64(4294967296LL + 5), QString("b")}, ""}, // absurd width from the arguments
         {"%*s", {qint64(1000001), QString("b")}, ""},
         {"%.*s", {qint64(-5000000), QString("b")}, ""},

@@ -6,17 +6,16 @@
 
 namespace {
 
-const QByteArray kSample =
-    "; a comment line\n"
-    "[Common]\n"
-    "  Alpha =  first value  \n"
-    "beta=2\n"
-    "Count=12abc\n"
-    "\n"
-    "[Second]\r\n"
-    "z=last\r\n"
-    "a=first\r\n"
-    "m=middle\r\n";
+const QByteArray kSample = "; a comment line\n"
+                           "[Common]\n"
+                           "  Alpha =  first value  \n"
+                           "beta=2\n"
+                           "Count=12abc\n"
+                           "\n"
+                           "[Second]\r\n"
+                           "z=last\r\n"
+                           "a=first\r\n"
+                           "m=middle\r\n";
 
 TEST(IniFile, LookupIgnoresCaseAndTrimsKeysAndValues)
 {
@@ -124,8 +123,8 @@ TEST(IniFile, ABatchWritesTheFileOnceAtItsEnd)
         ASSERT_TRUE(ini.writeString("a", "k", "2"));
         ASSERT_TRUE(ini.eraseSection("b"));
         ASSERT_TRUE(ini.writeString("b", "x", "3"));
-        EXPECT_EQ(ini.readString("b", "x"), "3");        // the batch sees its own writes
-        EXPECT_EQ(TestDir::read(path), "[a]\nk=1\n");  // the file does not, yet
+        EXPECT_EQ(ini.readString("b", "x"), "3");     // the batch sees its own writes
+        EXPECT_EQ(TestDir::read(path), "[a]\nk=1\n"); // the file does not, yet
     }
     EXPECT_EQ(TestDir::read(path), "[a]\nk=2\n[b]\nx=3\n");
 

@@ -55,8 +55,7 @@ void PrintTo(const LayoutCase &c, std::ostream *os)
 }
 
 class LocationsLayoutTest : public ::testing::TestWithParam<LayoutCase>
-{
-};
+{};
 
 TEST_P(LocationsLayoutTest, DataBesideOrInShareUserFilesInConfigUnlessPortable)
 {
@@ -79,7 +78,8 @@ TEST_P(LocationsLayoutTest, DataBesideOrInShareUserFilesInConfigUnlessPortable)
     EXPECT_EQ(l.isPortable(), c.portable);
     EXPECT_EQ(l.userFolder(), c.portable ? program + u'/' : config + QStringLiteral("/qvphonebook/"));
     EXPECT_EQ(l.settingsFile(), l.userFolder() + QStringLiteral("settings.ini"));
-    EXPECT_EQ(l.historyFile(QStringLiteral("phones.note.mru.txt")), l.userFolder() + QStringLiteral("phones.note.mru.txt"));
+    EXPECT_EQ(l.historyFile(QStringLiteral("phones.note.mru.txt")),
+              l.userFolder() + QStringLiteral("phones.note.mru.txt"));
     EXPECT_EQ(l.userFile(QStringLiteral("gridfont.settings")), l.userFolder() + QStringLiteral("gridfont.settings"));
     EXPECT_EQ(l.templateBook(), l.dataFolder() + QStringLiteral("phonebook.package"));
     EXPECT_EQ(l.graphicsFile(QStringLiteral("ilWeb.res")), l.dataFolder() + QStringLiteral("graphics/ilWeb.res"));
@@ -138,7 +138,8 @@ TEST(Locations, UserFolderIsMadeClosedToOthersWithItsParent)
     QString error;
     ASSERT_TRUE(l.makeUserFolder(&error)) << qPrintable(error);
     for (const QString &folder : {config, config + QStringLiteral("/qvphonebook")}) {
-        struct stat st {};
+        struct stat st
+        {};
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << qPrintable(folder);
         EXPECT_EQ(st.st_mode & 0777, 0700u) << qPrintable(folder);
     }

@@ -35,7 +35,8 @@ TEST(Paths, PrivateTempFolderIsMadeClosedAndReused)
     TempRoot root(dir.path());
     const QString folder = Paths::privateTempFolder();
     ASSERT_TRUE(folder.startsWith(dir.path()));
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(Paths::privateTempFolder(), folder);
@@ -79,8 +80,8 @@ TEST_F(ShellCapture, WebAddresses)
     OpenWebAddress("https://secure.example.org");
     OpenWebAddress("www.example.net");
     OpenWebAddress("   ");
-    EXPECT_EQ(opened, QStringList({"http://www.example.com/page", "https://secure.example.org",
-                                   "http://www.example.net"}));
+    EXPECT_EQ(opened,
+              QStringList({"http://www.example.com/page", "https://secure.example.org", "http://www.example.net"}));
 }
 
 TEST_F(ShellCapture, AddressesThatWouldRunOrOpenLocalThingsAreRefused)

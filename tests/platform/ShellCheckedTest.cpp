@@ -18,8 +18,8 @@ QCoreApplication &coreApp()
     static int argc = 1;
     static char name[] = "test_platform";
     static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                : new QCoreApplication(argc, argv);
+    static QCoreApplication *app =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return *app;
 }
 
@@ -69,9 +69,9 @@ TEST_P(ShellCheckedTest, FailureFollowsTheExitStatus)
     const OpenerCase &c = GetParam();
     const QString bin = dir.file(QStringLiteral("bin"));
     if (c.script) {
-        const QString opener = dir.write(QStringLiteral("bin/xdg-open"),
-                                         QByteArray("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/target\"\n")
-                                             + c.script + '\n');
+        const QString opener =
+            dir.write(QStringLiteral("bin/xdg-open"),
+                      QByteArray("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/target\"\n") + c.script + '\n');
         QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     } else {
         dir.write(QStringLiteral("bin/.keep"), "");

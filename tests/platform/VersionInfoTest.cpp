@@ -1,6 +1,6 @@
+#include "platform/VersionInfo.h"
 #include "platform/Paths.h"
 #include "platform/VersionBlock.h"
-#include "platform/VersionInfo.h"
 #include "support/TempDir.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // a window: the footer's texts, the selection, progress and cancel, errors; and Qt's own
 // preview dialog, closed as soon as it has asked for the pages.
 
-#include "platform/Paths.h"
 #include "PrintFixture.h"
+#include "platform/Paths.h"
 
 #include "app/grid/ContactGrid.h"
 #include "app/shell/ImageList.h"
@@ -13,9 +13,9 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QSet>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSet>
 #include <QTimer>
 
 namespace {

@@ -147,7 +147,8 @@ TEST_F(GridPrintLayoutTest, TitlesSharedByNeighboursMergeAcrossThePrintedColumns
     setColumns({column(QStringLiteral("name"), QStringLiteral("Contact|Name")),
                 column(QStringLiteral("note"), QStringLiteral("Contact|Note")),
                 column(QStringLiteral("phone"), QStringLiteral("Phone|Number")),
-                column(QStringLiteral("n"), QStringLiteral("Phone|Count")), column(QStringLiteral("f"), QStringLiteral("Sum"))});
+                column(QStringLiteral("n"), QStringLiteral("Phone|Count")),
+                column(QStringLiteral("f"), QStringLiteral("Sum"))});
     auto cellsOf = [](const PrintLayout &l) {
         QStringList out;
         for (const PrintTitleCell &c : l.titleCells)
@@ -204,8 +205,7 @@ void PrintTo(const SelectionCase &c, std::ostream *os)
 }
 
 class PrintedPartTest : public GridPrintLayoutTest, public ::testing::WithParamInterface<SelectionCase>
-{
-};
+{};
 
 TEST_P(PrintedPartTest, FollowsTheSelection)
 {
@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"Rows", {GridSelectionKind::Rows, {3, 1, 3, 9}, -1, -1, -1, -1, {}}, {0, 2, 3}, {1, 3}, true},
         SelectionCase{"Rectangle", {GridSelectionKind::Rectangle, {}, 3, 1, 0, 2, {}}, {0, 2}, {1, 2, 3}, true},
         SelectionCase{"RectanglePastTheEnd", {GridSelectionKind::Rectangle, {}, 3, 9, 2, 3, {}}, {2, 3}, {3, 4}, true},
-        SelectionCase{"Columns", {GridSelectionKind::Columns, {}, -1, -1, -1, -1, {3, 1}}, {3, 1}, {0, 1, 2, 3, 4}, true},
+        SelectionCase{
+            "Columns", {GridSelectionKind::Columns, {}, -1, -1, -1, -1, {3, 1}}, {3, 1}, {0, 1, 2, 3, 4}, true},
         SelectionCase{"All", {GridSelectionKind::All, {}, -1, -1, -1, -1, {}}, {0, 2, 3}, {0, 1, 2, 3, 4}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 

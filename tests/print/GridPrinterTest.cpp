@@ -7,8 +7,8 @@
 #include "platform/Error.h"
 
 #include <QImage>
-#include <QSet>
 #include <QPainter>
+#include <QSet>
 
 namespace {
 
@@ -216,7 +216,7 @@ TEST_F(GridPrinterTest, FlagColumnsPrintTheirPicturesOnceEach)
     // The page as a picture: red and blue squares in the flag column.
     const QString png = dir.file(QStringLiteral("flags"));
     Pdf::tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"),
-                                          QStringLiteral("-singlefile"), pdf, png});
+                                           QStringLiteral("-singlefile"), pdf, png});
     const QImage page(png + QStringLiteral(".png"));
     ASSERT_FALSE(page.isNull());
     int red = 0, blue = 0, green = 0;
@@ -245,7 +245,7 @@ TEST_F(GridPrinterTest, ColumnColoursAndFontColoursPrint)
     const QString pdf = print(TGridPrinter());
     const QString png = dir.file(QStringLiteral("colours"));
     Pdf::tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
-                                          QStringLiteral("-singlefile"), pdf, png});
+                                           QStringLiteral("-singlefile"), pdf, png});
     const QImage page(png + QStringLiteral(".png"));
     ASSERT_FALSE(page.isNull());
     int yellowPixels = 0, redPixels = 0;

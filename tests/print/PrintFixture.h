@@ -159,9 +159,8 @@ protected:
     {
         db.execute(QStringLiteral("BEGIN"));
         for (int i = 1; i <= count; ++i)
-            db.execute(QStringLiteral("INSERT INTO t (name, n, phone) VALUES ('%1 %2', %2, '555%2')")
-                           .arg(prefix)
-                           .arg(i));
+            db.execute(
+                QStringLiteral("INSERT INTO t (name, n, phone) VALUES ('%1 %2', %2, '555%2')").arg(prefix).arg(i));
         db.execute(QStringLiteral("COMMIT"));
     }
 };

@@ -27,8 +27,7 @@ void PrintTo(const MacroCase &c, std::ostream *os)
 }
 
 class PrintMacrosTest : public ::testing::TestWithParam<MacroCase>
-{
-};
+{};
 
 TEST_P(PrintMacrosTest, Expands)
 {
@@ -36,20 +35,18 @@ TEST_P(PrintMacrosTest, Expands)
     EXPECT_EQ(PrintMacros::Expand(QString::fromUtf8(c.text).split(u'\n'), values(2, 7)), QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrintMacrosTest,
-    ::testing::Values(MacroCase{"Page &[Page] of &[Pages]", "Page 2 of 7"},
-                      // A name after a second "&" stays as it is, both ampersands included.
-                      MacroCase{"&&[Page] and &&[Pages]", "&&[Page] and &&[Pages]"},
-                      MacroCase{"&&&[Page]", "&&&[Page]"},
-                      MacroCase{"R&D &[Page]", "R&D 2"},
-                      // Names are compared without regard to case.
-                      MacroCase{"&[page]/&[PAGES]", "2/7"},
-                      MacroCase{"&[Date] = &[ShortDate]", "05.03.24 = 05.03.24"},
-                      MacroCase{"&[LongDate] &[Time]", "Tuesday, 5 March 2024 14:07:09"},
-                      MacroCase{"&[Unknown] &[Page", "&[Unknown] &[Page"},
-                      // Lines are joined with line breaks, none after the last.
-                      MacroCase{"first &[Page]\nsecond", "first 2\nsecond"}, MacroCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, PrintMacrosTest,
+                         ::testing::Values(MacroCase{"Page &[Page] of &[Pages]", "Page 2 of 7"},
+                                           // A name after a second "&" stays as it is, both ampersands included.
+                                           MacroCase{"&&[Page] and &&[Pages]", "&&[Page] and &&[Pages]"},
+                                           MacroCase{"&&&[Page]", "&&&[Page]"}, MacroCase{"R&D &[Page]", "R&D 2"},
+                                           // Names are compared without regard to case.
+                                           MacroCase{"&[page]/&[PAGES]", "2/7"},
+                                           MacroCase{"&[Date] = &[ShortDate]", "05.03.24 = 05.03.24"},
+                                           MacroCase{"&[LongDate] &[Time]", "Tuesday, 5 March 2024 14:07:09"},
+                                           MacroCase{"&[Unknown] &[Page", "&[Unknown] &[Page"},
+                                           // Lines are joined with line breaks, none after the last.
+                                           MacroCase{"first &[Page]\nsecond", "first 2\nsecond"}, MacroCase{"", ""}));
 
 TEST(PrintMacros, OnlyTheExactSpellingAsksForThePageCount)
 {

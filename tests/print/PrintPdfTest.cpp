@@ -6,8 +6,8 @@
 
 #include "book/BookMaker.h"
 #include "book/OldLayouts.h"
-#include "streams/ResourceWrapper.h"
 #include "platform/IniFile.h"
+#include "streams/ResourceWrapper.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -140,7 +140,8 @@ TEST_F(PrintPdfTest, PrintsAGroupWithTheStoredLayoutAndLeavesEverythingElseAlone
     EXPECT_EQ(Pdf::pages(output), 1);
     EXPECT_TRUE(Pdf::info(output, QStringLiteral("Page size")).contains(QLatin1String("(A4)")));
     const QString text = Pdf::text(output);
-    for (const char *name : {"Ann Archer", "Ёлкина Дарья", "王小明", "Contents of group 'Friends'", "Page 1 of 1", "Name"})
+    for (const char *name :
+         {"Ann Archer", "Ёлкина Дарья", "王小明", "Contents of group 'Friends'", "Page 1 of 1", "Name"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name << "\n" << qPrintable(text);
     EXPECT_FALSE(text.contains(QLatin1String("Bob Baker"))) << "a sub-group's contact without --underlying";
     EXPECT_FALSE(text.contains(QLatin1String("1234"))) << "the hidden phone column";
@@ -179,7 +180,8 @@ TEST_F(PrintPdfTest, UnderlyingGroupsAndTheBooksOwnGroup)
 // converted copy made by the converter beside the program; the book stays as it is.
 TEST_F(PrintPdfTest, AJetBookPrintsFromAConvertedCopyAndStaysAsItIs)
 {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_BUILD_DIR "/qvphonebook-convert-jet"), m_program + QStringLiteral("/qvphonebook-convert-jet")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_BUILD_DIR "/qvphonebook-convert-jet"),
+                            m_program + QStringLiteral("/qvphonebook-convert-jet")));
     book = dir.file(QStringLiteral("jet3.book"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QV_DATA_SOURCE_DIR "/../tests/data/jet/jet3.book"), book));
     const QByteArray before = TestDir::read(book);
@@ -190,7 +192,8 @@ TEST_F(PrintPdfTest, AJetBookPrintsFromAConvertedCopyAndStaysAsItIs)
     const QString text = Pdf::text(output);
     // Contacts of group 4 in the writer's list, a phone cleaned of the old mask's literals
     // and shown through the current mask.
-    for (const char *expected : {"Schmidt, Dmitri 25", "Попов, Anna 39", "张, Сергей 43", "(367)002-7118", "Contents of group 'Team A'"})
+    for (const char *expected :
+         {"Schmidt, Dmitri 25", "Попов, Anna 39", "张, Сергей 43", "(367)002-7118", "Contents of group 'Team A'"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(text);
     EXPECT_EQ(TestDir::read(book), before);
     QStringList folderAfter = filesIn(dir.path() + QStringLiteral("/"));
@@ -200,11 +203,12 @@ TEST_F(PrintPdfTest, AJetBookPrintsFromAConvertedCopyAndStaysAsItIs)
 
 TEST_F(PrintPdfTest, AnOldBookIsUpgradedOnlyInTheTemporaryCopy)
 {
-    const QByteArray database = OldLayouts::sampleDatabase(dir.file(QStringLiteral("old.mdb")), 4, {QStringLiteral("5551234"), QStringLiteral("5559876")});
+    const QByteArray database = OldLayouts::sampleDatabase(dir.file(QStringLiteral("old.mdb")), 4,
+                                                           {QStringLiteral("5551234"), QStringLiteral("5559876")});
     GroupTree tree;
     BookMaker::fillTree(tree, {{1, 0, QStringLiteral("Old")}});
-    const QByteArray oldBytes = BookMaker::oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()),
-                                                   database);
+    const QByteArray oldBytes =
+        BookMaker::oldBook(4, ResourceWrapper::wrap(QStringLiteral("TREE"), tree.SaveGroupTree()), database);
     book = dir.write(QStringLiteral("old.book"), oldBytes);
 
     const Result r = print();
@@ -231,14 +235,17 @@ TEST_F(PrintPdfTest, FailuresSayWhyAndLeaveNoPartialFile)
         {{QStringLiteral("--print-pdf"), empty, QStringLiteral("-o"), output}, "empty.book\" has no groups"},
         {{QStringLiteral("--print-pdf"), missing, QStringLiteral("-o"), output}, "missing.book\" does not exist"},
         {{QStringLiteral("--print-pdf"), damaged, QStringLiteral("-o"), output}, "damaged.book"},
-        {{QStringLiteral("--print-pdf"), book, QStringLiteral("-o"), output, QStringLiteral("--group"), QStringLiteral("99")},
+        {{QStringLiteral("--print-pdf"), book, QStringLiteral("-o"), output, QStringLiteral("--group"),
+          QStringLiteral("99")},
          "people.book\" has no group with the id 99"},
-        {{QStringLiteral("--print-pdf"), book, QStringLiteral("--group"), QStringLiteral("x"), QStringLiteral("-o"), output},
+        {{QStringLiteral("--print-pdf"), book, QStringLiteral("--group"), QStringLiteral("x"), QStringLiteral("-o"),
+          output},
          "--group needs a group id"},
         {{QStringLiteral("--print-pdf"), book}, "-o OUT.pdf is missing"},
         {{QStringLiteral("--print-pdf"), book, QStringLiteral("-o"), output, QStringLiteral("--colour")},
          "unknown argument --colour"},
-        {{QStringLiteral("--print-pdf"), book, QStringLiteral("-o"), dir.file(QStringLiteral("no/such/folder/out.pdf"))},
+        {{QStringLiteral("--print-pdf"), book, QStringLiteral("-o"),
+          dir.file(QStringLiteral("no/such/folder/out.pdf"))},
          "Cannot create"},
     };
     for (const Case &c : cases) {

@@ -68,7 +68,8 @@ TEST_F(CliFindTest, OptionsChooseTheMatchTypeCaseAndFormat)
         {{QStringLiteral("8881234567"), QStringLiteral("--plain"), QStringLiteral("--whole")},
          {QStringLiteral("1\t1\tBob Stone\tPhone\t8881234567")}},
         {{QStringLiteral("stone"), QStringLiteral("--case")}, {}},
-        {{QStringLiteral("STONE WALL"), QStringLiteral("--whole")}, {QStringLiteral("1\t1\tBob Stone\tPhone note\tStone wall")}},
+        {{QStringLiteral("STONE WALL"), QStringLiteral("--whole")},
+         {QStringLiteral("1\t1\tBob Stone\tPhone note\tStone wall")}},
         {{QStringLiteral("wall"), QStringLiteral("--starts")}, {}},
         // Hidden columns are searched too: Dan's group (which the tree lacks) and his row id.
         {{QStringLiteral("7"), QStringLiteral("--whole")},

@@ -1,10 +1,10 @@
 // The cell walk of Find next: start cells by direction, continuation, Ctrl reversal and
 // the end of a walk, over the two kinds of rows (the grid's and the book query's).
+#include "search/FindEngine.h"
 #include "book/Connection.h"
 #include "book/EditMask.h"
 #include "book/Query.h"
 #include "export/DataSetGrid.h"
-#include "search/FindEngine.h"
 #include "search/SearchRows.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
@@ -24,10 +24,10 @@ struct WalkCase
 {
     const char *name;
     FindDirection direction;
-    int startRow;                // the current row before the first search
+    int startRow; // the current row before the first search
     const char *text;
-    std::vector<bool> reversed;  // Ctrl held, per search
-    std::vector<Cell> expected;  // per search
+    std::vector<bool> reversed; // Ctrl held, per search
+    std::vector<Cell> expected; // per search
 };
 
 std::ostream &operator<<(std::ostream &os, const WalkCase &c)
@@ -120,17 +120,29 @@ INSTANTIATE_TEST_SUITE_P(
     DirectionsAndStartCells, WalkTest,
     ::testing::Combine(
         ::testing::Values(
-            WalkCase{"AllStartsAtTheFirstRowAndGoesOnOneCellAfterEachMatch", FindDirection::All, 1, "y", {},
+            WalkCase{"AllStartsAtTheFirstRowAndGoesOnOneCellAfterEachMatch",
+                     FindDirection::All,
+                     1,
+                     "y",
+                     {},
                      {{0, 1}, {1, 1}, {2, 1}, kMiss}},
             WalkCase{"AllFindsBothCellsOfARowInTurn", FindDirection::All, 2, "1", {}, {{0, 0}, {0, 1}, kMiss}},
             WalkCase{"DownStartsAtTheCurrentRowsFirstColumn", FindDirection::Down, 1, "x", {}, {{1, 0}, {2, 0}, kMiss}},
             WalkCase{"UpStartsAtTheCurrentRowsLastColumn", FindDirection::Up, 1, "y", {}, {{1, 1}, {0, 1}, kMiss}},
             WalkCase{"UpWalksTheColumnsBackward", FindDirection::Up, 1, "2", {}, {{1, 1}, {1, 0}, kMiss}},
             WalkCase{"NeverWrapsAround", FindDirection::Down, 2, "x1", {}, {kMiss}},
-            WalkCase{"CtrlTurnsDownIntoUpForOneSearch", FindDirection::Down, 0, "y", {false, false, true, false},
+            WalkCase{"CtrlTurnsDownIntoUpForOneSearch",
+                     FindDirection::Down,
+                     0,
+                     "y",
+                     {false, false, true, false},
                      {{0, 1}, {1, 1}, {0, 1}, {1, 1}}},
             WalkCase{"CtrlTurnsAFreshUpIntoDown", FindDirection::Up, 1, "x", {true, true}, {{1, 0}, {2, 0}}},
-            WalkCase{"CtrlOnAFreshAllSearchRunsBackFromTheFirstRow", FindDirection::All, 2, "x", {true, true},
+            WalkCase{"CtrlOnAFreshAllSearchRunsBackFromTheFirstRow",
+                     FindDirection::All,
+                     2,
+                     "x",
+                     {true, true},
                      {{0, 0}, kMiss}}),
         ::testing::Values(Rows::Grid, Rows::Query, Rows::Compared)));
 
@@ -202,7 +214,7 @@ TEST(MatchingRowsReaderTest, MaskedTextsAreFlaggedAsTheirShownTextsMatch)
     Connection db;
     db.open(ConnectionString::forFile(dir.file(QStringLiteral("t.db"))), Connection::OpenMode::Create);
     db.execute(QStringLiteral("create table t (id integer primary key, phone text)"));
-    const QStringList stored = {QStringLiteral("8881234567"), QStringLiteral("12"), QStringLiteral("abc"),
+    const QStringList stored = {QStringLiteral("8881234567"),    QStringLiteral("12"),    QStringLiteral("abc"),
                                 QStringLiteral("8881234567890"), QStringLiteral("Ölund"), QString()};
     for (int i = 0; i < stored.size(); ++i)
         db.execute(QStringLiteral("insert into t values (%1, %2)")
@@ -216,13 +228,13 @@ TEST(MatchingRowsReaderTest, MaskedTextsAreFlaggedAsTheirShownTextsMatch)
         bool matchCase;
     };
     const Case cases[] = {
-        {"!\\(999\\)000-0000;0;", "(888)123", false},  // begins with a literal
-        {"!\\(999\\)000-0000;0;", "888)1", false},     // runs across a literal
-        {"!\\(999\\)000-0000;0;", "zqxw", false},      // nowhere
-        {"!\\(999\\)000-0000;0;", " ", false},         // the space of a position not typed
-        {"!\\(999\\)000-0000;0;", "567890", false},    // too long for the mask: shown as stored
-        {"!\\(999\\)000-0000;0;", "öl", false},        // another case of a stored character
-        {">LLL;0;", "ABC", true},                      // the mask's upper case, compared with case
+        {"!\\(999\\)000-0000;0;", "(888)123", false}, // begins with a literal
+        {"!\\(999\\)000-0000;0;", "888)1", false},    // runs across a literal
+        {"!\\(999\\)000-0000;0;", "zqxw", false},     // nowhere
+        {"!\\(999\\)000-0000;0;", " ", false},        // the space of a position not typed
+        {"!\\(999\\)000-0000;0;", "567890", false},   // too long for the mask: shown as stored
+        {"!\\(999\\)000-0000;0;", "öl", false},       // another case of a stored character
+        {">LLL;0;", "ABC", true},                     // the mask's upper case, compared with case
         {"<LLL;0;", "abc", true},
         {"000;1;_", "12", true},
     };

@@ -80,8 +80,9 @@ TEST_F(GridFindTest, TheColumnListLeavesOutBooleansAndHiddenColumnsUnlessAsked)
 // are not compared again after a match in that contact; its other cells still are.
 TEST_F(GridFindTest, SortedByNameAContinuedSearchSkipsTheFoundContactsRepeatedCells)
 {
-    const QStringList bobExpandedEveInFriends = {QStringLiteral("update subscribers set expand_value = 3 where subscriber_id = 1"),
-                                                 QStringLiteral("update subscribers set group_id = 1 where subscriber_id = 4")};
+    const QStringList bobExpandedEveInFriends = {
+        QStringLiteral("update subscribers set expand_value = 3 where subscriber_id = 1"),
+        QStringLiteral("update subscribers set group_id = 1 where subscriber_id = 4")};
     auto sequence = [&] {
         QStringList found;
         allVisibleColumns();
@@ -119,22 +120,23 @@ TEST_F(GridFindTest, AMaskedPhoneIsComparedInItsMaskedFormInBothDataSets)
         bool found;
     };
     const Case cases[] = {
-        {false, "(888)123-45", true, true},   {false, "(888)123-45", false, false},
-        {false, "8881234567", true, false},   {false, "8881234567", false, true},
-        {true, "(888)123-45", true, true},    {true, "(888)123-45", false, false},
-        {true, "8881234567", true, false},    {true, "8881234567", false, true},
+        {false, "(888)123-45", true, true}, {false, "(888)123-45", false, false}, {false, "8881234567", true, false},
+        {false, "8881234567", false, true}, {true, "(888)123-45", true, true},    {true, "(888)123-45", false, false},
+        {true, "8881234567", true, false},  {true, "8881234567", false, true},
     };
     for (const Case &c : cases) {
         w.prompt.messages.clear();
         find.chooseDataSet(c.book);
         find.reset(FindDirection::All);
         const TGridFind::Outcome r = findNext(QString::fromLatin1(c.text), MatchType::AnyPart, c.formatted);
-        EXPECT_EQ(r == TGridFind::Outcome::Found, c.found) << (c.book ? "book " : "group ") << c.text << " formatted "
-                                                            << c.formatted;
+        EXPECT_EQ(r == TGridFind::Outcome::Found, c.found)
+            << (c.book ? "book " : "group ") << c.text << " formatted " << c.formatted;
         if (c.found)
-            EXPECT_EQ(w.storage.contacts().fieldByName(QStringLiteral("phone")).asString(), QStringLiteral("8881234567"));
+            EXPECT_EQ(w.storage.contacts().fieldByName(QStringLiteral("phone")).asString(),
+                      QStringLiteral("8881234567"));
         else
-            EXPECT_EQ(w.prompt.messages, QStringList({QStringLiteral("The text \"%1\" was not found.").arg(QLatin1String(c.text))}));
+            EXPECT_EQ(w.prompt.messages,
+                      QStringList({QStringLiteral("The text \"%1\" was not found.").arg(QLatin1String(c.text))}));
     }
 }
 
@@ -228,8 +230,9 @@ TEST_F(GridFindTest, AContactNoGroupShowsIsNamedAndCanBeMovedIntoTheSelectedGrou
 {
     open();
     find.chooseDataSet(true);
-    const QString question = QStringLiteral("The contact \"Dan Ray\" matches, but it belongs to no group of the tree, so "
-                                            "no group shows it. Move it into the group \"Friends\"?");
+    const QString question =
+        QStringLiteral("The contact \"Dan Ray\" matches, but it belongs to no group of the tree, so "
+                       "no group shows it. Move it into the group \"Friends\"?");
 
     w.prompt.answers = {IPrompt::Answer::No};
     ASSERT_EQ(findNext(QStringLiteral("Dan")), TGridFind::Outcome::Found);
@@ -264,7 +267,8 @@ TEST_F(GridFindTest, RowsComparedWhileReadingServeOnlyTheSameSearchOnTheSameRows
 {
     open();
     BookSearchSpec stone;
-    stone.fieldNames = {QStringLiteral("name"), QStringLiteral("note"), QStringLiteral("phone"), QStringLiteral("pNote")};
+    stone.fieldNames = {QStringLiteral("name"), QStringLiteral("note"), QStringLiteral("phone"),
+                        QStringLiteral("pNote")};
     stone.matcher = TextMatcher(QStringLiteral("stone"), MatchType::AnyPart, false);
     stone.masks = {{QStringLiteral("phone"), QStringLiteral("!\\(999\\)000-0000;0;")}};
     TBookQuery book;
@@ -288,8 +292,7 @@ TEST_F(GridFindTest, RowsComparedWhileReadingServeOnlyTheSameSearchOnTheSameRows
 
     for (auto change : std::initializer_list<void (*)(BookSearchSpec &)>{
              [](BookSearchSpec &s) { s.matcher = TextMatcher(QStringLiteral("stone"), MatchType::AnyPart, true); },
-             [](BookSearchSpec &s) { s.formatted = false; },
-             [](BookSearchSpec &s) { s.masks.clear(); },
+             [](BookSearchSpec &s) { s.formatted = false; }, [](BookSearchSpec &s) { s.masks.clear(); },
              [](BookSearchSpec &s) { s.fieldNames.removeLast(); }}) {
         BookSearchSpec other = stone;
         change(other);
@@ -306,7 +309,8 @@ TEST_F(GridFindTest, RowsComparedWhileReadingServeOnlyTheSameSearchOnTheSameRows
     EXPECT_EQ(book.rowsThatMayMatch(stone), nullptr);
     rows = book.rowsThatMayMatch(masked);
     ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(std::count(rows->byReadNumber.begin(), rows->byReadNumber.end(), true), 2) << "Bob's masked phone and Zoe's";
+    EXPECT_EQ(std::count(rows->byReadNumber.begin(), rows->byReadNumber.end(), true), 2)
+        << "Bob's masked phone and Zoe's";
 }
 
 // A search that finds nothing leaves the book query's rows as they were read; the next
@@ -317,7 +321,8 @@ TEST_F(GridFindTest, ANewSearchComparesRowsStillKeptAsRead)
     open();
     const auto spec = [](const char *text) {
         BookSearchSpec s;
-        s.fieldNames = {QStringLiteral("name"), QStringLiteral("note"), QStringLiteral("phone"), QStringLiteral("pNote")};
+        s.fieldNames = {QStringLiteral("name"), QStringLiteral("note"), QStringLiteral("phone"),
+                        QStringLiteral("pNote")};
         s.matcher = TextMatcher(QString::fromUtf8(text), MatchType::AnyPart, false);
         return s;
     };

@@ -19,14 +19,14 @@ TEST(IncrementalMatch, StartsAtTheCurrentRowOrAboveOrBelowIt)
         int found;
     };
     const Case cases[] = {
-        {"b", IncrementalStart::Current, 0, 1},       // from the top down, case ignored
-        {"B", IncrementalStart::Current, 2, 2},       // the current row matches: it stays
-        {"bak", IncrementalStart::Current, 3, 1},     // it does not: from the first row
-        {"bak", IncrementalStart::Current, -1, 1},    // no current row
-        {"bak", IncrementalStart::Below, 1, 2},       // the next one down
+        {"b", IncrementalStart::Current, 0, 1},    // from the top down, case ignored
+        {"B", IncrementalStart::Current, 2, 2},    // the current row matches: it stays
+        {"bak", IncrementalStart::Current, 3, 1},  // it does not: from the first row
+        {"bak", IncrementalStart::Current, -1, 1}, // no current row
+        {"bak", IncrementalStart::Below, 1, 2},    // the next one down
         {"bak", IncrementalStart::Below, 2, 4},
-        {"bak", IncrementalStart::Below, 4, -1},      // none below the last match
-        {"bak", IncrementalStart::Above, 4, 2},       // the next one up
+        {"bak", IncrementalStart::Below, 4, -1}, // none below the last match
+        {"bak", IncrementalStart::Above, 4, 2},  // the next one up
         {"bak", IncrementalStart::Above, 1, -1},
         {"bakert", IncrementalStart::Current, 0, 4},
         {"x", IncrementalStart::Current, 0, -1},

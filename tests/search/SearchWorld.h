@@ -98,7 +98,11 @@ struct SearchBook
     {
         return {
             {0, QStringLiteral("Ann Lee"), 1, {QStringLiteral("5550001")}},
-            {1, QStringLiteral("Bob Stone"), 1, {QStringLiteral("111"), QStringLiteral("222"), QStringLiteral("8881234567")}, -1},
+            {1,
+             QStringLiteral("Bob Stone"),
+             1,
+             {QStringLiteral("111"), QStringLiteral("222"), QStringLiteral("8881234567")},
+             -1},
             {2, QStringLiteral("Cid Moss"), 2, {QStringLiteral("333"), QStringLiteral("444")}, 2},
             {3, QStringLiteral("Dan Ray"), 7, {QStringLiteral("999")}},
             {4, QStringLiteral("Eve Stoner"), 2, {QStringLiteral("555")}},

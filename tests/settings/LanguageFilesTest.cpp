@@ -170,9 +170,9 @@ const std::vector<Message> kMessages = {
 
 // The fields of a contact grid row; each needs a title for plain and for multi-level titles.
 const char *const kGridColumns[] = {
-    "s.subscriber_id", "name", "note", "datefield", "group_id", "expand_value",
-    "d.subscriber_id", "datarec_id", "isMain", "phone", "pNote", "pActive", "address",
-    "aNote", "aActive", "e_mail", "eNote", "eActive", "url", "uNote", "uActive", "icq",
+    "s.subscriber_id", "name",    "note",  "datefield", "group_id", "expand_value", "d.subscriber_id", "datarec_id",
+    "isMain",          "phone",   "pNote", "pActive",   "address",  "aNote",        "aActive",         "e_mail",
+    "eNote",           "eActive", "url",   "uNote",     "uActive",  "icq",
 };
 
 // The grid title menu finds a column's entry by the caption ": " + the column's title.
@@ -323,7 +323,8 @@ TEST_P(LanguageFile, ColumnMenuCaptionsAreTheColumnTitles)
                   (QStringLiteral(": ") + text(QString::fromLatin1(column))).toStdString())
             << command;
     // The menu's entry for the hidden contact id is looked up under this name.
-    EXPECT_EQ(text(QStringLiteral("subscriber_id")).toStdString(), text(QStringLiteral("s.subscriber_id")).toStdString());
+    EXPECT_EQ(text(QStringLiteral("subscriber_id")).toStdString(),
+              text(QStringLiteral("s.subscriber_id")).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFile, ::testing::ValuesIn(shippedLanguages()),

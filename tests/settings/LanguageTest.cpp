@@ -10,10 +10,11 @@ class LanguageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir.write("languages/english.lng",
-                  "[DBNavigatorHints]\nh1=First record\nh2=Previous record\nh3=Next record\n"
-                  "[Strings]\nfrmChangeAdding=Adding a contact\nPostErrorEmptyName=The field \"%s\" must not be empty.\n"
-                  "Broken=%d contacts in %s\nfrmChangeAdding=second copy ignored\n");
+        dir.write(
+            "languages/english.lng",
+            "[DBNavigatorHints]\nh1=First record\nh2=Previous record\nh3=Next record\n"
+            "[Strings]\nfrmChangeAdding=Adding a contact\nPostErrorEmptyName=The field \"%s\" must not be empty.\n"
+            "Broken=%d contacts in %s\nfrmChangeAdding=second copy ignored\n");
         dir.write("languages/other.lng", "[Strings]\nFile=Datei\n");
     }
     QString folder() const { return dir.path() + "/"; }

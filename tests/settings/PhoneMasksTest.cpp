@@ -1,5 +1,5 @@
-#include "platform/Error.h"
 #include "settings/PhoneMasks.h"
+#include "platform/Error.h"
 #include "settings/Settings.h"
 #include "support/TempDir.h"
 

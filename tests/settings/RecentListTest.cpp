@@ -1,5 +1,5 @@
-#include "platform/UserStore.h"
 #include "settings/RecentList.h"
+#include "platform/UserStore.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "settings/Settings.h"
 #include "platform/IniFile.h"
 #include "platform/UserStore.h"
 #include "settings/RecentList.h"
-#include "settings/Settings.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -41,8 +41,8 @@ TEST_F(SettingsTest, DefaultsWithoutAFile)
     EXPECT_EQ(std::tie(a.WindowLeft, a.WindowTop, a.WindowWidth, a.WindowHeight, a.SplitterPosition),
               std::make_tuple(10, 10, 700, 550, 10));
     EXPECT_FALSE(a.Maximized || a.Minimized);
-    EXPECT_TRUE(a.GridShowTitle && a.GridShowIndicator && a.GridShowHorLines && a.GridShowVertLines
-                && a.GridMultiTitles && a.UseMRUs && a.GroupsSmallImages);
+    EXPECT_TRUE(a.GridShowTitle && a.GridShowIndicator && a.GridShowHorLines && a.GridShowVertLines && a.GridMultiTitles
+                && a.UseMRUs && a.GroupsSmallImages);
     EXPECT_EQ(s.ProgramFolder, dir.path() + "/");
     EXPECT_EQ(s.TempFolder, dir.file("tmp") + "/");
 }
@@ -52,43 +52,43 @@ TEST_F(SettingsTest, SaveWritesEveryKeyButICQMaskInOrder)
     TSettings s;
     load(s);
     ASSERT_TRUE(s.SaveSettings());
-    EXPECT_EQ(iniText(),
-              "[common]\n"
-              "Language=english\n"
-              "ShowUnderlying=1\n"
-              "RecentListCount=5\n"
-              "OpenLastProfile=0\n"
-              "LoadAppearance=1\n"
-              "[profiles]\n"
-              "LastUsedProfile=\n"
-              "PhoneMask=!\\(999\\)000-0000;0;\n"
-              "PhoneMasked=1\n"
-              "[appearance]\n"
-              "WindowLeft=10\n"
-              "WindowTop=10\n"
-              "WindowWidth=700\n"
-              "WindowHeight=550\n"
-              "SplitterPosition=10\n"
-              "Maximized=0\n"
-              "Minimized=0\n"
-              "GridShowTitle=1\n"
-              "GridShowIndicator=1\n"
-              "GridShowHorLines=1\n"
-              "GridShowVertLines=1\n"
-              "GridMultiTitles=1\n"
-              "UseMRUs=1\n"
-              "GroupsSmallImages=1\n");
+    EXPECT_EQ(iniText(), "[common]\n"
+                         "Language=english\n"
+                         "ShowUnderlying=1\n"
+                         "RecentListCount=5\n"
+                         "OpenLastProfile=0\n"
+                         "LoadAppearance=1\n"
+                         "[profiles]\n"
+                         "LastUsedProfile=\n"
+                         "PhoneMask=!\\(999\\)000-0000;0;\n"
+                         "PhoneMasked=1\n"
+                         "[appearance]\n"
+                         "WindowLeft=10\n"
+                         "WindowTop=10\n"
+                         "WindowWidth=700\n"
+                         "WindowHeight=550\n"
+                         "SplitterPosition=10\n"
+                         "Maximized=0\n"
+                         "Minimized=0\n"
+                         "GridShowTitle=1\n"
+                         "GridShowIndicator=1\n"
+                         "GridShowHorLines=1\n"
+                         "GridShowVertLines=1\n"
+                         "GridMultiTitles=1\n"
+                         "UseMRUs=1\n"
+                         "GroupsSmallImages=1\n");
 }
 
 TEST_F(SettingsTest, StoredValuesReadBackAndOthersStayUntouched)
 {
     const QString book = dir.write("work.book", "x");
-    dir.write("settings.ini",
-              "[common]\nRecentListCount=25\nLanguage=\nOpenLastProfile=1\nShowUnderlying=0\n"
-              "[profiles]\nLastUsedProfile=" + book.toUtf8() + "\nICQMask=00-00;0;\nPhoneMasked=junk\n"
-              "[SMSGates]\n88=http://b;1;;4;10;\n8=http://a;0;;1;99;\n"
-              "[appearance]\nWindowLeft=-5\nMaximized=7\nGroupsSmallImages=0\n"
-              "[DBGrid]\nColumns=kept\n");
+    dir.write("settings.ini", "[common]\nRecentListCount=25\nLanguage=\nOpenLastProfile=1\nShowUnderlying=0\n"
+                              "[profiles]\nLastUsedProfile="
+                                  + book.toUtf8()
+                                  + "\nICQMask=00-00;0;\nPhoneMasked=junk\n"
+                                    "[SMSGates]\n88=http://b;1;;4;10;\n8=http://a;0;;1;99;\n"
+                                    "[appearance]\nWindowLeft=-5\nMaximized=7\nGroupsSmallImages=0\n"
+                                    "[DBGrid]\nColumns=kept\n");
     TSettings s;
     load(s);
     EXPECT_EQ(s.RecentListCount, 25);
@@ -115,7 +115,8 @@ TEST_F(SettingsTest, StoredValuesReadBackAndOthersStayUntouched)
 
 TEST_F(SettingsTest, VanishedLastBookIsForgotten)
 {
-    dir.write("settings.ini", "[common]\nOpenLastProfile=1\n[profiles]\nLastUsedProfile=" + dir.file("gone.book").toUtf8() + "\n");
+    dir.write("settings.ini",
+              "[common]\nOpenLastProfile=1\n[profiles]\nLastUsedProfile=" + dir.file("gone.book").toUtf8() + "\n");
     TSettings s;
     load(s);
     EXPECT_EQ(s.LastUsedProfile, "");
@@ -124,7 +125,7 @@ TEST_F(SettingsTest, VanishedLastBookIsForgotten)
 
 TEST_F(SettingsTest, ScalePercentRoundsHalfToEven)
 {
-    const std::pair<int, int> cases[] = {{1024, 80}, {1273, 99}, {1274, 100}, {1280, 100}, {1440, 112},
+    const std::pair<int, int> cases[] = {{1024, 80},  {1273, 99},  {1274, 100}, {1280, 100}, {1440, 112},
                                          {1920, 150}, {1296, 101}, {1312, 102}, {800, 62}};
     // 1296 px is 101.25 %, 1312 px is 102.5 % (a tie, to even), 800 px is 62.5 % (to even)
     for (const auto &[width, percent] : cases) {

@@ -35,12 +35,16 @@ TEST(ValueHistoryTest, RecordingRules)
     };
     const Case cases[] = {
         {"new text appended as typed", {"Home", "Work"}, "Mobile", {"Home", "Work", "Mobile"}},
-        {"equal but for case moves to the end with its own case", {"Home", "Work", "Mobile"}, "hOME",
+        {"equal but for case moves to the end with its own case",
+         {"Home", "Work", "Mobile"},
+         "hOME",
          {"Work", "Mobile", "Home"}},
         {"spaces only are not recorded", {"Home"}, "   ", {"Home"}},
         {"empty is not recorded", {"Home"}, "", {"Home"}},
         {"surrounding spaces make another entry", {"Home"}, " Home ", {"Home", " Home "}},
-        {"letters beyond ASCII compare without case", {QString::fromUtf8("Ärztin"), "x"}, QString::fromUtf8("ärztin"),
+        {"letters beyond ASCII compare without case",
+         {QString::fromUtf8("Ärztin"), "x"},
+         QString::fromUtf8("ärztin"),
          {"x", QString::fromUtf8("Ärztin")}},
     };
     for (const Case &c : cases) {
@@ -106,7 +110,7 @@ TEST(ValueHistoryTest, FileLinesBecomeEntriesAsTheyStand)
     TestDir dir;
     TValueHistory list = activeList();
     ASSERT_TRUE(list.load(dir.write("a.txt", QByteArray("one\r\n\r\n  two  \r\n") + QString::fromUtf8("Straße").toUtf8()
-                                                   + "\nlast\r\n")));
+                                                 + "\nlast\r\n")));
     EXPECT_EQ(list.entries(), (QStringList{"one", "", "  two  ", QString::fromUtf8("Straße"), "last"}));
     ASSERT_TRUE(list.load(dir.write("empty.txt", QByteArray())));
     EXPECT_TRUE(list.entries().isEmpty());
@@ -120,7 +124,10 @@ class ValueHistoriesTest : public ::testing::Test
 {
 protected:
     QString folder() const { return dir.path() + u'/'; }
-    QByteArray file(TValueHistories::Kind kind) const { return TestDir::read(dir.file(TValueHistories::fileName(kind))); }
+    QByteArray file(TValueHistories::Kind kind) const
+    {
+        return TestDir::read(dir.file(TValueHistories::fileName(kind)));
+    }
 
     TestDir dir;
 };

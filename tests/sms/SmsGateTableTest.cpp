@@ -1,6 +1,6 @@
+#include "sms/SmsGateTable.h"
 #include "platform/IniFile.h"
 #include "settings/Language.h"
-#include "sms/SmsGateTable.h"
 #include "sms/SmsGates.h"
 #include "support/TempDir.h"
 
@@ -46,9 +46,9 @@ TEST(SmsGateTable, CodesThatCannotBeSettingsKeysAreRefused)
         const char *code;
         GateCodeProblem problem;
     } cases[] = {
-        {"888", GateCodeProblem::None}, {"8 8", GateCodeProblem::None},    {"+49", GateCodeProblem::None},
-        {"", GateCodeProblem::Empty},   {"8=8", GateCodeProblem::Syntax},  {"[8", GateCodeProblem::Syntax},
-        {"8]", GateCodeProblem::Syntax}, {";8", GateCodeProblem::Syntax},  {" 88", GateCodeProblem::Blanks},
+        {"888", GateCodeProblem::None},   {"8 8", GateCodeProblem::None},   {"+49", GateCodeProblem::None},
+        {"", GateCodeProblem::Empty},     {"8=8", GateCodeProblem::Syntax}, {"[8", GateCodeProblem::Syntax},
+        {"8]", GateCodeProblem::Syntax},  {";8", GateCodeProblem::Syntax},  {" 88", GateCodeProblem::Blanks},
         {"88 ", GateCodeProblem::Blanks}, {" ", GateCodeProblem::Blanks},
     };
     for (const auto &c : cases)
@@ -84,7 +84,8 @@ TEST(SmsGateTable, WritingReplacesTheSectionInOneWriteAndEqualCodesEndAsOneKey)
     QString error;
     ASSERT_TRUE(WriteSMSGates(ini, entries, &error)) << error.toStdString();
 
-    const TSMSGateTable expected = {{"8", "a.example;1;;1;99;"}, {"88", "c.example;1;;1;99;"}, {"9", "d.example;1;;1;99;"}};
+    const TSMSGateTable expected = {
+        {"8", "a.example;1;;1;99;"}, {"88", "c.example;1;;1;99;"}, {"9", "d.example;1;;1;99;"}};
     EXPECT_EQ(IniFile(path).sectionValues(QStringLiteral("SMSGates")), expected);
     EXPECT_EQ(GateTableOf(entries), expected) << "the same table without the file";
     EXPECT_EQ(IniFile(path).readString(QStringLiteral("profiles"), QStringLiteral("PhoneMasked")), "1");
@@ -131,7 +132,8 @@ namespace {
 TEST(SmsGateTable, EveryLanguageHasTheGatewayMessages)
 {
     const QString folder = QStringLiteral(QV_DATA_SOURCE_DIR "/");
-    const QStringList files = QDir(folder + QStringLiteral("languages")).entryList({QStringLiteral("*.lng")}, QDir::Files);
+    const QStringList files =
+        QDir(folder + QStringLiteral("languages")).entryList({QStringLiteral("*.lng")}, QDir::Files);
     ASSERT_GE(files.size(), 2);
     for (const QString &file : files) {
         SCOPED_TRACE(file.toStdString());

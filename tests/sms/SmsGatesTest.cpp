@@ -1,5 +1,5 @@
-#include "platform/Error.h"
 #include "sms/SmsGates.h"
+#include "platform/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,11 @@ TEST(SmsGates, ParseGateLineCopiesTheChosenDigits)
     } cases[] = {
         {"http://sms.example.com;1;;4;10;", "1234567"},
         {"http://sms.example.com;1;+7;4;10;", "+71234567"},
-        {"x;1;;4;99;", "1234567"},  // stops at the end of the number
-        {"x;1;;8;4;", ""},          // start after end: the prefix alone
+        {"x;1;;4;99;", "1234567"}, // stops at the end of the number
+        {"x;1;;8;4;", ""},         // start after end: the prefix alone
         {"x;1;p;8;4;", "p"},
-        {"x;1;;-3;2;", "888123"},   // a start below 1 counts as 1, the count stays 6
-        {"x;1;;11;20;", ""},        // beyond the number
+        {"x;1;;-3;2;", "888123"}, // a start below 1 counts as 1, the count stays 6
+        {"x;1;;11;20;", ""},      // beyond the number
     };
     for (const auto &c : cases)
         EXPECT_EQ(ParseGateLine(c.gate, "8881234567").ClipboardText, c.clipboard) << c.gate;
@@ -60,7 +60,8 @@ TEST(SmsGates, CountDigitsAndPrefixLookup)
     EXPECT_EQ(CountDigits(""), 0);
 
     // Written sorted by code text, so 8 comes before 88 and wins.
-    const QList<QPair<QString, QString>> gates = {{"", "empty"}, {"8", "eight"}, {"88", "eighty-eight"}, {"7", "seven"}};
+    const QList<QPair<QString, QString>> gates = {
+        {"", "empty"}, {"8", "eight"}, {"88", "eighty-eight"}, {"7", "seven"}};
     EXPECT_EQ(IndexOfNamePrefix(gates, "8881234567"), 1);
     EXPECT_EQ(IndexOfNamePrefix(gates, "7123"), 3);
     EXPECT_EQ(IndexOfNamePrefix(gates, "5551234"), -1);

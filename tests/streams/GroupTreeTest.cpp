@@ -1,7 +1,7 @@
 #include "streams/GroupTree.h"
+#include "StreamBytes.h"
 #include "streams/ObjectStream.h"
 #include "streams/ResourceWrapper.h"
-#include "StreamBytes.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -34,8 +34,15 @@ QStringList names(const GroupTree &tree)
 // One node record of Items.NodeData, built by hand.
 Bytes &nodeRecord(Bytes &b, const QString &name, qint32 id, qint32 children, qint32 image = 0, qint32 selected = 1)
 {
-    return b.i32(25 + 2 * qint32(name.size())).i32(image).i32(selected).i32(-1).i32(-1).i32(id).i32(children)
-        .raw({int(name.size())}).wide(name);
+    return b.i32(25 + 2 * qint32(name.size()))
+        .i32(image)
+        .i32(selected)
+        .i32(-1)
+        .i32(-1)
+        .i32(id)
+        .i32(children)
+        .raw({int(name.size())})
+        .wide(name);
 }
 
 QByteArray blockWithProperties(const QByteArray &properties)
@@ -155,29 +162,54 @@ TEST(GroupTree, BlockLayoutByteForByte)
     nodeRecord(nodes, QStringLiteral("D"), 40, 0);
     nodeRecord(nodes, QStringLiteral("C"), 30, 0);
 
-    const QByteArray expected = blockWithProperties(
-        Bytes()
-            .prop("Left").int8(2)
-            .prop("Top").int8(24)
-            .prop("Width").raw({0x03}).u16(181)
-            .prop("Height").raw({0x03}).u16(378)
-            .prop("Align").ident("alClient")
-            .prop("DragMode").ident("dmAutomatic")
-            .prop("Font.Charset").ident("DEFAULT_CHARSET")
-            .prop("Font.Color").ident("clWindowText")
-            .prop("Font.Height").int8(-19)
-            .prop("Font.Name").raw({0x06}).ss("Arial Narrow")
-            .prop("Font.Style").raw({0x0B, 0x00})
-            .prop("HideSelection").raw({0x08})
-            .prop("HotTrack").raw({0x09})
-            .prop("Images").ident("frmMainQVPhonebookWindow.ilImages16")
-            .prop("Indent").int8(25)
-            .prop("ParentFont").raw({0x08})
-            .prop("PopupMenu").ident("frmMainQVPhonebookWindow.pmGroups")
-            .prop("RightClickSelect").raw({0x09})
-            .prop("RowSelect").raw({0x09})
-            .prop("TabOrder").int8(0)
-            .prop("Items.NodeData").raw({0x0A}).i32(qint32(nodes.size())).raw(nodes));
+    const QByteArray expected = blockWithProperties(Bytes()
+                                                        .prop("Left")
+                                                        .int8(2)
+                                                        .prop("Top")
+                                                        .int8(24)
+                                                        .prop("Width")
+                                                        .raw({0x03})
+                                                        .u16(181)
+                                                        .prop("Height")
+                                                        .raw({0x03})
+                                                        .u16(378)
+                                                        .prop("Align")
+                                                        .ident("alClient")
+                                                        .prop("DragMode")
+                                                        .ident("dmAutomatic")
+                                                        .prop("Font.Charset")
+                                                        .ident("DEFAULT_CHARSET")
+                                                        .prop("Font.Color")
+                                                        .ident("clWindowText")
+                                                        .prop("Font.Height")
+                                                        .int8(-19)
+                                                        .prop("Font.Name")
+                                                        .raw({0x06})
+                                                        .ss("Arial Narrow")
+                                                        .prop("Font.Style")
+                                                        .raw({0x0B, 0x00})
+                                                        .prop("HideSelection")
+                                                        .raw({0x08})
+                                                        .prop("HotTrack")
+                                                        .raw({0x09})
+                                                        .prop("Images")
+                                                        .ident("frmMainQVPhonebookWindow.ilImages16")
+                                                        .prop("Indent")
+                                                        .int8(25)
+                                                        .prop("ParentFont")
+                                                        .raw({0x08})
+                                                        .prop("PopupMenu")
+                                                        .ident("frmMainQVPhonebookWindow.pmGroups")
+                                                        .prop("RightClickSelect")
+                                                        .raw({0x09})
+                                                        .prop("RowSelect")
+                                                        .raw({0x09})
+                                                        .prop("TabOrder")
+                                                        .int8(0)
+                                                        .prop("Items.NodeData")
+                                                        .raw({0x0A})
+                                                        .i32(qint32(nodes.size()))
+                                                        .raw(nodes));
     EXPECT_EQ(s.tree.SaveGroupTree().toHex(' '), expected.toHex(' '));
     EXPECT_EQ(s.tree.tag(), 0);
 }
@@ -282,7 +314,8 @@ TEST(GroupTree, WrittenBlocksReadBackAndWriteAgainIdentically)
     tree.addGroup(b, QString(), 9);
     tree.addGroup(nullptr, QString(255, QChar(0x263A)), 70000);
     tree.setSelectedGroup(b);
-    tree.view().font = FontSpec{QStringLiteral("DejaVu Sans"), 14, 204, 0x00336699, 900, FontSpec::fpFixed, true, false, true, false};
+    tree.view().font =
+        FontSpec{QStringLiteral("DejaVu Sans"), 14, 204, 0x00336699, 900, FontSpec::fpFixed, true, false, true, false};
     tree.view().smallImages = false;
     tree.view().left = 5;
     tree.view().width = 300;
@@ -316,16 +349,29 @@ TEST(GroupTree, ReadsTheOlderItemsDataForm)
     // 4-byte count, records of 25 + name length with 8-bit names, and a child count of -1
     // for a node that shows an expand button without children.
     auto record = [](Bytes &b, const QByteArray &name, qint32 id, qint32 children) {
-        b.i32(25 + qint32(name.size())).i32(0).i32(1).i32(-1).i32(-1).i32(id).i32(children)
-            .raw({int(name.size())}).raw(name);
+        b.i32(25 + qint32(name.size()))
+            .i32(0)
+            .i32(1)
+            .i32(-1)
+            .i32(-1)
+            .i32(id)
+            .i32(children)
+            .raw({int(name.size())})
+            .raw(name);
     };
     Bytes items;
     items.i32(2);
     record(items, "Work", 1, 1);
     record(items, "Caf\xe9", 2, -1); // Windows code page, no valid UTF-8
     record(items, "Home", 3, 0);
-    const QByteArray block = blockWithProperties(
-        Bytes().prop("Font.Name").raw({0x06}).ss("Tahoma").prop("Items.Data").raw({0x0A}).i32(qint32(items.size())).raw(items));
+    const QByteArray block = blockWithProperties(Bytes()
+                                                     .prop("Font.Name")
+                                                     .raw({0x06})
+                                                     .ss("Tahoma")
+                                                     .prop("Items.Data")
+                                                     .raw({0x0A})
+                                                     .i32(qint32(items.size()))
+                                                     .raw(items));
     GroupTree tree;
     tree.LoadGroupTree(block);
     EXPECT_EQ(names(tree), (QStringList{"Work", QStringLiteral("Café"), "Home"}));
@@ -351,13 +397,29 @@ TEST(GroupTree, UnusedPropertiesAndChildObjectsAreSkipped)
     nodes.raw({0x01}).i32(1);
     nodeRecord(nodes, QStringLiteral("only"), 5, 0);
     const QByteArray block = Bytes()
-                                 .raw("TPF0").ss("TTreeView").ss("twGroups")
-                                 .prop("OnChange").ident("twGroupsChange")
-                                 .prop("Columns").raw({0x0E, 0x01}).prop("Width").int8(5).raw({0x00, 0x00})
-                                 .prop("Items.NodeData").raw({0x0A}).i32(qint32(nodes.size())).raw(nodes)
-                                 .prop("Extra").raw({0x05}).raw(QByteArray(10, '\0'))
+                                 .raw("TPF0")
+                                 .ss("TTreeView")
+                                 .ss("twGroups")
+                                 .prop("OnChange")
+                                 .ident("twGroupsChange")
+                                 .prop("Columns")
+                                 .raw({0x0E, 0x01})
+                                 .prop("Width")
+                                 .int8(5)
+                                 .raw({0x00, 0x00})
+                                 .prop("Items.NodeData")
+                                 .raw({0x0A})
+                                 .i32(qint32(nodes.size()))
+                                 .raw(nodes)
+                                 .prop("Extra")
+                                 .raw({0x05})
+                                 .raw(QByteArray(10, '\0'))
                                  .raw({0x00})
-                                 .ss("TChild").ss("c").prop("Tag").int8(1).raw({0x00, 0x00})
+                                 .ss("TChild")
+                                 .ss("c")
+                                 .prop("Tag")
+                                 .int8(1)
+                                 .raw({0x00, 0x00})
                                  .raw({0x00});
     GroupTree tree;
     EXPECT_EQ(tree.LoadGroupTree(block + "after"), block.size());
@@ -390,7 +452,8 @@ TEST(GroupTree, DamagedBlocksAreRefusedAndLeaveTheTreeEmpty)
         {"record smaller than its fields", withNodes(Bytes().raw({0x01}).i32(1).i32(10).raw(QByteArray(30, '\0')))},
         {"name longer than its record",
          withNodes(Bytes().raw({0x01}).i32(1).i32(25).raw(QByteArray(24, '\0')).raw({0x05}).raw(QByteArray(10, 'a')))},
-        {"more children than records", withNodes(Bytes().raw({0x01}).i32(1).i32(25).i32(0).i32(1).i32(-1).i32(-1).i32(1).i32(3).raw({0x00}))},
+        {"more children than records",
+         withNodes(Bytes().raw({0x01}).i32(1).i32(25).i32(0).i32(1).i32(-1).i32(-1).i32(1).i32(3).raw({0x00}))},
         {"huge top-level count", withNodes(Bytes().raw({0x01}).i32(0x7FFFFFFF))},
         {"empty node data", withNodes(QByteArray())},
         {"Tag as a string", blockWithProperties(Bytes().prop("Tag").raw({0x06}).ss("0"))},
@@ -411,8 +474,8 @@ TEST(GroupTree, VeryDeepTreesLoadSaveAndFreeWithoutRecursion)
     nodes.raw({0x01}).i32(1);
     for (int i = 0; i < depth; ++i)
         nodeRecord(nodes, QStringLiteral("g"), i + 1, i + 1 < depth ? 1 : 0);
-    const QByteArray block = blockWithProperties(
-        Bytes().prop("Items.NodeData").raw({0x0A}).i32(qint32(nodes.size())).raw(nodes));
+    const QByteArray block =
+        blockWithProperties(Bytes().prop("Items.NodeData").raw({0x0A}).i32(qint32(nodes.size())).raw(nodes));
     {
         GroupTree tree;
         tree.LoadGroupTree(block);

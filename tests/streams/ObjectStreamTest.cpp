@@ -1,6 +1,6 @@
 #include "streams/ObjectStream.h"
-#include "streams/ResourceWrapper.h"
 #include "StreamBytes.h"
+#include "streams/ResourceWrapper.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -50,8 +50,7 @@ void PrintTo(const IntegerCase &c, std::ostream *os)
 }
 
 class IntegerWidth : public testing::TestWithParam<IntegerCase>
-{
-};
+{};
 
 TEST_P(IntegerWidth, TakesTheNarrowestKindAndReadsBack)
 {
@@ -63,16 +62,17 @@ TEST_P(IntegerWidth, TakesTheNarrowestKindAndReadsBack)
     EXPECT_TRUE(r.atEnd());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, IntegerWidth,
-    testing::Values(IntegerCase{0, Bytes().raw({0x02, 0x00})}, IntegerCase{127, Bytes().raw({0x02, 0x7F})},
-                    IntegerCase{-128, Bytes().raw({0x02, 0x80})}, IntegerCase{128, Bytes().raw({0x03, 0x80, 0x00})},
-                    IntegerCase{-129, Bytes().raw({0x03, 0x7F, 0xFF})},
-                    IntegerCase{32767, Bytes().raw({0x03, 0xFF, 0x7F})},
-                    IntegerCase{-32768, Bytes().raw({0x03, 0x00, 0x80})},
-                    IntegerCase{32768, Bytes().raw({0x04, 0x00, 0x80, 0x00, 0x00})},
-                    IntegerCase{-32769, Bytes().raw({0x04, 0xFF, 0x7F, 0xFF, 0xFF})},
-                    IntegerCase{INT32_MIN, Bytes().raw({0x04, 0x00, 0x00, 0x00, 0x80})}));
+INSTANTIATE_TEST_SUITE_P(Kinds, IntegerWidth,
+                         testing::Values(IntegerCase{0, Bytes().raw({0x02, 0x00})},
+                                         IntegerCase{127, Bytes().raw({0x02, 0x7F})},
+                                         IntegerCase{-128, Bytes().raw({0x02, 0x80})},
+                                         IntegerCase{128, Bytes().raw({0x03, 0x80, 0x00})},
+                                         IntegerCase{-129, Bytes().raw({0x03, 0x7F, 0xFF})},
+                                         IntegerCase{32767, Bytes().raw({0x03, 0xFF, 0x7F})},
+                                         IntegerCase{-32768, Bytes().raw({0x03, 0x00, 0x80})},
+                                         IntegerCase{32768, Bytes().raw({0x04, 0x00, 0x80, 0x00, 0x00})},
+                                         IntegerCase{-32769, Bytes().raw({0x04, 0xFF, 0x7F, 0xFF, 0xFF})},
+                                         IntegerCase{INT32_MIN, Bytes().raw({0x04, 0x00, 0x00, 0x00, 0x80})}));
 
 TEST(ObjectWriter, StringsSetsIdentifiersAndReferences)
 {
@@ -92,7 +92,10 @@ TEST(ObjectWriter, StringsSetsIdentifiersAndReferences)
         {"text in the code page (UTF-8)", [](ObjectWriter &w) { w.writeString(QStringLiteral("Ä")); },
          Bytes().raw({0x06, 0x02, 0xC3, 0x84})},
         {"empty set", [](ObjectWriter &w) { w.writeSet({}); }, Bytes().raw({0x0B, 0x00})},
-        {"set", [](ObjectWriter &w) { w.writeSet({"fsBold", "fsUnderline"}); },
+        {"set",
+         [](ObjectWriter &w) {
+             w.writeSet({"fsBold", "fsUnderline"});
+         },
          Bytes().raw({0x0B}).ss("fsBold").ss("fsUnderline").raw({0x00})},
         {"booleans", [](ObjectWriter &w) { w.writeBool(false), w.writeBool(true); }, Bytes().raw({0x08, 0x09})},
         {"nil", [](ObjectWriter &w) { w.writeNil(); }, Bytes().raw({0x0D})},
@@ -129,10 +132,17 @@ TEST(ObjectWriter, RefusesNamesTooLongForAShortString)
 TEST(ObjectReader, ReadsStringsOfEveryKind)
 {
     const QByteArray data = Bytes()
-                                .raw({0x06}).ss("short")
-                                .raw({0x0C}).i32(4).raw("long")
-                                .raw({0x12}).i32(2).wide(QStringLiteral("Жж"))
-                                .raw({0x14}).i32(2).raw({0xC3, 0x84})
+                                .raw({0x06})
+                                .ss("short")
+                                .raw({0x0C})
+                                .i32(4)
+                                .raw("long")
+                                .raw({0x12})
+                                .i32(2)
+                                .wide(QStringLiteral("Жж"))
+                                .raw({0x14})
+                                .i32(2)
+                                .raw({0xC3, 0x84})
                                 .raw({0x06, 0x05, 0xC4, 'r', 'g', 'e', 'r'}); // Latin-1 from an old file
     ObjectReader r(data);
     EXPECT_EQ(r.readString(), QStringLiteral("short"));
@@ -184,13 +194,24 @@ const SkipCase kEveryKind[] = {
     {"empty set", Bytes().raw({0x0B, 0x00})},
     {"long string", Bytes().raw({0x0C}).i32(2).raw("ab")},
     {"nil", Bytes().raw({0x0D})},
-    {"collection",
-     Bytes()
-         .raw({0x0E})
-         .raw({0x01}).prop("Caption").raw({0x06}).ss("a").raw({0x00})          // item without index
-         .raw({0x02, 0x05, 0x01}).prop("Width").raw({0x03, 0x10, 0x00}).raw({0x00}) // item with index
-         .raw({0x04}).i32(70000).raw({0x01}).prop("Sub").raw({0x0E, 0x01, 0x00, 0x00}).raw({0x00})
-         .raw({0x00})},
+    {"collection", Bytes()
+                       .raw({0x0E})
+                       .raw({0x01})
+                       .prop("Caption")
+                       .raw({0x06})
+                       .ss("a")
+                       .raw({0x00}) // item without index
+                       .raw({0x02, 0x05, 0x01})
+                       .prop("Width")
+                       .raw({0x03, 0x10, 0x00})
+                       .raw({0x00}) // item with index
+                       .raw({0x04})
+                       .i32(70000)
+                       .raw({0x01})
+                       .prop("Sub")
+                       .raw({0x0E, 0x01, 0x00, 0x00})
+                       .raw({0x00})
+                       .raw({0x00})},
     {"empty collection", Bytes().raw({0x0E, 0x00})},
     {"single float", Bytes().raw({0x0F}).i32(0x3F800000)},
     {"currency", Bytes().raw({0x10}).i32(1).i32(0)},
@@ -203,7 +224,8 @@ const SkipCase kEveryKind[] = {
 
 QByteArray streamWithUnused(const QByteArray &value)
 {
-    return Bytes().raw("TPF0").ss("TThing").ss("thing").prop("Unused").raw(value).prop("After").int8(42).raw({0x00, 0x00});
+    return Bytes().raw("TPF0").ss("TThing").ss("thing").prop("Unused").raw(value).prop("After").int8(42).raw(
+        {0x00, 0x00});
 }
 
 TEST(ObjectReader, SkipsUnusedPropertiesOfEveryKind)
@@ -254,10 +276,8 @@ TEST(ObjectReader, AStreamEndingInsideARecordIsAReadError)
 TEST(ObjectReader, LengthsBeyondTheDataAreReadErrors)
 {
     const QByteArray values[] = {
-        Bytes().raw({0x0A}).i32(-1).raw("abc"),
-        Bytes().raw({0x0C}).i32(0x7FFFFFFF),
-        Bytes().raw({0x12}).i32(-1).raw("ab"),
-        Bytes().raw({0x14}).i32(100).raw("ab"),
+        Bytes().raw({0x0A}).i32(-1).raw("abc"), Bytes().raw({0x0C}).i32(0x7FFFFFFF),
+        Bytes().raw({0x12}).i32(-1).raw("ab"),  Bytes().raw({0x14}).i32(100).raw("ab"),
         Bytes().raw({0x06, 0x10}).raw("short"),
     };
     for (const QByteArray &v : values) {
@@ -273,7 +293,9 @@ TEST(ObjectReader, UnknownKindsAndWrongKindsAreInvalidFormat)
 {
     EXPECT_EQ(failureKind([] { walk(streamWithUnused(Bytes().raw({0x16}))); }), StreamError::InvalidFormat);
     EXPECT_EQ(failureKind([] { walk(streamWithUnused(Bytes().raw({0x0E, 0x06}))); }), StreamError::InvalidFormat);
-    EXPECT_EQ(failureKind([] { walk(Bytes().raw("TPF0").raw({0x00, 0x00, 0x00, 0x00}).data()); }),
+    EXPECT_EQ(failureKind([] {
+                  walk(Bytes().raw("TPF0").raw({0x00, 0x00, 0x00, 0x00}).data());
+              }),
               StreamError::InvalidFormat); // no class name
     struct Case
     {
@@ -331,8 +353,13 @@ TEST(ResourceWrapper, WritesTheHeaderAndFillsInTheLength)
     const qsizetype field = ResourceWrapper::begin(out, QStringLiteral("tFontDialog"));
     out.append("TPF0-stream");
     ResourceWrapper::end(out, field);
-    const QByteArray expected =
-        Bytes().raw("prefix").raw({0xFF, 0x0A, 0x00}).raw("TFONTDIALOG").raw({0x00, 0x30, 0x10}).i32(11).raw("TPF0-stream");
+    const QByteArray expected = Bytes()
+                                    .raw("prefix")
+                                    .raw({0xFF, 0x0A, 0x00})
+                                    .raw("TFONTDIALOG")
+                                    .raw({0x00, 0x30, 0x10})
+                                    .i32(11)
+                                    .raw("TPF0-stream");
     EXPECT_EQ(out.toHex(' '), expected.toHex(' '));
 
     const QByteArray longName = ResourceWrapper::wrap(QString(70, QLatin1Char('n')), "");
@@ -360,12 +387,17 @@ TEST(ResourceWrapper, ReadsAndChecksTheHeader)
     } cases[] = {
         {"empty", QByteArray(), StreamError::InvalidFormat},
         {"bare stream", "TPF0\x06TThing", StreamError::InvalidFormat},
-        {"wrong first byte", Bytes().raw({0xFE, 0x0A, 0x00}).raw("N").raw({0, 0x30, 0x10}).i32(0), StreamError::InvalidFormat},
-        {"wrong type", Bytes().raw({0xFF, 0x0B, 0x00}).raw("N").raw({0, 0x30, 0x10}).i32(0), StreamError::InvalidFormat},
-        {"wrong type high byte", Bytes().raw({0xFF, 0x0A, 0x01}).raw("N").raw({0, 0x30, 0x10}).i32(0), StreamError::InvalidFormat},
-        {"name without end in 79 bytes", Bytes().raw({0xFF, 0x0A, 0x00}).raw(QByteArray(90, 'N')), StreamError::InvalidFormat},
+        {"wrong first byte", Bytes().raw({0xFE, 0x0A, 0x00}).raw("N").raw({0, 0x30, 0x10}).i32(0),
+         StreamError::InvalidFormat},
+        {"wrong type", Bytes().raw({0xFF, 0x0B, 0x00}).raw("N").raw({0, 0x30, 0x10}).i32(0),
+         StreamError::InvalidFormat},
+        {"wrong type high byte", Bytes().raw({0xFF, 0x0A, 0x01}).raw("N").raw({0, 0x30, 0x10}).i32(0),
+         StreamError::InvalidFormat},
+        {"name without end in 79 bytes", Bytes().raw({0xFF, 0x0A, 0x00}).raw(QByteArray(90, 'N')),
+         StreamError::InvalidFormat},
         {"ends inside the name", Bytes().raw({0xFF, 0x0A, 0x00}).raw("NAM"), StreamError::ReadError},
-        {"ends inside the length", Bytes().raw({0xFF, 0x0A, 0x00}).raw("N").raw({0, 0x30, 0x10, 0x00}), StreamError::ReadError},
+        {"ends inside the length", Bytes().raw({0xFF, 0x0A, 0x00}).raw("N").raw({0, 0x30, 0x10, 0x00}),
+         StreamError::ReadError},
         {"two bytes", Bytes().raw({0xFF, 0x0A}), StreamError::ReadError},
     };
     for (const Case &c : cases)

@@ -1,7 +1,7 @@
-#include "streams/ObjectStream.h"
 #include "streams/PictureList.h"
-#include "streams/ResourceWrapper.h"
 #include "StreamBytes.h"
+#include "streams/ObjectStream.h"
+#include "streams/ResourceWrapper.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,12 +37,21 @@ TEST(PictureList, WritesAndReadsItsOwnPayload)
     const ResourceWrapper::Header h = ResourceWrapper::read(bytes);
     EXPECT_EQ(h.name, "TIMAGELIST");
     const QByteArray expectedStream = Bytes()
-                                          .raw("TPF0").ss("TImageList").ss("ilImages16")
-                                          .prop("Width").int8(16)
-                                          .prop("Height").int8(16)
-                                          .prop("Pictures").raw({0x01})
-                                          .raw({0x0A}).i32(29).raw(list.pictures[0])
-                                          .raw({0x0A}).i32(33).raw(list.pictures[1])
+                                          .raw("TPF0")
+                                          .ss("TImageList")
+                                          .ss("ilImages16")
+                                          .prop("Width")
+                                          .int8(16)
+                                          .prop("Height")
+                                          .int8(16)
+                                          .prop("Pictures")
+                                          .raw({0x01})
+                                          .raw({0x0A})
+                                          .i32(29)
+                                          .raw(list.pictures[0])
+                                          .raw({0x0A})
+                                          .i32(33)
+                                          .raw(list.pictures[1])
                                           .raw({0x00, 0x00, 0x00});
     EXPECT_EQ(bytes.mid(h.streamOffset).toHex(' '), expectedStream.toHex(' '));
 
@@ -64,8 +73,9 @@ TEST(PictureList, RefusesWhatIsNoPictureListOfItsSize)
     EXPECT_THROW(wrongSize.toBytes(), QvError);
 
     auto stream = [](const QByteArray &cls, const QByteArray &properties) {
-        return ResourceWrapper::wrap(QStringLiteral("TIMAGELIST"),
-                                     Bytes().raw("TPF0").ss(cls.constData()).ss("il").raw(properties).raw({0x00, 0x00}).data());
+        return ResourceWrapper::wrap(
+            QStringLiteral("TIMAGELIST"),
+            Bytes().raw("TPF0").ss(cls.constData()).ss("il").raw(properties).raw({0x00, 0x00}).data());
     };
     const QByteArray one = Bytes().raw({0x0A}).i32(29).raw(pngHeader(8, 8));
     struct Case
@@ -73,10 +83,16 @@ TEST(PictureList, RefusesWhatIsNoPictureListOfItsSize)
         const char *label;
         QByteArray data;
     } cases[] = {
-        {"another class", stream("TFontDialog", Bytes().prop("Width").int8(8).prop("Height").int8(8).prop("Pictures").raw({0x01}).raw(one).raw({0x00}))},
+        {"another class",
+         stream(
+             "TFontDialog",
+             Bytes().prop("Width").int8(8).prop("Height").int8(8).prop("Pictures").raw({0x01}).raw(one).raw({0x00}))},
         {"no size", stream("TImageList", Bytes().prop("Pictures").raw({0x01}).raw(one).raw({0x00}))},
         {"no pictures", stream("TImageList", Bytes().prop("Width").int8(8).prop("Height").int8(8))},
-        {"picture of another size", stream("TImageList", Bytes().prop("Width").int8(9).prop("Height").int8(9).prop("Pictures").raw({0x01}).raw(one).raw({0x00}))},
+        {"picture of another size",
+         stream(
+             "TImageList",
+             Bytes().prop("Width").int8(9).prop("Height").int8(9).prop("Pictures").raw({0x01}).raw(one).raw({0x00}))},
         {"truncated", stream("TImageList", Bytes().prop("Width").int8(8)).left(30)},
         {"no wrapper", QByteArray("TPF0")},
     };
@@ -92,14 +108,10 @@ TEST(InstalledGraphics, TheBuildMakesEveryPictureList)
         int size;
         int count;
     } lists[] = {
-        {"ilImages16", 16, 6}, // 0 group, 1 selected group, 2..5 phone, address, e-mail, web
-        {"ilImages24", 24, 33}, // command pictures up to SearchReplace's 32
-        {"ilImages32", 32, 6},
-        {"ilPhones", 32, 2},    // active, inactive
-        {"ilAddress", 32, 2},
-        {"ilE_mail", 32, 2},
-        {"ilWeb", 32, 2},
-        {"ilImages20", 20, 4},  // contact form titles
+        {"ilImages16", 16, 6},                       // 0 group, 1 selected group, 2..5 phone, address, e-mail, web
+        {"ilImages24", 24, 33},                      // command pictures up to SearchReplace's 32
+        {"ilImages32", 32, 6},  {"ilPhones", 32, 2}, // active, inactive
+        {"ilAddress", 32, 2},   {"ilE_mail", 32, 2}, {"ilWeb", 32, 2}, {"ilImages20", 20, 4}, // contact form titles
     };
     const QDir graphics(QStringLiteral(QV_BUILD_DIR "/graphics"));
     for (const Expected &e : lists) {
@@ -123,9 +135,9 @@ TEST(InstalledGraphics, TheGifPicturesShip)
         const char *file;
         int size;
     } gifs[] = {
-        {"phonebookpro.gif", 64}, {"imgLogo100.gif", 48},  {"imgSubscriber100.gif", 48}, {"imgPhone100.gif", 32},
-        {"imgAddress100.gif", 32}, {"imgEmail100.gif", 32}, {"imgWeb100.gif", 32},        {"imgICQ100.gif", 32},
-        {"imgLogo80.gif", 38},    {"imgSubscriber80.gif", 38}, {"imgPhone80.gif", 25},    {"imgICQ80.gif", 25},
+        {"phonebookpro.gif", 64},  {"imgLogo100.gif", 48},      {"imgSubscriber100.gif", 48}, {"imgPhone100.gif", 32},
+        {"imgAddress100.gif", 32}, {"imgEmail100.gif", 32},     {"imgWeb100.gif", 32},        {"imgICQ100.gif", 32},
+        {"imgLogo80.gif", 38},     {"imgSubscriber80.gif", 38}, {"imgPhone80.gif", 25},       {"imgICQ80.gif", 25},
     };
     for (const Expected &g : gifs) {
         QFile f(QStringLiteral(QV_DATA_SOURCE_DIR "/graphics/") + QLatin1String(g.file));

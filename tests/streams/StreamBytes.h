@@ -46,19 +46,13 @@ public:
             u16(c.unicode());
         return *this;
     }
-    Bytes &prop(const char *name)
-    {
-        return ss(name);
-    }
+    Bytes &prop(const char *name) { return ss(name); }
     Bytes &ident(const char *name)
     {
         raw({0x07});
         return ss(name);
     }
-    Bytes &int8(int v)
-    {
-        return raw({0x02, v & 0xFF});
-    }
+    Bytes &int8(int v) { return raw({0x02, v & 0xFF}); }
 
     const QByteArray &data() const { return m_data; }
     operator QByteArray() const { return m_data; }

@@ -3,9 +3,9 @@
 // The main window as the book object sees it, for tests and benchmarks: it records what
 // the book shows, and when it is given the tree and the data module, selecting a group
 // shows that group's contacts as the window does.
-#include "book/DataStorage.h"
 #include "book/Book.h"
 #include "book/BookView.h"
+#include "book/DataStorage.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
 
@@ -20,8 +20,7 @@ public:
     // say so (always without settings).
     RecordingView(GroupTree &tree, TDataStorage &storage, const TSettings *settings = nullptr)
         : m_tree(&tree), m_storage(&storage), m_settings(settings)
-    {
-    }
+    {}
 
     // Told of the view change a group selection is, when set.
     Book *profile = nullptr;

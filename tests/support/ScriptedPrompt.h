@@ -13,20 +13,20 @@
 class ScriptedPrompt : public IPrompt
 {
 public:
-    QStringList messages;  // message() texts, in order
-    QStringList errors;    // error() texts, in order
-    QStringList details;   // error() details, in the same order
-    QStringList questions; // question texts, in order
-    QStringList fileDialogTitles; // "open: " or "save: " and the title, in order
+    QStringList messages;          // message() texts, in order
+    QStringList errors;            // error() texts, in order
+    QStringList details;           // error() details, in the same order
+    QStringList questions;         // question texts, in order
+    QStringList fileDialogTitles;  // "open: " or "save: " and the title, in order
     QStringList fileDialogFolders; // the folder each file dialog starts in, in order
     QList<Answer> answers;
-    QList<int> choices;   // for choose()
+    QList<int> choices; // for choose()
     QList<QString> fileNames;
     QList<std::optional<FontSpec>> fonts;
     QStringList lastFilters; // the filters of the last file dialog
     int fileDialogs = 0;
-    int lastFilterIndex = 0; // the filter index a save dialog was given
-    QList<int> filterIndexes; // the filter the user picks in the next save dialogs (none: the one given)
+    int lastFilterIndex = 0;      // the filter index a save dialog was given
+    QList<int> filterIndexes;     // the filter the user picks in the next save dialogs (none: the one given)
     QString lastDefaultExtension; // the default extension the last save dialog was given
 
     // Questions asked with no answer queued; a test checks it stays empty.

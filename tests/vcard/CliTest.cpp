@@ -51,8 +51,9 @@ TEST(VCardCli, ImportRewritesTheBookAndExportWritesCards)
     }
 
     const QString out = dir.file(QStringLiteral("out.vcf"));
-    r = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("vcf"), QStringLiteral("--group"),
-             QStringLiteral("3"), QStringLiteral("--vcard-version"), QStringLiteral("3.0"), QStringLiteral("-o"), out});
+    r = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("vcf"),
+             QStringLiteral("--group"), QStringLiteral("3"), QStringLiteral("--vcard-version"), QStringLiteral("3.0"),
+             QStringLiteral("-o"), out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const VCardReadResult read = VCardReader::read(TestDir::read(out));
     ASSERT_EQ(read.cards.size(), 2);
@@ -67,7 +68,8 @@ TEST(VCardCli, SkippedCardsAndFailuresSaySo)
     const QString book = makeBook(dir, QStringLiteral("b"), trickyGroups(), {});
     const QByteArray before = TestDir::read(book);
 
-    CliRun r = cli({QStringLiteral("import"), book, dir.write(QStringLiteral("bad.vcf"), "BEGIN:VCARD\nVERSION:3.0\nFN:X\nbroken\nEND:VCARD\n")});
+    CliRun r = cli({QStringLiteral("import"), book,
+                    dir.write(QStringLiteral("bad.vcf"), "BEGIN:VCARD\nVERSION:3.0\nFN:X\nbroken\nEND:VCARD\n")});
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.out, QStringLiteral("0 of 1 cards imported into \"%1\".\n").arg(book));
     EXPECT_EQ(r.err, QStringLiteral("card 1 (\"X\"), line 4: the line has no \":\" between a name and a value\n"));
@@ -76,13 +78,15 @@ TEST(VCardCli, SkippedCardsAndFailuresSaySo)
     r = cli({QStringLiteral("import"), book, dir.file(QStringLiteral("missing.vcf"))});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("missing.vcf"))) << r.err.toStdString();
-    r = cli({QStringLiteral("import"), book, dir.write(QStringLiteral("ok.vcf"), kCards), QStringLiteral("--group"), QStringLiteral("9")});
+    r = cli({QStringLiteral("import"), book, dir.write(QStringLiteral("ok.vcf"), kCards), QStringLiteral("--group"),
+             QStringLiteral("9")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("no group with the id 9"))) << r.err.toStdString();
     r = cli({QStringLiteral("import"), book});
     EXPECT_EQ(r.code, 2);
-    r = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("vcf"), QStringLiteral("--vcard-version"),
-             QStringLiteral("2.1"), QStringLiteral("-o"), dir.file(QStringLiteral("x.vcf"))});
+    r = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("vcf"),
+             QStringLiteral("--vcard-version"), QStringLiteral("2.1"), QStringLiteral("-o"),
+             dir.file(QStringLiteral("x.vcf"))});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(TestDir::read(book), before);
 }

@@ -12,9 +12,10 @@ namespace {
 
 using namespace VCardBooks;
 
-const QByteArray kThreeCards = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nTEL;TYPE=CELL:111\r\nCATEGORIES:School\r\nEND:VCARD\r\n"
-                               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Broken\r\nNO COLON HERE\r\nEND:VCARD\r\n"
-                               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nTEL:222\r\nTEL:333\r\nEND:VCARD\r\n";
+const QByteArray kThreeCards =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nTEL;TYPE=CELL:111\r\nCATEGORIES:School\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Broken\r\nNO COLON HERE\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nTEL:222\r\nTEL:333\r\nEND:VCARD\r\n";
 
 class VCardImportTest : public ::testing::Test
 {
@@ -53,9 +54,11 @@ TEST_F(VCardImportTest, IntoTheSelectedGroupSkippingBrokenCards)
     EXPECT_EQ(r.imported(), 2);
     EXPECT_EQ(r.contactIds, (QList<qint64>{0, 1}));
     ASSERT_EQ(r.problems.size(), 1);
-    EXPECT_EQ(r.problems[0].text(), QStringLiteral("card 2 (\"Broken\"), line 10: the line has no \":\" between a name and a value"));
+    EXPECT_EQ(r.problems[0].text(),
+              QStringLiteral("card 2 (\"Broken\"), line 10: the line has no \":\" between a name and a value"));
     EXPECT_EQ(r.summary(QStringLiteral("x.vcf")),
-              QStringLiteral("2 of 3 cards imported from \"x.vcf\".\ncard 2 (\"Broken\"), line 10: the line has no \":\" between a name and a value"));
+              QStringLiteral("2 of 3 cards imported from \"x.vcf\".\ncard 2 (\"Broken\"), line 10: the line has no "
+                             "\":\" between a name and a value"));
     EXPECT_EQ(names(), (QStringList{QStringLiteral("Ann@Empty"), QStringLiteral("Bob@Empty")}));
     EXPECT_TRUE(r.newGroupIds.isEmpty());
     EXPECT_EQ(w.profile.State(), bsModified);
@@ -71,12 +74,13 @@ TEST_F(VCardImportTest, EachContactShowsOnceWithItsBirthdayAsItsDate)
 {
     open({{1, 0, QStringLiteral("Friends")}});
     w.view.selectGroup(w.tree.FindGroupNode(1));
-    const QByteArray cards =
-        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:No Main\r\nX-QVPB-EXPAND:-1\r\n"
-        "row1.X-QVPB-ROW;X-QVPB-ACTIVE=1000:0\r\nrow1.TEL:1\r\nrow2.X-QVPB-ROW;X-QVPB-ACTIVE=1000:0\r\nrow2.TEL:2\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Two Mains\r\nX-QVPB-EXPAND:-1\r\n"
-        "row1.X-QVPB-ROW;X-QVPB-ACTIVE=1000:1\r\nrow1.TEL:3\r\nrow2.X-QVPB-ROW;X-QVPB-ACTIVE=1000:1\r\nrow2.TEL:4\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Born\r\nBDAY:1980-02-03\r\nTEL:5\r\nEND:VCARD\r\n";
+    const QByteArray cards = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:No Main\r\nX-QVPB-EXPAND:-1\r\n"
+                             "row1.X-QVPB-ROW;X-QVPB-ACTIVE=1000:0\r\nrow1.TEL:1\r\nrow2.X-QVPB-ROW;X-QVPB-ACTIVE=1000:"
+                             "0\r\nrow2.TEL:2\r\nEND:VCARD\r\n"
+                             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Two Mains\r\nX-QVPB-EXPAND:-1\r\n"
+                             "row1.X-QVPB-ROW;X-QVPB-ACTIVE=1000:1\r\nrow1.TEL:3\r\nrow2.X-QVPB-ROW;X-QVPB-ACTIVE=1000:"
+                             "1\r\nrow2.TEL:4\r\nEND:VCARD\r\n"
+                             "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Born\r\nBDAY:1980-02-03\r\nTEL:5\r\nEND:VCARD\r\n";
     const VCardImportResult r = VCardImport(w.storage, w.tree).importBytes(cards, {1, false});
     ASSERT_EQ(r.imported(), 3);
     EXPECT_EQ(w.storage.contacts().recordCount(), 3);
@@ -101,12 +105,15 @@ TEST_F(VCardImportTest, ByCategoriesFindsAndMakesGroups)
     w.storage.connection().execute(QStringLiteral("delete from groups where group_id = 5"));
     w.view.selectGroup(w.tree.FindGroupNode(1));
     const QByteArray cards =
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:In School\r\nCATEGORIES:school\r\nEND:VCARD\r\n"       // an existing group, any case
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:New One\r\nCATEGORIES:Family,Other\r\nEND:VCARD\r\n"  // the first category, made
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:New Two\r\nCATEGORIES:FAMILY\r\nEND:VCARD\r\n"        // made once
-        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ours\r\nX-QVPB-GROUP:Work;Clients;Big\r\nCATEGORIES:Work/Clients/Big\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:In School\r\nCATEGORIES:school\r\nEND:VCARD\r\n"     // an existing group, any
+                                                                                               // case
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:New One\r\nCATEGORIES:Family,Other\r\nEND:VCARD\r\n" // the first category,
+                                                                                               // made
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:New Two\r\nCATEGORIES:FAMILY\r\nEND:VCARD\r\n"       // made once
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ours\r\nX-QVPB-GROUP:Work;Clients;Big\r\nCATEGORIES:Work/Clients/"
+        "Big\r\nEND:VCARD\r\n"
         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Path\r\nCATEGORIES:Friends/School/Class 5\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Nowhere\r\nEND:VCARD\r\n";                           // the selected group
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Nowhere\r\nEND:VCARD\r\n"; // the selected group
     const VCardImportResult r = VCardImport(w.storage, w.tree).importBytes(cards, {1, true});
     EXPECT_TRUE(r.problems.isEmpty());
     EXPECT_EQ(r.newGroupIds, (QList<qint32>{6, 7, 8, 9}));
@@ -150,7 +157,8 @@ TEST_F(VCardImportTest, LargeInputsTakeTimeInProportionToTheirSize)
     QByteArrayList types;
     for (int i = 0; i < 100000; ++i)
         types.append("t" + QByteArray::number(i));
-    timed("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Types\r\nTEL;TYPE=" + types.join(',') + ",T0:types\r\nEND:VCARD\r\n", false);
+    timed("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Types\r\nTEL;TYPE=" + types.join(',') + ",T0:types\r\nEND:VCARD\r\n",
+          false);
     EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select length(pNote) from data where phone = 'types'")),
               types.join(", ").size());
 
@@ -161,12 +169,13 @@ TEST_F(VCardImportTest, LargeInputsTakeTimeInProportionToTheirSize)
     }
     const VCardImportResult manyRows = timed(rows + "END:VCARD\r\n", false);
     ASSERT_EQ(manyRows.imported(), 1);
-    EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from data where subscriber_id = %1")
-                                                .arg(manyRows.contactIds[0])),
+    EXPECT_EQ(count(w.storage.connection(),
+                    QStringLiteral("select count(*) from data where subscriber_id = %1").arg(manyRows.contactIds[0])),
               50000);
-    EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select sum(isMain) from data where subscriber_id = %1")
-                                                .arg(manyRows.contactIds[0])),
-              1);
+    EXPECT_EQ(
+        count(w.storage.connection(),
+              QStringLiteral("select sum(isMain) from data where subscriber_id = %1").arg(manyRows.contactIds[0])),
+        1);
 }
 
 // A NUL character cuts a text wherever a C string carries it (a message, a file name), so
@@ -178,13 +187,18 @@ TEST_F(VCardImportTest, NulCharactersAreDroppedFromTheTexts)
     w.view.selectGroup(w.tree.FindGroupNode(1));
     const QByteArray nul(1, '\0');
     const QByteArray cards =
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + nul + "\r\nTEL:555" + nul + "1\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;ENCODING=QUOTED-PRINTABLE:=00=00\r\nEMAIL:a=40x\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A" + nul + "nn\r\nNOTE:x" + nul + "y\r\nTEL;TYPE=c" + nul + "ell:2\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN: " + nul + " \r\nEND:VCARD\r\n";
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + nul + "\r\nTEL:555" + nul
+        + "1\r\nEND:VCARD\r\n"
+          "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;ENCODING=QUOTED-PRINTABLE:=00=00\r\nEMAIL:a=40x\r\nEND:VCARD\r\n"
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A"
+        + nul + "nn\r\nNOTE:x" + nul + "y\r\nTEL;TYPE=c" + nul
+        + "ell:2\r\nEND:VCARD\r\n"
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN: "
+        + nul + " \r\nEND:VCARD\r\n";
     const VCardImportResult r = VCardImport(w.storage, w.tree).importBytes(cards, {1, false});
     ASSERT_EQ(r.problems.size(), 1);
-    EXPECT_EQ(r.problems[0].text(), QStringLiteral("card 4, line 17: the card has no name, e-mail address or phone number"));
+    EXPECT_EQ(r.problems[0].text(),
+              QStringLiteral("card 4, line 17: the card has no name, e-mail address or phone number"));
     const QList<ContactRecord> stored = allContacts(w);
     ASSERT_EQ(stored.size(), 3);
     EXPECT_EQ(stored[0].name.toString(), QStringLiteral("5551"));
@@ -205,8 +219,8 @@ TEST_F(VCardImportTest, ManyCategoriesStayWithinTheEnginesPlaceholders)
     sqlite3_limit(w.storage.connection().handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 60);
     QByteArray cards;
     for (int i = 0; i < 100; ++i)
-        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:P" + QByteArray::number(i) + "\r\nCATEGORIES:C" + QByteArray::number(i)
-                 + "\r\nEND:VCARD\r\n";
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:P" + QByteArray::number(i) + "\r\nCATEGORIES:C"
+                 + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
     const VCardImportResult r = VCardImport(w.storage, w.tree).importBytes(cards, {1, true});
     EXPECT_EQ(r.imported(), 100);
     ASSERT_EQ(r.newGroupIds.size(), 100);
@@ -218,15 +232,16 @@ TEST_F(VCardImportTest, ManyCategoriesStayWithinTheEnginesPlaceholders)
     // placeholders than the engine allows, so the import is refused before it stores anything.
     QByteArray nested;
     for (int i = 0; i < 100; ++i)
-        nested += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Q" + QByteArray::number(i) + "\r\nCATEGORIES:All/C" + QByteArray::number(i)
-                  + "\r\nEND:VCARD\r\n";
+        nested += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Q" + QByteArray::number(i) + "\r\nCATEGORIES:All/C"
+                  + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
     const QStringList before = treeText();
     try {
         VCardImport(w.storage, w.tree).importBytes(nested, {1, true});
         FAIL() << "imported";
     } catch (const QvError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The cards would put 101 groups under \"All\", more than the book can show "
-                                              "at once (at most 50); nothing was imported."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The cards would put 101 groups under \"All\", more than the book can show "
+                                 "at once (at most 50); nothing was imported."));
     }
     EXPECT_EQ(treeText(), before);
     EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from subscribers")), 100);
@@ -286,7 +301,8 @@ TEST_F(VCardImportTest, CancelKeepsNothing)
         const VCardImportResult r = import.importBytes(kThreeCards, {1, true});
         EXPECT_TRUE(r.cancelled);
         EXPECT_EQ(r.imported(), 0);
-        EXPECT_TRUE(r.summary(QStringLiteral("f.vcf")).startsWith(QStringLiteral("The import of \"f.vcf\" was cancelled")));
+        EXPECT_TRUE(
+            r.summary(QStringLiteral("f.vcf")).startsWith(QStringLiteral("The import of \"f.vcf\" was cancelled")));
         ASSERT_FALSE(cancel.calls.isEmpty());
         EXPECT_EQ(cancel.calls.last().stage, stage);
         EXPECT_EQ(count(w.storage.connection(), QStringLiteral("select count(*) from subscribers")), 0);
@@ -317,8 +333,10 @@ TEST_F(VCardImportTest, AnEmptyOrForeignFileImportsNothing)
     open({{1, 0, QStringLiteral("Friends")}});
     const VCardImportResult r = VCardImport(w.storage, w.tree).importBytes("not a vcard at all\n", {1, false});
     EXPECT_EQ(r.cards, 0);
-    EXPECT_EQ(r.summary(QStringLiteral("a.txt")), QStringLiteral("\"a.txt\" holds no vCard.\nline 1: the line lies outside every card"));
-    EXPECT_THROW(VCardImport(w.storage, w.tree).importFile(w.dir.file(QStringLiteral("missing.vcf")), {1, false}), QvError);
+    EXPECT_EQ(r.summary(QStringLiteral("a.txt")),
+              QStringLiteral("\"a.txt\" holds no vCard.\nline 1: the line lies outside every card"));
+    EXPECT_THROW(VCardImport(w.storage, w.tree).importFile(w.dir.file(QStringLiteral("missing.vcf")), {1, false}),
+                 QvError);
 }
 
 } // namespace

@@ -64,8 +64,7 @@ void PrintTo(const LimitCase &c, std::ostream *os)
 }
 
 class Limits : public ::testing::TestWithParam<LimitCase>
-{
-};
+{};
 
 TEST_P(Limits, SkipTheCardNamingItAndTheLine)
 {
@@ -95,25 +94,31 @@ TEST_P(Limits, SkipTheCardNamingItAndTheLine)
 }
 
 const QList<LimitCase> kLimitCases = {
-    {"a text line of 65 bytes, folded", folded("NOTE:", 60), "card 2 (\"Bea\"), line 9: the line is longer than 64 bytes"},
+    {"a text line of 65 bytes, folded", folded("NOTE:", 60),
+     "card 2 (\"Bea\"), line 9: the line is longer than 64 bytes"},
     {"a text line of 65 bytes on one line", "NOTE:" + QByteArray(60, 'x') + "\r\n",
      "card 2 (\"Bea\"), line 9: the line is longer than 64 bytes"},
     {"a line of 64 bytes", "NOTE:" + QByteArray(59, 'x') + "\r\n", {}},
     {"a folded photo far longer than a line may be is dropped as before",
-     folded("PHOTO;ENCODING=b;TYPE=JPEG:", 5000) + "TEL:2\r\n", {}},
+     folded("PHOTO;ENCODING=b;TYPE=JPEG:", 5000) + "TEL:2\r\n",
+     {}},
     {"a 4.0 photo inline, the same", folded("PHOTO:data:image/jpeg;base64,", 5000) + "TEL:2\r\n", {}},
     {"a 2.1 base64 photo running on without indent",
-     "PHOTO;ENCODING=BASE64;TYPE=JPEG:" + repeated(QByteArray(60, 'B') + "\r\n", 30) + "\r\nTEL:2\r\n", {}},
+     "PHOTO;ENCODING=BASE64;TYPE=JPEG:" + repeated(QByteArray(60, 'B') + "\r\n", 30) + "\r\nTEL:2\r\n",
+     {}},
     // The lines after BEGIN count, END does not: VERSION and FN are 17 bytes.
     {"the lines of the card past 1 KiB", repeated("NOTE:" + QByteArray(55, 'n') + "\r\n", 17),
      "card 2 (\"Bea\"), line 25: the card is larger than 1 KiB"},
-    {"the 21st line of the card", repeated("X-A:1\r\n", 20), "card 2 (\"Bea\"), line 27: the card has more than 20 lines"},
+    {"the 21st line of the card", repeated("X-A:1\r\n", 20),
+     "card 2 (\"Bea\"), line 27: the card has more than 20 lines"},
     {"twenty lines", repeated("X-A:1\r\n", 18), {}},
     {"a 4th phone number makes a 4th row", repeated("TEL:2\r\n", 4),
      "card 2 (\"Bea\"), line 12: the card gives its contact more than 3 rows"},
-    {"a 4th own row", "row1.X-QVPB-ROW:1\r\nrow2.X-QVPB-ROW:0\r\nrow3.X-QVPB-ROW:0\r\nrow4.X-QVPB-ROW:0\r\nrow4.TEL:2\r\n",
+    {"a 4th own row",
+     "row1.X-QVPB-ROW:1\r\nrow2.X-QVPB-ROW:0\r\nrow3.X-QVPB-ROW:0\r\nrow4.X-QVPB-ROW:0\r\nrow4.TEL:2\r\n",
      "card 2 (\"Bea\"), line 12: the card gives its contact more than 3 rows"},
-    {"3 own rows and a value beside them", "row1.X-QVPB-ROW:1\r\nrow2.X-QVPB-ROW:0\r\nrow3.X-QVPB-ROW:0\r\nEMAIL:a@x\r\n",
+    {"3 own rows and a value beside them",
+     "row1.X-QVPB-ROW:1\r\nrow2.X-QVPB-ROW:0\r\nrow3.X-QVPB-ROW:0\r\nEMAIL:a@x\r\n",
      "card 2 (\"Bea\"), line 12: the card gives its contact more than 3 rows"},
     // Where the rows come from in the file decides the line: the 4th row is the marker.
     {"a value before 3 own rows", "EMAIL:a@x\r\nrow1.X-QVPB-ROW:1\r\nrow2.X-QVPB-ROW:0\r\nrow3.X-QVPB-ROW:0\r\n",
@@ -183,7 +188,8 @@ TEST(VCardLimits, AFileOfHugeLinesIsReadWithoutHoldingThem)
     EXPECT_LT(grown, 16 * 1024) << "KiB";
     EXPECT_EQ(r.imported(), 2);
     ASSERT_EQ(r.problems.size(), 1);
-    EXPECT_EQ(r.problems[0].text(), QStringLiteral("card 2 (\"Bea\"), line %1: the line is longer than 1 MiB").arg(beaNote));
+    EXPECT_EQ(r.problems[0].text(),
+              QStringLiteral("card 2 (\"Bea\"), line %1: the line is longer than 1 MiB").arg(beaNote));
 }
 
 } // namespace

@@ -17,7 +17,8 @@ QString throughQDateTime(const QString &text)
     const QDateTime dt = QDateTime::fromString(text, text.contains(u'.') ? Qt::ISODateWithMs : Qt::ISODate);
     if (!dt.isValid())
         return {};
-    return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                        : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // The process's zone for the test's length.
@@ -48,9 +49,9 @@ private:
 // ordinary days across the years, LocalDates gives what QDateTime gives.
 TEST(VCardLocalDates, AgreeWithQDateTimeAroundEveryOffsetChange)
 {
-    const char *const zones[] = {"Europe/Berlin",     "America/Sao_Paulo", "Australia/Lord_Howe", "Africa/Casablanca",
-                                 "Pacific/Apia",      "Europe/London",     "America/St_Johns",   "Asia/Kolkata",
-                                 "America/New_York", "UTC"};
+    const char *const zones[] = {
+        "Europe/Berlin", "America/Sao_Paulo", "Australia/Lord_Howe", "Africa/Casablanca", "Pacific/Apia",
+        "Europe/London", "America/St_Johns",  "Asia/Kolkata",        "America/New_York",  "UTC"};
     int zonesTried = 0;
     for (const char *zone : zones) {
         if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QLatin1String(zone)))
@@ -63,7 +64,8 @@ TEST(VCardLocalDates, AgreeWithQDateTimeAroundEveryOffsetChange)
         const auto changes = tz.transitions(QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC),
                                             QDateTime(QDate(2041, 1, 1), QTime(0, 0), Qt::UTC));
         for (qsizetype i = 0; i < changes.size(); ++i) {
-            const int before = i > 0 ? changes[i - 1].offsetFromUtc : tz.standardTimeOffset(changes[i].atUtc.addDays(-1));
+            const int before =
+                i > 0 ? changes[i - 1].offsetFromUtc : tz.standardTimeOffset(changes[i].atUtc.addDays(-1));
             for (const int offset : {before, changes[i].offsetFromUtc})
                 for (int minutes = -180; minutes <= 180; minutes += 15) {
                     const QDateTime wall = changes[i].atUtc.addSecs(qint64(offset) + minutes * 60);

@@ -37,8 +37,7 @@ void PrintTo(const ForeignCase &c, std::ostream *os)
 }
 
 class ForeignCards : public ::testing::TestWithParam<ForeignCase>
-{
-};
+{};
 
 TEST_P(ForeignCards, BecomeContacts)
 {
@@ -62,7 +61,8 @@ const QList<ForeignCase> kForeign = {
      "END:VCARD\r\n",
      "Jane Doe",
      "Likes tea\nOrganization: Acme, Research\nTitle: Boss\nBirthday: 1980-02-03",
-     {{"+1 (555) 010-0000 ext. 12", "cell", "jane@example.com", "home", "1 Main St, Springfield, IL, 62701, USA", "", true},
+     {{"+1 (555) 010-0000 ext. 12", "cell", "jane@example.com", "home", "1 Main St, Springfield, IL, 62701, USA", "",
+       true},
       {"555 0101", "work", "", "", "", "", false},
       {"5550102", "", "", "", "", "", false}},
      "Friends"},
@@ -158,7 +158,9 @@ TEST(VCardMapping, NameGoesToFnAndN)
     {
         const char *name;
         const char *n;
-    } cases[] = {{"Ann Lee", "N:Lee;Ann;;;"}, {"Lee, Ann Marie", "N:Lee;Ann Marie;;;"}, {"Cher", "N:;Cher;;;"},
+    } cases[] = {{"Ann Lee", "N:Lee;Ann;;;"},
+                 {"Lee, Ann Marie", "N:Lee;Ann Marie;;;"},
+                 {"Cher", "N:;Cher;;;"},
                  {"A;B", "N:;A\\;B;;;"}};
     for (const auto &c : cases) {
         ContactRecord contact = trickyContacts().first();
@@ -202,7 +204,8 @@ TEST(VCardMapping, BirthdayGivesTheDateWhenTheCardHasNone)
     };
     const LocalDates local;
     for (const auto &c : cases) {
-        const VCardReadResult r = VCardReader::read("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bea\r\n" + c.lines + "END:VCARD\r\n");
+        const VCardReadResult r =
+            VCardReader::read("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bea\r\n" + c.lines + "END:VCARD\r\n");
         ASSERT_EQ(r.cards.size(), 1) << c.label;
         for (const LocalDates *dates : {static_cast<const LocalDates *>(nullptr), &local}) {
             const VCardMapping::Imported imported = VCardMapping::read(r.cards[0], dates);
@@ -271,8 +274,8 @@ TEST(VCardMapping, ExactlyOneMainRow)
         QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Main\r\nX-QVPB-EXPAND:-1\r\n";
         for (int i = 0; i < c.markers.size(); ++i) {
             const QByteArray group = "row" + QByteArray::number(i + 1);
-            card += group + ".X-QVPB-ROW;X-QVPB-ACTIVE=1000:" + c.markers[i].toLatin1() + "\r\n" + group + ".TEL:"
-                    + QByteArray::number(i) + "\r\n";
+            card += group + ".X-QVPB-ROW;X-QVPB-ACTIVE=1000:" + c.markers[i].toLatin1() + "\r\n" + group
+                    + ".TEL:" + QByteArray::number(i) + "\r\n";
         }
         if (c.foreignPhone)
             card += "TEL:999\r\n";

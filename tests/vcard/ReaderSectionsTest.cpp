@@ -32,12 +32,9 @@ TEST(VCardReaderSections, RepeatedParameterSectionsReadAlikeInEveryCard)
         QStringList values;
     };
     const QList<Expect> expects = {
-        {0, "TEL", "", "TYPE", {"work,voice"}},
-        {0, "TEL", "", "X-Q", {"a:b;c"}},
-        {1, "EMAIL", "", "TYPE", {"INTERNET", "home"}},
-        {2, "NOTE", "", "X-CARET", {"\"q\"\n^"}},
-        {3, "TEL", "ITEM1", "TYPE", {"cell"}},
-        {4, "TEL", "", "TYPE", {"WORK", "CELL"}},
+        {0, "TEL", "", "TYPE", {"work,voice"}},         {0, "TEL", "", "X-Q", {"a:b;c"}},
+        {1, "EMAIL", "", "TYPE", {"INTERNET", "home"}}, {2, "NOTE", "", "X-CARET", {"\"q\"\n^"}},
+        {3, "TEL", "ITEM1", "TYPE", {"cell"}},          {4, "TEL", "", "TYPE", {"WORK", "CELL"}},
         {5, "ADR", "", "X-Y", {"a", "b", "c"}},
     };
     for (const VCard &c : r.cards) {

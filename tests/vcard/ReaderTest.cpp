@@ -28,7 +28,7 @@ struct Case
 {
     const char *label;
     QByteArray input;
-    int cards;             // read whole
+    int cards; // read whole
     QList<Expect> expects;
     QStringList problems = {}; // each problem's text must contain the matching entry
     QStringList absent = {};   // properties no card may hold
@@ -48,8 +48,7 @@ void PrintTo(const Case &c, std::ostream *os)
 }
 
 class ReaderTable : public ::testing::TestWithParam<Case>
-{
-};
+{};
 
 TEST_P(ReaderTable, ReadsAsExpected)
 {
@@ -59,14 +58,18 @@ TEST_P(ReaderTable, ReadsAsExpected)
     for (const Expect &e : c.expects) {
         const VCardProperty *p = find(r.cards[e.card], e.name, e.group);
         ASSERT_TRUE(p) << c.label << ": card " << e.card << " lacks " << e.name.toStdString();
-        EXPECT_EQ(e.components ? p->components().join(u'|') : p->text(), e.value) << c.label << ": " << e.name.toStdString();
+        EXPECT_EQ(e.components ? p->components().join(u'|') : p->text(), e.value)
+            << c.label << ": " << e.name.toStdString();
         if (!e.param.isEmpty()) {
-            EXPECT_EQ(p->param(e.param), e.paramValues) << c.label << ": " << e.name.toStdString() << ";" << e.param.toStdString();
+            EXPECT_EQ(p->param(e.param), e.paramValues)
+                << c.label << ": " << e.name.toStdString() << ";" << e.param.toStdString();
         }
     }
-    ASSERT_EQ(r.problems.size(), c.problems.size()) << c.label << ": " << (r.problems.isEmpty() ? "" : r.problems[0].text().toStdString());
+    ASSERT_EQ(r.problems.size(), c.problems.size())
+        << c.label << ": " << (r.problems.isEmpty() ? "" : r.problems[0].text().toStdString());
     for (int i = 0; i < c.problems.size(); ++i)
-        EXPECT_TRUE(r.problems[i].text().contains(c.problems[i])) << c.label << ": " << r.problems[i].text().toStdString();
+        EXPECT_TRUE(r.problems[i].text().contains(c.problems[i]))
+            << c.label << ": " << r.problems[i].text().toStdString();
     for (const VCard &card : r.cards)
         for (const QString &name : c.absent)
             EXPECT_EQ(card.find(name), nullptr) << c.label << ": " << name.toStdString();
@@ -126,11 +129,17 @@ const QList<Case> kCases = {
      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Next\r\nEND:VCARD\r\n",
      2,
      {{0, "NOTE", "a=b"}, {1, "FN", "Next"}}},
-    {"lines ended by CR alone", "BEGIN:VCARD\rVERSION:3.0\rFN:Mac\rTEL:1\rEND:VCARD\r", 1, {{0, "FN", "Mac"}, {0, "TEL", "1"}}},
-    {"a blank line of a file with CR line ends stays a line", "BEGIN:VCARD\rVERSION:3.0\rFN:Mac\r\rTEL:1\rEND:VCARD\r", 1,
+    {"lines ended by CR alone",
+     "BEGIN:VCARD\rVERSION:3.0\rFN:Mac\rTEL:1\rEND:VCARD\r",
+     1,
+     {{0, "FN", "Mac"}, {0, "TEL", "1"}}},
+    {"a blank line of a file with CR line ends stays a line",
+     "BEGIN:VCARD\rVERSION:3.0\rFN:Mac\r\rTEL:1\rEND:VCARD\r",
+     1,
      {{0, "FN", "Mac"}, {0, "TEL", "1"}}},
     {"lines ended by CR CR LF, as a phone exports them, with folds",
-     "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:Jo\r\r\n hn\r\r\nNOTE:one\r\r\n  two\r\r\n\tthree\r\r\nTEL:1\r\r\r\nEND:VCARD\r\r\n",
+     "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:Jo\r\r\n hn\r\r\nNOTE:one\r\r\n  "
+     "two\r\r\n\tthree\r\r\nTEL:1\r\r\r\nEND:VCARD\r\r\n",
      1,
      {{0, "FN", "John"}, {0, "NOTE", "one twothree"}, {0, "TEL", "1"}}},
     {"CR CR LF counts as one line end for the line numbers",
@@ -143,7 +152,8 @@ const QList<Case> kCases = {
      1,
      {{0, "FN", "Ann Lee"}, {0, "NOTE", "ab"}}},
     {"byte-order marks",
-     "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bom\r\nEND:VCARD\r\n",
+     "\xEF\xBB\xBF"
+     "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bom\r\nEND:VCARD\r\n",
      1,
      {{0, "FN", "Bom"}}},
     {"Windows-1252 bytes without a charset",
@@ -183,7 +193,8 @@ const QList<Case> kCases = {
      2,
      {{0, "FN", "Boss"}, {0, "TEL", "5"}, {1, "FN", "Next"}}},
     {"a bare parameter is text as a value is: UTF-8, no NUL",
-     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\nTEL;CE" + QByteArray(1, '\0') + "LL:1\r\nEMAIL;W\xC3\x96RK:a@b\r\nEND:VCARD\r\n",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann\r\nTEL;CE" + QByteArray(1, '\0')
+         + "LL:1\r\nEMAIL;W\xC3\x96RK:a@b\r\nEND:VCARD\r\n",
      1,
      {{0, "TEL", "1", false, {}, "TYPE", {"CELL"}}, {0, "EMAIL", "a@b", false, {}, "TYPE", {"WÖRK"}}}},
     {"text outside every card is reported once per stretch",
@@ -222,10 +233,13 @@ QStringList readThrough(QIODevice &device)
 {
     QStringList out;
     const VCardReadResult r = VCardReader::read(device, nullptr, [&out](VCard &&card, int number) {
-        out.append(QStringLiteral("card %1 from line %2, version %3").arg(number).arg(card.firstLine).arg(card.version));
+        out.append(
+            QStringLiteral("card %1 from line %2, version %3").arg(number).arg(card.firstLine).arg(card.version));
         for (const VCardProperty &p : card.properties)
-            out.append(QStringLiteral("%1 %2.%3 %4=%5").arg(p.line).arg(p.group, p.name, p.params.value(0).name,
-                                                             p.params.value(0).values.join(u',')) + u':' + p.value);
+            out.append(QStringLiteral("%1 %2.%3 %4=%5")
+                           .arg(p.line)
+                           .arg(p.group, p.name, p.params.value(0).name, p.params.value(0).values.join(u','))
+                       + u':' + p.value);
     });
     for (const VCardProblem &p : r.problems)
         out.append(p.text());

@@ -27,8 +27,8 @@ TEST(VCardRoundTrip, BookToCardsToNewBookGivesTheSameContacts)
                 expectSameContact(stored[i], want[i]);
                 EXPECT_EQ(stored[i].groupPath, want[i].groupPath);
             }
-            const int written = VCardExport::toFile(source.storage.connection(), source.tree,
-                                                    {2, 0, 1, 0}, cards, version);
+            const int written =
+                VCardExport::toFile(source.storage.connection(), source.tree, {2, 0, 1, 0}, cards, version);
             EXPECT_EQ(written, 3);
         }
         // One card per contact, in the order asked.
@@ -38,7 +38,8 @@ TEST(VCardRoundTrip, BookToCardsToNewBookGivesTheSameContacts)
 
         {
             BookWorld target;
-            ASSERT_TRUE(target.profile.Open(makeBook(dir, QStringLiteral("target"), {{1, 0, QStringLiteral("Inbox")}}, {})));
+            ASSERT_TRUE(
+                target.profile.Open(makeBook(dir, QStringLiteral("target"), {{1, 0, QStringLiteral("Inbox")}}, {})));
             target.view.selectGroup(target.tree.FindGroupNode(1));
             const VCardImportResult r = VCardImport(target.storage, target.tree).importFile(cards, {1, true});
             EXPECT_EQ(r.imported(), 3);

@@ -60,7 +60,9 @@ inline qint64 count(Connection &c, const QString &sql)
 // The tricky contacts filed in Friends/"School/Old, "best"", Work and Friends.
 inline QList<BookMaker::Group> trickyGroups()
 {
-    return {{1, 0, QStringLiteral("Friends")}, {2, 1, QStringLiteral("School/Old, \"best\"")}, {3, 0, QStringLiteral("Work")}};
+    return {{1, 0, QStringLiteral("Friends")},
+            {2, 1, QStringLiteral("School/Old, \"best\"")},
+            {3, 0, QStringLiteral("Work")}};
 }
 
 inline QList<ContactRecord> trickyContactsInGroups()

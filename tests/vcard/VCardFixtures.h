@@ -53,7 +53,8 @@ inline void expectSame(const QVariant &got, const QVariant &want, const std::str
 
 inline void expectSameContact(const ContactRecord &got, const ContactRecord &want, const QByteArray &context = {})
 {
-    const std::string where = want.name.toString().toStdString() + (context.isEmpty() ? "" : "\n" + context.toStdString());
+    const std::string where =
+        want.name.toString().toStdString() + (context.isEmpty() ? "" : "\n" + context.toStdString());
     expectSame(got.name, want.name, "name of " + where);
     expectSame(got.note, want.note, "note of " + where);
     expectSame(got.date, want.date, "date of " + where);

@@ -88,7 +88,8 @@ TEST(VCardVobject, ReadsOurExportsWithTheSameNamesNumbersAndAddresses)
         const QString file = dir.file(QStringLiteral("ours.vcf"));
         VCardExport::toFile(w.storage.connection(), w.tree, {0, 1, 2}, file, version);
 
-        const QJsonArray cards = QJsonDocument::fromJson(python({QStringLiteral("-c"), QString::fromLatin1(kReadScript), file})).array();
+        const QJsonArray cards =
+            QJsonDocument::fromJson(python({QStringLiteral("-c"), QString::fromLatin1(kReadScript), file})).array();
         ASSERT_EQ(cards.size(), contacts.size());
         for (int i = 0; i < contacts.size(); ++i) {
             const QJsonObject card = cards[i].toObject();
@@ -108,7 +109,8 @@ TEST(VCardVobject, ReadsOurExportsWithTheSameNamesNumbersAndAddresses)
             EXPECT_EQ(strings(card[QStringLiteral("tel")]), phones);
             EXPECT_EQ(strings(card[QStringLiteral("email")]), mails);
             EXPECT_EQ(strings(card[QStringLiteral("street")]), streets);
-            EXPECT_EQ(strings(card[QStringLiteral("note")]), c.note.isValid() ? QStringList{c.note.toString()} : QStringList{});
+            EXPECT_EQ(strings(card[QStringLiteral("note")]),
+                      c.note.isValid() ? QStringList{c.note.toString()} : QStringList{});
         }
     }
 }
@@ -116,13 +118,24 @@ TEST(VCardVobject, ReadsOurExportsWithTheSameNamesNumbersAndAddresses)
 TEST(VCardVobject, CardsWrittenByVobjectAreImported)
 {
     const QJsonArray people = {
-        QJsonObject{{"fn", "Jürgen Groß"}, {"family", "Groß"}, {"given", "Jürgen"},
+        QJsonObject{{"fn", "Jürgen Groß"},
+                    {"family", "Groß"},
+                    {"given", "Jürgen"},
                     {"tel", QJsonArray{QJsonArray{"+49 (30) 123 456-78", "CELL"}, QJsonArray{"030 9876", "WORK"}}},
-                    {"email", "juergen@example.de"}, {"street", "Straße des 17. Juni 135"}, {"city", "Berlin"},
-                    {"note", "Erste Zeile\nzweite, mit Komma; und Semikolon"}, {"org", "Groß & Söhne"}},
-        QJsonObject{{"fn", QString(QStringLiteral("Ein sehr langer Name, ")).repeated(4).trimmed()}, {"family", "Lang"},
-                    {"given", "Name"}, {"tel", QJsonArray{QJsonArray{"1", "HOME"}}}, {"email", "lang@example.de"},
-                    {"street", "Weg 1"}, {"city", "Köln"}, {"note", "😀"}, {"org", "X"}},
+                    {"email", "juergen@example.de"},
+                    {"street", "Straße des 17. Juni 135"},
+                    {"city", "Berlin"},
+                    {"note", "Erste Zeile\nzweite, mit Komma; und Semikolon"},
+                    {"org", "Groß & Söhne"}},
+        QJsonObject{{"fn", QString(QStringLiteral("Ein sehr langer Name, ")).repeated(4).trimmed()},
+                    {"family", "Lang"},
+                    {"given", "Name"},
+                    {"tel", QJsonArray{QJsonArray{"1", "HOME"}}},
+                    {"email", "lang@example.de"},
+                    {"street", "Weg 1"},
+                    {"city", "Köln"},
+                    {"note", "😀"},
+                    {"org", "X"}},
     };
     TestDir dir;
     const QString file = dir.file(QStringLiteral("theirs.vcf"));

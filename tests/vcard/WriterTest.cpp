@@ -24,8 +24,9 @@ void expectFolded(const QByteArray &bytes)
 
 TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
 {
-    const QString texts[] = {QString(300, u'x'), QString(200, QChar(0x00E9)), QString(90, QChar(0x20AC)) + QStringLiteral("ab"),
-                             QStringLiteral("😀").repeated(60), QStringLiteral("short")};
+    const QString texts[] = {QString(300, u'x'), QString(200, QChar(0x00E9)),
+                             QString(90, QChar(0x20AC)) + QStringLiteral("ab"), QStringLiteral("😀").repeated(60),
+                             QStringLiteral("short")};
     for (const QString &text : texts) {
         for (VCardVersion version : {VCardVersion::V4_0, VCardVersion::V3_0}) {
             VCardWriter w(version);
@@ -35,7 +36,8 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
             expectFolded(w.bytes());
             const VCardReadResult r = VCardReader::read(w.bytes());
             ASSERT_EQ(r.cards.size(), 1);
-            EXPECT_EQ(r.cards[0].version, version == VCardVersion::V4_0 ? QStringLiteral("4.0") : QStringLiteral("3.0"));
+            EXPECT_EQ(r.cards[0].version,
+                      version == VCardVersion::V4_0 ? QStringLiteral("4.0") : QStringLiteral("3.0"));
             EXPECT_EQ(r.cards[0].displayName(), text);
         }
     }
@@ -43,12 +45,17 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingCharacters)
 
 TEST(VCardWriter, EscapedValuesAndParametersComeBackWhole)
 {
-    const QStringList texts = {QStringLiteral("a,b;c\\d"), QStringLiteral("line\nbreak\r\nand CR LF"), QStringLiteral("\"quoted\" ^caret^ x:y"),
-                               QString(), QStringLiteral(" blanks around "), QStringLiteral("^n is no break")};
+    const QStringList texts = {QStringLiteral("a,b;c\\d"),
+                               QStringLiteral("line\nbreak\r\nand CR LF"),
+                               QStringLiteral("\"quoted\" ^caret^ x:y"),
+                               QString(),
+                               QStringLiteral(" blanks around "),
+                               QStringLiteral("^n is no break")};
     for (const QString &text : texts) {
         VCardWriter w;
         w.beginCard();
-        w.property(QStringLiteral("g1"), QStringLiteral("NOTE"), {{QStringLiteral("X-P"), {text}}}, VCardText::escape(text));
+        w.property(QStringLiteral("g1"), QStringLiteral("NOTE"), {{QStringLiteral("X-P"), {text}}},
+                   VCardText::escape(text));
         w.endCard();
         expectFolded(w.bytes());
         const VCardReadResult r = VCardReader::read(w.bytes());

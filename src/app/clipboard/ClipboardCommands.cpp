@@ -8,8 +8,8 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/WaitCursor.h"
 #include "app/vcard/VCardCommands.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/DataStorage.h"
 #include "export/ForwardingGrid.h"
 #include "export/GridClipboard.h"
 #include "streams/GroupTree.h"
@@ -82,8 +82,7 @@ private:
 } // namespace
 
 ClipboardCommands::ClipboardCommands(MainWindow &window)
-    : WindowFeature(window),
-      m_progress(std::make_unique<QtProgress>(&window, [&window] {
+    : WindowFeature(window), m_progress(std::make_unique<QtProgress>(&window, [&window] {
           return window.settings().Language.Text(QStringLiteral("ProgressCancel"));
       }))
 {

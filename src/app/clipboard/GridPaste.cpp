@@ -57,8 +57,7 @@ class PasteGrid : public ProgressGrid
 public:
     PasteGrid(IDataGrid &grid, TDataStorage &storage, IProgress &progress)
         : ProgressGrid(grid, progress), m_storage(storage)
-    {
-    }
+    {}
 
     void edit() override
     {

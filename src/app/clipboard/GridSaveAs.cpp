@@ -39,10 +39,11 @@ qsizetype ExportRowCount(const IDataGrid &grid)
     return rows;
 }
 
-QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterIndex, IPrompt &prompt,
-                   IProgress &progress, const TLanguage &language, const ExtraSaveFormat *extra)
+QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterIndex, IPrompt &prompt, IProgress &progress,
+                   const TLanguage &language, const ExtraSaveFormat *extra)
 {
-    const QString title = language.Text(QStringLiteral("GridSaveAs")).remove(u'&').remove(QStringLiteral("...")).trimmed();
+    const QString title =
+        language.Text(QStringLiteral("GridSaveAs")).remove(u'&').remove(QStringLiteral("...")).trimmed();
     // No default suffix for the dialog: the extension follows the filter chosen last, which
     // the rule below applies.
     int chosenFilter = filterIndex;

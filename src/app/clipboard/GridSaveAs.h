@@ -28,8 +28,8 @@ struct ExtraSaveFormat
     QString extension;
     std::function<void(const QString &path, IProgress &progress)> write;
 };
-QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterIndex, IPrompt &prompt,
-                   IProgress &progress, const TLanguage &language, const ExtraSaveFormat *extra = nullptr);
+QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterIndex, IPrompt &prompt, IProgress &progress,
+                   const TLanguage &language, const ExtraSaveFormat *extra = nullptr);
 
 // The number of rows an export of the grid's selection walks.
 qsizetype ExportRowCount(const IDataGrid &grid);

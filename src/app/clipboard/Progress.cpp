@@ -16,8 +16,7 @@ constexpr qsizetype kStepsPerUpdate = 32;
 
 QtProgress::QtProgress(QWidget *parent, std::function<QString()> cancelText)
     : m_parent(parent), m_cancelText(std::move(cancelText))
-{
-}
+{}
 
 QtProgress::~QtProgress() = default;
 
@@ -29,8 +28,8 @@ void QtProgress::begin(const QString &text, qsizetype steps)
     QString cancel = m_cancelText ? m_cancelText() : QString();
     if (cancel.isEmpty())
         cancel = QStringLiteral("Cancel"); // without a caption the window would have no button
-    m_dialog = std::make_unique<QProgressDialog>(text, cancel, 0, int(std::min<qsizetype>(steps, INT_MAX)),
-                                                 m_parent.data());
+    m_dialog =
+        std::make_unique<QProgressDialog>(text, cancel, 0, int(std::min<qsizetype>(steps, INT_MAX)), m_parent.data());
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(kShowAfterMs);
     m_dialog->setAutoClose(false);

@@ -54,8 +54,7 @@ private:
 
 // The user pressed Cancel in the progress window. Silent: what was done so far stays.
 class OperationCancelled : public QvSilentAbort
-{
-};
+{};
 
 // Ends a progress however the work ends.
 class ProgressScope

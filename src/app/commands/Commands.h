@@ -3,11 +3,11 @@
 #include "app/commands/CommandIds.h"
 
 #include <QAction>
-#include <array>
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 
 class QKeyEvent;
@@ -67,7 +67,7 @@ struct CommandSpec
 {
     CommandId id;
     QKeySequence key = {};
-    int picture = -1; // index in the window's picture lists; -1: none
+    int picture = -1;                       // index in the window's picture lists; -1: none
     std::function<bool()> enabledRule = {}; // empty: always enabled
     std::function<void()> handler = {};
     bool checkable = false;

@@ -15,11 +15,16 @@ void ContactCommands::registerCommands(CommandRegistry &c)
     // A new contact belongs to the selected group; without one it would show nowhere.
     c.add({CommandId::GridNewAbonent, QKeySequence(Qt::CTRL | Qt::Key_N), 16,
            [this] { return w.bookOpen() && w.browse() && w.groups().selectedGroup(); }, [this] { newContact(); }});
-    c.add({CommandId::GridUseMRUs, {}, -1, {}, [this] {
+    c.add({CommandId::GridUseMRUs,
+           {},
+           -1,
+           {},
+           [this] {
                w.settings().Appearance.UseMRUs = w.commands().isChecked(CommandId::GridUseMRUs);
                if (m_form)
                    m_form->LoadMRUs();
-           }, true});
+           },
+           true});
     c.add({CommandId::GridClearMRUs, {}, -1, {}, [this] {
                if (m_form)
                    m_form->ClearMRUs();

@@ -3,8 +3,8 @@
 #include "app/groups/GroupTreeWidget.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/StatusInfo.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/DataStorage.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
 #include "settings/RecentList.h"
@@ -18,8 +18,9 @@ void FileCommands::registerCommands(CommandRegistry &c)
     auto book = [this] { return w.bookOpen(); };
     c.add({CommandId::FileNew, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), 2, {}, [this] { fileNew(); }});
     c.add({CommandId::FileOpen, QKeySequence(Qt::CTRL | Qt::Key_O), 3, {}, [this] { fileOpen(); }});
-    c.add({CommandId::FileClose, {}, -1, book,
-           [this] { w.guarded(Failures::BookNotClosed, {w.bookName()}, [this] { w.book().Close(); }); }});
+    c.add({CommandId::FileClose, {}, -1, book, [this] {
+               w.guarded(Failures::BookNotClosed, {w.bookName()}, [this] { w.book().Close(); });
+           }});
     c.add({CommandId::FileSave, QKeySequence(Qt::CTRL | Qt::Key_S), 4, book, [this] { fileSave(); }});
     c.add({CommandId::FileSaveAs, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1, book, [this] { fileSaveAs(); }});
     c.add({CommandId::FileExit, QKeySequence(Qt::Key_F10), 1, {}, [this] { w.close(); }});
@@ -51,8 +52,9 @@ void FileCommands::fileNew()
     const QString templatePath = w.settings().Files.templateBook();
     if (!QFileInfo::exists(templatePath)) {
         const QString text = w.settings().Language.Text(QStringLiteral("NewBookTemplateMissing"));
-        w.prompt().error(text.isEmpty() ? QStringLiteral("A new book cannot be started: the template for new books is missing.")
-                                        : text,
+        w.prompt().error(text.isEmpty()
+                             ? QStringLiteral("A new book cannot be started: the template for new books is missing.")
+                             : text,
                          QStringLiteral("Missing file: %1").arg(templatePath));
         return;
     }
@@ -73,7 +75,8 @@ void FileCommands::fileNew()
 
 void FileCommands::fileOpen()
 {
-    const QString path = w.prompt().openFileName(dialogTitle(CommandId::FileOpen), Book::BookFileFilter, dialogFolder());
+    const QString path =
+        w.prompt().openFileName(dialogTitle(CommandId::FileOpen), Book::BookFileFilter, dialogFolder());
     if (path.isEmpty())
         return;
     w.guarded(Failures::BookNotOpened, {path}, [&] {
@@ -96,9 +99,8 @@ void FileCommands::fileSave()
 void FileCommands::fileSaveAs()
 {
     int filter = 1;
-    const QString path =
-        w.prompt().saveFileName(dialogTitle(CommandId::FileSaveAs), Book::BookFileFilter, dialogFolder(),
-                                QStringLiteral("book"), &filter);
+    const QString path = w.prompt().saveFileName(dialogTitle(CommandId::FileSaveAs), Book::BookFileFilter,
+                                                 dialogFolder(), QStringLiteral("book"), &filter);
     if (path.isEmpty())
         return;
     w.guarded(Failures::BookNotSaved, {QFileInfo(path).fileName()}, [&] {

@@ -5,11 +5,11 @@
 #include "app/grid/ContactGridModel.h"
 #include "app/grid/IndicatorHeader.h"
 #include "app/grid/MultiTitleHeader.h"
-#include "platform/ui/FontConvert.h"
 #include "app/shell/WaitCursor.h"
 #include "book/DataStorage.h"
 #include "book/Query.h"
 #include "platform/Error.h"
+#include "platform/ui/FontConvert.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -103,7 +103,8 @@ void TContactGrid::attach(TDataStorage &storage)
     storage.setGrid(this);
     setDataSet(&storage.contacts());
     m_model->setPlaceSource(&storage);
-    connect(this, &TContactGrid::sortMarkingChanged, this, [this, &storage] { busy([&storage] { storage.SortMarkingChanged(); }); });
+    connect(this, &TContactGrid::sortMarkingChanged, this,
+            [this, &storage] { busy([&storage] { storage.SortMarkingChanged(); }); });
 }
 
 IDataGrid &TContactGrid::dataGrid()
@@ -358,4 +359,3 @@ QPixmap TContactGrid::flagPicture(int list, int index) const
 {
     return list >= 0 && list < 4 ? m_flagImages[list].pixmap(index) : QPixmap();
 }
-

@@ -183,7 +183,11 @@ public:
     bool isEditorOpen() const { return state() == EditingState; }
 
     // Called by the cell editor when Enter is pressed in it (with which modifiers).
-    void noteEditorEnter(Qt::KeyboardModifiers modifiers) { m_editorEnterModifiers = modifiers; m_editorEnter = true; }
+    void noteEditorEnter(Qt::KeyboardModifiers modifiers)
+    {
+        m_editorEnterModifiers = modifiers;
+        m_editorEnter = true;
+    }
 
     // --- IContactGrid.
     void resetColumns(const QStringList &fieldNames) override;
@@ -329,7 +333,7 @@ private:
     bool m_allSelected = false;
     bool m_selectingAll = false;
 
-    bool m_dragArmed = false;      // a left press inside the selection, not yet moved far
+    bool m_dragArmed = false;        // a left press inside the selection, not yet moved far
     bool m_selectingByMouse = false; // a left press that selects; a drop target reached drags
     QPoint m_pressGlobal;
     QPersistentModelIndex m_pressCell; // where a selecting press landed

@@ -2,8 +2,8 @@
 
 #include "app/grid/ContactGridModel.h"
 #include "app/grid/MultiTitleHeader.h"
-#include "platform/ui/FontConvert.h"
 #include "book/Query.h"
+#include "platform/ui/FontConvert.h"
 
 TContactGrid::GridAccess::GridAccess(TContactGrid &grid, Query &dataSet) : TDataSetGrid(dataSet), m_grid(grid)
 {

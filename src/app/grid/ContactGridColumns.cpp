@@ -253,4 +253,3 @@ void TContactGrid::markSortColumn(int column, Qt::KeyboardModifiers modifiers)
     m_header->viewport()->update();
     emit sortMarkingChanged();
 }
-

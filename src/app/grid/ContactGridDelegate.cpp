@@ -32,7 +32,8 @@ void dottedHorizontal(QPainter &p, int y, int x1, int x2)
 
 } // namespace
 
-ContactGridDelegate::ContactGridDelegate(TContactGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+ContactGridDelegate::ContactGridDelegate(TContactGrid *grid) : QStyledItemDelegate(grid), m_grid(grid)
+{}
 
 bool ContactGridDelegate::drawsButtonArea(const QModelIndex &index) const
 {
@@ -72,20 +73,36 @@ void ContactGridDelegate::drawMarks(QPainter &p, const QRect &rect, RowPlace pla
     Mark mark = Mark::Nothing;
     if (editorMarks) {
         switch (place) {
-        case RowPlace::First: mark = Mark::Minus; break;
-        case RowPlace::Middle: mark = Mark::Middle; break;
-        case RowPlace::Last: mark = Mark::Last; break;
-        case RowPlace::Single: mark = Mark::Plus; break;
-        case RowPlace::None: break;
+        case RowPlace::First:
+            mark = Mark::Minus;
+            break;
+        case RowPlace::Middle:
+            mark = Mark::Middle;
+            break;
+        case RowPlace::Last:
+            mark = Mark::Last;
+            break;
+        case RowPlace::Single:
+            mark = Mark::Plus;
+            break;
+        case RowPlace::None:
+            break;
         }
     } else if (expandValue == -1) {
         mark = Mark::Plus;
     } else if (expandValue >= 1) {
         switch (place) {
-        case RowPlace::First: mark = Mark::Minus; break;
-        case RowPlace::Middle: mark = Mark::Middle; break;
-        case RowPlace::Last: mark = Mark::Last; break;
-        default: break;
+        case RowPlace::First:
+            mark = Mark::Minus;
+            break;
+        case RowPlace::Middle:
+            mark = Mark::Middle;
+            break;
+        case RowPlace::Last:
+            mark = Mark::Last;
+            break;
+        default:
+            break;
         }
     }
     if (mark == Mark::Nothing)
@@ -165,9 +182,9 @@ void ContactGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             if (!pm.isNull()) {
                 const int side = std::min({pm.height(), option.rect.height() - 2, option.rect.width() - 2});
                 if (side > 0)
-                    painter->drawPixmap(QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2,
-                                              side, side),
-                                        pm);
+                    painter->drawPixmap(
+                        QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side),
+                        pm);
             }
         }
     } else if (!editing) {
@@ -179,8 +196,8 @@ void ContactGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             const QString shown = option.fontMetrics.elidedText(text, Qt::ElideRight, tr.width());
             // The incremental search's match: the beginning of the current cell.
             const QString found = m_grid->incrementalSearchText();
-            if (currentCell && m_grid->isIncrementalSearching() && !found.isEmpty()
-                && (align & Qt::AlignLeft) && shown.startsWith(found, Qt::CaseInsensitive)) {
+            if (currentCell && m_grid->isIncrementalSearching() && !found.isEmpty() && (align & Qt::AlignLeft)
+                && shown.startsWith(found, Qt::CaseInsensitive)) {
                 const int w = option.fontMetrics.horizontalAdvance(shown.left(found.size()));
                 const QRect mark(tr.left(), tr.top() + (tr.height() - option.fontMetrics.height()) / 2, w,
                                  option.fontMetrics.height());

@@ -69,7 +69,8 @@ bool TContactGrid::incrementalKey(QKeyEvent *event)
     if (m_incrementalTimer.isActive())
         m_incrementalTimer.start(m_incrementalTimeout);
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (mods & Qt::ControlModifier)) {
-        incrementalFind(m_incrementalText, (mods & Qt::ShiftModifier) ? IncrementalStart::Above : IncrementalStart::Below);
+        incrementalFind(m_incrementalText,
+                        (mods & Qt::ShiftModifier) ? IncrementalStart::Above : IncrementalStart::Below);
         return true;
     }
     if (mods == Qt::NoModifier

@@ -164,4 +164,3 @@ void TContactGrid::keyReleaseEvent(QKeyEvent *event)
         updateLinkPointer(event->modifiers() & ~Qt::ControlModifier);
     QTableView::keyReleaseEvent(event);
 }
-

@@ -3,7 +3,8 @@
 #include "book/Query.h"
 #include "platform/Error.h"
 
-ContactGridModel::ContactGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+ContactGridModel::ContactGridModel(QObject *parent) : QAbstractTableModel(parent)
+{}
 
 ContactGridModel::~ContactGridModel()
 {
@@ -87,12 +88,24 @@ void ContactGridModel::resetColumns(const QStringList &fieldNames)
         if (c.fieldIndex < 0)
             continue;
         switch (m_query->field(c.fieldIndex).type()) {
-        case FieldType::Boolean: c.width = 40; break;
-        case FieldType::Integer: c.width = 70; break;
-        case FieldType::Float: c.width = 80; break;
-        case FieldType::DateTime: c.width = 90; break;
-        case FieldType::LongText: c.width = 150; break;
-        default: c.width = 120; break;
+        case FieldType::Boolean:
+            c.width = 40;
+            break;
+        case FieldType::Integer:
+            c.width = 70;
+            break;
+        case FieldType::Float:
+            c.width = 80;
+            break;
+        case FieldType::DateTime:
+            c.width = 90;
+            break;
+        case FieldType::LongText:
+            c.width = 150;
+            break;
+        default:
+            c.width = 120;
+            break;
         }
     }
     endResetModel();

@@ -276,4 +276,3 @@ void TContactGrid::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
     event->accept();
 }
-

@@ -54,8 +54,9 @@ protected:
         }
         case QEvent::Wheel: {
             auto *wheel = static_cast<QWheelEvent *>(event);
-            QWheelEvent moved(target(wheel->position()), wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                              wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted());
+            QWheelEvent moved(target(wheel->position()), wheel->globalPosition(), wheel->pixelDelta(),
+                              wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                              wheel->inverted());
             QApplication::sendEvent(targetWidget(), &moved);
             return true;
         }
@@ -111,7 +112,8 @@ void TContactGrid::updatePinned()
         return;
     const int column = pinnedColumn();
     // Pinned only while the column's left edge is scrolled out of view.
-    const bool pinned = column >= 0 && m_header->sectionViewportPosition(column) < 0 && viewport()->width() > 2 * columnWidth(column);
+    const bool pinned =
+        column >= 0 && m_header->sectionViewportPosition(column) < 0 && viewport()->width() > 2 * columnWidth(column);
     if (!pinned) {
         m_header->setPinnedWidth(0);
         m_pinnedCells->hide();

@@ -31,8 +31,8 @@ void GridCommands::registerCommands(CommandRegistry &c)
     c.add({CommandId::GridMultiTitles, {}, -1, {}, [this] { multiTitles(); }, true});
 
     auto rowsWithoutEditor = [this] { return w.grid()->isEnabled() && !w.cellEditor() && w.hasRows(); };
-    c.add({CommandId::GridDelete, QKeySequence(Qt::Key_Delete), 7, [=, this] { return rowsWithoutEditor() && !w.inserting(); },
-           [this] { deleteContacts(); }});
+    c.add({CommandId::GridDelete, QKeySequence(Qt::Key_Delete), 7,
+           [=, this] { return rowsWithoutEditor() && !w.inserting(); }, [this] { deleteContacts(); }});
     c.add({CommandId::GridSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A), 8, rowsWithoutEditor,
            [this] { w.grid()->selectAll(); }});
     // The grid as the window's focus, not the application's: the find dialog runs this to
@@ -48,8 +48,11 @@ void GridCommands::registerCommands(CommandRegistry &c)
     auto rowsShown = [this] { return w.hasRows() && w.grid()->isEnabled(); };
     auto editing = [this] { return w.storage().contacts().isOpen() && w.storage().contacts().isEditing(); };
     // Moving away from a row being edited saves it first.
-    c.add({CommandId::NavigatorFirst, {}, -1, rowsShown, [this] { rowStep([this] { w.storage().contacts().first(); }); }});
-    c.add({CommandId::NavigatorLast, {}, -1, rowsShown, [this] { rowStep([this] { w.storage().contacts().last(); }); }});
+    c.add({CommandId::NavigatorFirst, {}, -1, rowsShown, [this] {
+               rowStep([this] { w.storage().contacts().first(); });
+           }});
+    c.add(
+        {CommandId::NavigatorLast, {}, -1, rowsShown, [this] { rowStep([this] { w.storage().contacts().last(); }); }});
     c.add({CommandId::NavigatorPost, {}, -1, editing, [this] { rowStep([this] { w.storage().contacts().post(); }); }});
     c.add({CommandId::NavigatorCancel, {}, -1, editing, [this] { cancelRow(); }});
 }
@@ -76,11 +79,20 @@ void GridCommands::option(CommandId id)
     const bool on = w.commands().isChecked(id);
     TContactGrid *grid = w.grid();
     switch (id) {
-    case CommandId::GridShowTitle: grid->setTitleShown(on); break;
-    case CommandId::GridShowIndicator: grid->setIndicatorShown(on); break;
-    case CommandId::GridShowVertLines: grid->setVerticalLines(on); break;
-    case CommandId::GridShowHorLines: grid->setHorizontalLines(on); break;
-    default: break;
+    case CommandId::GridShowTitle:
+        grid->setTitleShown(on);
+        break;
+    case CommandId::GridShowIndicator:
+        grid->setIndicatorShown(on);
+        break;
+    case CommandId::GridShowVertLines:
+        grid->setVerticalLines(on);
+        break;
+    case CommandId::GridShowHorLines:
+        grid->setHorizontalLines(on);
+        break;
+    default:
+        break;
     }
 }
 

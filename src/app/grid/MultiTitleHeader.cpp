@@ -179,9 +179,11 @@ void MultiTitleHeader::paintNode(QPainter &p, const QRect &rect, const QString &
             const int cy = rect.center().y();
             QPolygon tri;
             if (c.marker == IContactGrid::smUp)
-                tri << QPoint(cx, cy + 3) << QPoint(cx + kMarkerWidth - 1, cy + 3) << QPoint(cx + kMarkerWidth / 2, cy - 3);
+                tri << QPoint(cx, cy + 3) << QPoint(cx + kMarkerWidth - 1, cy + 3)
+                    << QPoint(cx + kMarkerWidth / 2, cy - 3);
             else
-                tri << QPoint(cx, cy - 3) << QPoint(cx + kMarkerWidth - 1, cy - 3) << QPoint(cx + kMarkerWidth / 2, cy + 3);
+                tri << QPoint(cx, cy - 3) << QPoint(cx + kMarkerWidth - 1, cy - 3)
+                    << QPoint(cx + kMarkerWidth / 2, cy + 3);
             p.setPen(pal.color(QPalette::Dark));
             p.setBrush(pal.color(QPalette::ButtonText));
             p.drawPolygon(tri);
@@ -249,7 +251,8 @@ void MultiTitleHeader::paintPinned(QPainter &p, int column, int width) const
     for (int i = 0; i < chain.size(); ++i) {
         const bool leaf = i == chain.size() - 1;
         const int y = i * levelH;
-        paintNode(p, QRect(0, y, width, leaf ? height() - y : levelH), layout.nodes[chain[i]].text, leaf, leaf ? column : -1);
+        paintNode(p, QRect(0, y, width, leaf ? height() - y : levelH), layout.nodes[chain[i]].text, leaf,
+                  leaf ? column : -1);
     }
 }
 

@@ -14,7 +14,8 @@ void HelpCommands::registerCommands(CommandRegistry &c)
                const QString file = helpFile();
                OpenHelp(file, &w, PlainText(w.settings().Language, Failures::HelpNotFound, {file}));
            }});
-    c.add({CommandId::HelpAbout, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), 10, {}, [this] { w.aboutBox()->exec(); }});
+    c.add(
+        {CommandId::HelpAbout, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), 10, {}, [this] { w.aboutBox()->exec(); }});
 }
 
 QString HelpCommands::helpFile() const
@@ -22,7 +23,8 @@ QString HelpCommands::helpFile() const
     // The help in the program's language where there is one ("help/qvphonebook.german.html").
     const QString language = w.settings().Language.Name();
     if (!language.isEmpty() && !language.contains(u'/') && !language.contains(u'\\') && !language.startsWith(u'.')) {
-        const QString own = w.settings().Files.dataFile(QStringLiteral("help/qvphonebook.") + language + QStringLiteral(".html"));
+        const QString own =
+            w.settings().Files.dataFile(QStringLiteral("help/qvphonebook.") + language + QStringLiteral(".html"));
         if (QFileInfo::exists(own))
             return own;
     }

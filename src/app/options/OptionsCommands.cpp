@@ -27,20 +27,29 @@ const QString kPhoneField = QStringLiteral("phone");
 OptionsCommands::OptionsCommands(MainWindow &window)
     : WindowFeature(window), runDialog([](TfrmOptions &dialog) { dialog.exec(); }),
       copyToClipboard([](const QString &text) { QGuiApplication::clipboard()->setText(text); })
-{
-}
+{}
 
 void OptionsCommands::registerCommands(CommandRegistry &c)
 {
-    c.add({CommandId::OptionsLoadLastProfile, {}, -1, {},
-           [this] { w.settings().OpenLastProfile = w.commands().isChecked(CommandId::OptionsLoadLastProfile); }, true});
-    c.add({CommandId::OptionsShowUnderlying, QKeySequence(Qt::CTRL | Qt::Key_U), -1, {}, [this] {
+    c.add({CommandId::OptionsLoadLastProfile,
+           {},
+           -1,
+           {},
+           [this] { w.settings().OpenLastProfile = w.commands().isChecked(CommandId::OptionsLoadLastProfile); },
+           true});
+    c.add({CommandId::OptionsShowUnderlying,
+           QKeySequence(Qt::CTRL | Qt::Key_U),
+           -1,
+           {},
+           [this] {
                w.settings().ShowUnderlying = w.commands().isChecked(CommandId::OptionsShowUnderlying);
                // The rows shown follow at once: the selected group is shown again.
                w.groupCommands().showSelectedGroup();
-           }, true});
-    c.add({CommandId::OptionsAdditional, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), 25, {},
-           [this] { showOptions(); }});
+           },
+           true});
+    c.add({CommandId::OptionsAdditional, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), 25, {}, [this] {
+               showOptions();
+           }});
     // Both start with Ctrl+Q; the first refresh leaves it with one of them.
     c.add({CommandId::ToolsSendSMS, kSmsKey, 20,
            [this] {

@@ -51,8 +51,7 @@ private:
 
 PrintCommands::PrintCommands(MainWindow &window)
     : WindowFeature(window), m_preview(std::make_unique<QtPrintPreview>(&window))
-{
-}
+{}
 
 PrintCommands::~PrintCommands() = default;
 

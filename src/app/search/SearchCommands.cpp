@@ -10,8 +10,7 @@
 
 SearchCommands::SearchCommands(MainWindow &window)
     : WindowFeature(window), m_find(std::make_unique<TFindCommands>(*this, &window))
-{
-}
+{}
 
 SearchCommands::~SearchCommands() = default;
 

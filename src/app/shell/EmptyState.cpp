@@ -64,7 +64,8 @@ EmptyState::EmptyState(MainWindow &window, QWidget *parent) : QWidget(parent), w
 
     connect(m_new, &QPushButton::clicked, this, [this] { w.run(CommandId::FileNew); });
     connect(m_open, &QPushButton::clicked, this, [this] { w.run(CommandId::FileOpen); });
-    connect(m_recent, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openRecent(item->data(Qt::UserRole).toInt()); });
+    connect(m_recent, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { openRecent(item->data(Qt::UserRole).toInt()); });
     setTabOrder(m_new, m_open);
     setTabOrder(m_open, m_recent);
 }
@@ -88,8 +89,8 @@ void EmptyState::refreshRecentBooks()
         if (!recent->IsVisible(i))
             continue;
         const QString path = recent->Path(i);
-        auto *item = new QListWidgetItem(QFileInfo(path).fileName() + QStringLiteral("  \u2014  ")
-                                             + QFileInfo(path).absolutePath(), m_recent);
+        auto *item = new QListWidgetItem(
+            QFileInfo(path).fileName() + QStringLiteral("  \u2014  ") + QFileInfo(path).absolutePath(), m_recent);
         item->setToolTip(path);
         item->setData(Qt::UserRole, i);
         // A book that has gone stays listed, as in the File menu, but cannot be chosen.
@@ -115,7 +116,8 @@ void EmptyState::openRecent(int index)
     if (!recent || index < 0 || index >= recent->Count() || !recent->IsEnabled(index))
         return;
     w.guarded(Failures::BookNotOpened, {recent->Path(index)}, [&] {
-        BusyMessage busy(w, w.settings().Language.Format(QStringLiteral("BusyOpening"), {QFileInfo(recent->Path(index)).fileName()}));
+        BusyMessage busy(w, w.settings().Language.Format(QStringLiteral("BusyOpening"),
+                                                         {QFileInfo(recent->Path(index)).fileName()}));
         recent->Choose(index);
     });
 }

@@ -53,10 +53,11 @@ inline constexpr FailureText ValueNotEntered{
 inline constexpr FailureText ContactListNotShown{
     "ContactListNotShown", "The contact list could not be brought up to date. Select the group again to show it anew."};
 inline constexpr FailureText ChangesNotUndone{"ChangesNotUndone", "The changes could not be undone. Please try again."};
-inline constexpr FailureText ContactNotStarted{"ContactNotStarted", "A new contact could not be started. Please try again."};
+inline constexpr FailureText ContactNotStarted{"ContactNotStarted",
+                                               "A new contact could not be started. Please try again."};
 // the contact's name
-inline constexpr FailureText ContactNotOpened{
-    "ContactNotOpened", "The contact \"%s\" could not be opened for editing. Please try again."};
+inline constexpr FailureText ContactNotOpened{"ContactNotOpened",
+                                              "The contact \"%s\" could not be opened for editing. Please try again."};
 // the contact's name
 inline constexpr FailureText FormNotSaved{
     "FormNotSaved", "The contact \"%s\" could not be saved. Nothing of it has been saved yet: correct what is wrong "
@@ -65,8 +66,8 @@ inline constexpr FailureText FormNotSaved{
 inline constexpr FailureText ContactRowNotSaved{
     "ContactRowNotSaved", "This row of the contact could not be changed. Correct the row, or press Esc to undo it, and "
                           "try again."};
-inline constexpr FailureText RowsNotCopied{
-    "RowsNotCopied", "The selected rows could not be copied to the clipboard. Please try again."};
+inline constexpr FailureText RowsNotCopied{"RowsNotCopied",
+                                           "The selected rows could not be copied to the clipboard. Please try again."};
 inline constexpr FailureText PasteStopped{
     "PasteStopped", "Pasting stopped before its end. The grid shows what the book now holds: check it, and paste the "
                     "missing rows again. If the disk is full, make room first."};
@@ -78,8 +79,8 @@ inline constexpr FailureText FileNotWritten{
 inline constexpr FailureText NotPrinted{
     "NotPrinted", "The contacts of the group \"%s\" could not be printed. Check that the printer is ready (when "
                   "printing to a file: that you may write in its folder) and try again."};
-inline constexpr FailureText SmsNotStarted{
-    "SmsNotStarted", "The SMS gateway page could not be opened. Please try again."};
+inline constexpr FailureText SmsNotStarted{"SmsNotStarted",
+                                           "The SMS gateway page could not be opened. Please try again."};
 // the path of the phone mask list
 inline constexpr FailureText OptionsNotShown{
     "OptionsNotShown", "The options cannot be shown: the list of phone masks \"%s\" that comes with the program "
@@ -99,12 +100,11 @@ inline constexpr FailureText HelpNotFound{"HelpNotFound",
 
 // Every text above, for the check that the English file holds these very texts.
 inline constexpr FailureText kAll[] = {
-    CommandFailed,      BookNotOpened,      BookNotClosed,    BookNotSaved,       BookNotStarted,
-    GroupNotShown,      GroupNotAdded,      GroupNotDeleted,  GroupNotMoved,      ContactsNotMoved,
-    ContactsNotDeleted, ContactNotSaved,    ValueNotEntered,  ContactListNotShown, ChangesNotUndone,
-    ContactNotStarted,  ContactNotOpened,   FormNotSaved,     ContactRowNotSaved, RowsNotCopied,
-    PasteStopped,       FileNotWritten,     NotPrinted,       SmsNotStarted,      OptionsNotShown,
-    VCardNotRead,       VCardNotImported,   SearchFailed,     HelpNotFound,
+    CommandFailed,      BookNotOpened,       BookNotClosed,    BookNotSaved,      BookNotStarted,     GroupNotShown,
+    GroupNotAdded,      GroupNotDeleted,     GroupNotMoved,    ContactsNotMoved,  ContactsNotDeleted, ContactNotSaved,
+    ValueNotEntered,    ContactListNotShown, ChangesNotUndone, ContactNotStarted, ContactNotOpened,   FormNotSaved,
+    ContactRowNotSaved, RowsNotCopied,       PasteStopped,     FileNotWritten,    NotPrinted,         SmsNotStarted,
+    OptionsNotShown,    VCardNotRead,        VCardNotImported, SearchFailed,      HelpNotFound,
 };
 
 } // namespace Failures

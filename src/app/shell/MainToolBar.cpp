@@ -5,7 +5,8 @@
 #include <QEvent>
 #include <QRegularExpression>
 
-MainToolBar::MainToolBar(MainWindow &window, QWidget *parent) : QToolBar(parent), w(window) {}
+MainToolBar::MainToolBar(MainWindow &window, QWidget *parent) : QToolBar(parent), w(window)
+{}
 
 QAction *MainToolBar::addCommand(CommandId id, Picture picture, bool themed)
 {

@@ -22,24 +22,24 @@
 #include "app/shell/WaitCursor.h"
 #include "app/vcard/VCardCommands.h"
 #include "app/view/ViewCommands.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/DataStorage.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "settings/RecentList.h"
 #include "settings/Settings.h"
 #include "streams/GroupTree.h"
 
-#include <QIcon>
-#include <QProgressDialog>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -49,10 +49,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-MainWindow::MainWindow(TSettings &settings, TDataStorage &storage, GroupTree &groups,
-                                                     IPrompt &prompt, std::unique_ptr<UserStore> userStore,
-                                                     std::optional<TSettings::Environment> environment,
-                                                     QWidget *parent)
+MainWindow::MainWindow(TSettings &settings, TDataStorage &storage, GroupTree &groups, IPrompt &prompt,
+                       std::unique_ptr<UserStore> userStore, std::optional<TSettings::Environment> environment,
+                       QWidget *parent)
     : QMainWindow(parent), m_settings(settings), m_storage(storage), m_groups(groups), m_prompt(prompt),
       m_userStore(std::move(userStore)), m_environment(std::move(environment))
 {
@@ -111,9 +110,9 @@ void MainWindow::FormCreate()
     menuBar()->setFont(menuFont);
 
     m_storage.OnContactDataChange = [this] {
-        for (CommandId id : {CommandId::GridEditAbonent, CommandId::GridDelete, CommandId::GridNewAbonent,
-                             CommandId::NavigatorFirst, CommandId::NavigatorLast, CommandId::NavigatorPost,
-                             CommandId::NavigatorCancel})
+        for (CommandId id :
+             {CommandId::GridEditAbonent, CommandId::GridDelete, CommandId::GridNewAbonent, CommandId::NavigatorFirst,
+              CommandId::NavigatorLast, CommandId::NavigatorPost, CommandId::NavigatorCancel})
             if (TCommand *c = m_commands.find(id))
                 c->update();
     };
@@ -235,12 +234,9 @@ void MainWindow::createNavigator()
     // The record navigator's buttons are its commands with pictures drawn in the
     // palette's colours; each button follows its command's enabling rule.
     const QList<QPair<Picture, CommandId>> buttons = {
-        {Picture::First, CommandId::NavigatorFirst},
-        {Picture::Last, CommandId::NavigatorLast},
-        {Picture::NewContact, CommandId::GridNewAbonent},
-        {Picture::DeleteContact, CommandId::GridDelete},
-        {Picture::EditContact, CommandId::GridEditAbonent},
-        {Picture::Post, CommandId::NavigatorPost},
+        {Picture::First, CommandId::NavigatorFirst},        {Picture::Last, CommandId::NavigatorLast},
+        {Picture::NewContact, CommandId::GridNewAbonent},   {Picture::DeleteContact, CommandId::GridDelete},
+        {Picture::EditContact, CommandId::GridEditAbonent}, {Picture::Post, CommandId::NavigatorPost},
         {Picture::Cancel, CommandId::NavigatorCancel},
     };
     for (const auto &[picture, id] : buttons) {
@@ -379,11 +375,13 @@ void MainWindow::OpenStartBook(const QStringList &arguments)
 {
     const QString named = !arguments.isEmpty() ? arguments.first() : m_settings.LastUsedProfile;
     guarded(Failures::BookNotOpened, {named}, [&] {
-        const QString book = !arguments.isEmpty() ? arguments.first()
-                             : m_settings.OpenLastProfile ? m_settings.LastUsedProfile : QString();
+        const QString book = !arguments.isEmpty()         ? arguments.first()
+                             : m_settings.OpenLastProfile ? m_settings.LastUsedProfile
+                                                          : QString();
         if (book.isEmpty())
             return;
-        BusyMessage busy(*this, m_settings.Language.Format(QStringLiteral("BusyOpening"), {QFileInfo(book).fileName()}));
+        BusyMessage busy(*this,
+                         m_settings.Language.Format(QStringLiteral("BusyOpening"), {QFileInfo(book).fileName()}));
         if (!arguments.isEmpty())
             m_book->Open(arguments.first());
         else if (m_settings.OpenLastProfile && !m_settings.LastUsedProfile.isEmpty())
@@ -405,8 +403,7 @@ bool MainWindow::run(const QString &command)
     return ran;
 }
 
-void MainWindow::guarded(const FailureText &failure, const QList<FormatArg> &args,
-                                        const std::function<void()> &action)
+void MainWindow::guarded(const FailureText &failure, const QList<FormatArg> &args, const std::function<void()> &action)
 {
     try {
         action();

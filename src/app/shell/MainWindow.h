@@ -56,9 +56,8 @@ public:
     // list and applies the stored appearance. userStore: where the recent list lives;
     // environment: where the settings come from (the program's own folder when empty).
     MainWindow(TSettings &settings, TDataStorage &storage, GroupTree &groups, IPrompt &prompt,
-                              std::unique_ptr<UserStore> userStore = std::make_unique<UserStore>(),
-                              std::optional<TSettings::Environment> environment = std::nullopt,
-                              QWidget *parent = nullptr);
+               std::unique_ptr<UserStore> userStore = std::make_unique<UserStore>(),
+               std::optional<TSettings::Environment> environment = std::nullopt, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // --- What the features reach.

@@ -7,8 +7,8 @@
 #include "app/shell/EmptyState.h"
 #include "app/shell/PaneFocus.h"
 #include "app/shell/StatusInfo.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/DataStorage.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
@@ -77,7 +77,8 @@ void MainWindow::conversionProgress(const QString &book, qint64 done, qint64 tot
     if (!m_conversion) {
         m_conversion = std::make_unique<QProgressDialog>(this);
         m_conversion->setWindowTitle(Book::ApplicationTitle);
-        m_conversion->setLabelText(m_settings.Language.Format(QStringLiteral("ConvertingJetBook"), {QFileInfo(book).fileName()}));
+        m_conversion->setLabelText(
+            m_settings.Language.Format(QStringLiteral("ConvertingJetBook"), {QFileInfo(book).fileName()}));
         // The converter cannot be stopped half way with anything gained; it has limits.
         m_conversion->setCancelButton(nullptr);
         m_conversion->setWindowModality(Qt::WindowModal);
@@ -118,7 +119,8 @@ bool MainWindow::hasRows() const
 QString MainWindow::currentContactName() const
 {
     const Query &contacts = m_storage.contacts();
-    const Field *name = contacts.isOpen() && contacts.recNo() > 0 ? contacts.findField(QStringLiteral("name")) : nullptr;
+    const Field *name =
+        contacts.isOpen() && contacts.recNo() > 0 ? contacts.findField(QStringLiteral("name")) : nullptr;
     return name ? name->asString().trimmed() : QString();
 }
 

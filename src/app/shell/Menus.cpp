@@ -15,22 +15,20 @@ constexpr std::nullopt_t separator = std::nullopt;
 
 using C = CommandId;
 
-const MenuTable kFileMenu = {C::FileNew,    C::FileOpen,        C::FileClose, separator, C::FileSave,
-                             C::FileSaveAs, C::FileImportVCard, separator,    C::FilePrint, separator,
-                             C::FileExit};
+const MenuTable kFileMenu = {C::FileNew,         C::FileOpen, C::FileClose, separator, C::FileSave, C::FileSaveAs,
+                             C::FileImportVCard, separator,   C::FilePrint, separator, C::FileExit};
 const MenuTable kSearchMenu = {C::SearchFind, C::SearchFindNext, C::SearchReplace, C::SearchFindIncremental};
-const MenuTable kGridMenu = {C::GridSelectFont,    separator,           C::GridTitlesSelectFont, C::GridShowTitle,
-                             C::GridMultiTitles,   separator,           C::GridShowVertLines,    C::GridShowHorLines,
-                             C::GridShowIndicator};
+const MenuTable kGridMenu = {C::GridSelectFont,    separator,           C::GridTitlesSelectFont,
+                             C::GridShowTitle,     C::GridMultiTitles,  separator,
+                             C::GridShowVertLines, C::GridShowHorLines, C::GridShowIndicator};
 const MenuTable kTreeMenu = {C::GroupsSetFont, C::GroupsSmallImages};
 const MenuTable kOptionsMenu = {C::OptionsLoadLastProfile, C::OptionsShowUnderlying, C::OptionsAdditional};
 const MenuTable kHelpMenu = {C::HelpContents, separator, C::HelpAbout};
-const MenuTable kGroupsPopup = {C::GroupsAddNew,      C::GroupsRename,   C::GroupsDelete,
-                                separator,            C::GroupsCollapseAll, C::GroupsExpandAll};
-const MenuTable kGridDataPopup = {C::GridEditAbonent, C::GridNewAbonent, C::GridDelete,    separator,
-                                  C::ToolsAddSMSGate, C::ToolsSendSMS,   separator,        C::GridCut,
-                                  C::GridCopy,        C::GridPaste,      C::GridSelectAll, separator,
-                                  C::GridSaveAs,      C::FilePrint};
+const MenuTable kGroupsPopup = {C::GroupsAddNew, C::GroupsRename,      C::GroupsDelete,
+                                separator,       C::GroupsCollapseAll, C::GroupsExpandAll};
+const MenuTable kGridDataPopup = {C::GridEditAbonent, C::GridNewAbonent, C::GridDelete, separator,   C::ToolsAddSMSGate,
+                                  C::ToolsSendSMS,    separator,         C::GridCut,    C::GridCopy, C::GridPaste,
+                                  C::GridSelectAll,   separator,         C::GridSaveAs, C::FilePrint};
 
 void fill(QMenu *menu, MenuTable table, CommandRegistry &commands)
 {

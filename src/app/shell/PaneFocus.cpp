@@ -22,7 +22,8 @@ void PaneFrame::paintEvent(QPaintEvent *event)
     QStyleOptionGroupBox option;
     initStyleOption(&option);
     // Around the contents, below the title, so the title stays clear of the line.
-    const QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this)
+    const QRect frame = style()
+                            ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this)
                             .adjusted(-1, -1, 1, 1)
                             .intersected(rect());
     QPainter p(this);
@@ -96,8 +97,9 @@ void PaneFocus::muteInactiveSelection(QWidget *view)
     const QColor highlight = p.color(QPalette::Active, QPalette::Highlight);
     const QColor base = p.color(QPalette::Active, QPalette::Base);
     // Halfway between the highlight and the background: clearly selected, clearly not focused.
-    const QColor muted = QColor::fromRgbF((highlight.redF() + base.redF()) / 2, (highlight.greenF() + base.greenF()) / 2,
-                                          (highlight.blueF() + base.blueF()) / 2);
+    const QColor muted =
+        QColor::fromRgbF((highlight.redF() + base.redF()) / 2, (highlight.greenF() + base.greenF()) / 2,
+                         (highlight.blueF() + base.blueF()) / 2);
     p.setColor(QPalette::Inactive, QPalette::Highlight, muted);
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
     view->setPalette(p);

@@ -145,12 +145,18 @@ QString PictureThemeName(Picture picture)
     switch (picture) {
     // The navigator's own marks are always drawn: a light theme's arrows vanish on a
     // dark palette, and they must match the drawn contact pictures beside them.
-    case Picture::NewContact: return QStringLiteral("contact-new");
-    case Picture::NewBook: return QStringLiteral("document-new");
-    case Picture::OpenBook: return QStringLiteral("document-open");
-    case Picture::SaveBook: return QStringLiteral("document-save");
-    case Picture::Find: return QStringLiteral("edit-find");
-    default: return {};
+    case Picture::NewContact:
+        return QStringLiteral("contact-new");
+    case Picture::NewBook:
+        return QStringLiteral("document-new");
+    case Picture::OpenBook:
+        return QStringLiteral("document-open");
+    case Picture::SaveBook:
+        return QStringLiteral("document-save");
+    case Picture::Find:
+        return QStringLiteral("edit-find");
+    default:
+        return {};
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/grid/ContactGrid.h"
 #include "app/shell/MainWindow.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/DataStorage.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -99,10 +99,14 @@ int StatusInfo::selectedRowCount() const
 {
     const GridSelection s = w.grid()->gridSelection();
     switch (s.kind) {
-    case GridSelectionKind::Rows: return int(s.rows.size());
-    case GridSelectionKind::All: return w.grid()->model()->rowCount();
-    case GridSelectionKind::Rectangle: return s.bottom > s.top ? s.bottom - s.top + 1 : 0; // one row is the cursor
-    default: return 0;
+    case GridSelectionKind::Rows:
+        return int(s.rows.size());
+    case GridSelectionKind::All:
+        return w.grid()->model()->rowCount();
+    case GridSelectionKind::Rectangle:
+        return s.bottom > s.top ? s.bottom - s.top + 1 : 0; // one row is the cursor
+    default:
+        return 0;
     }
 }
 

@@ -3,5 +3,4 @@
 #include "app/shell/MainWindow.h"
 
 WindowFeature::WindowFeature(MainWindow &window) : QObject(&window), w(window)
-{
-}
+{}

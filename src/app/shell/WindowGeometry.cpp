@@ -24,7 +24,8 @@ QRect FitWindowToScreens(const QRect &wanted, const QList<QRect> &availableAreas
     QRect fitted = wanted;
     fitted.setWidth(std::min(wanted.width(), std::max(1, inner.width())));
     fitted.setHeight(std::min(wanted.height(), std::max(1, inner.height())));
-    fitted.moveLeft(std::clamp(fitted.left(), inner.left(), std::max(inner.left(), inner.right() - fitted.width() + 1)));
+    fitted.moveLeft(
+        std::clamp(fitted.left(), inner.left(), std::max(inner.left(), inner.right() - fitted.width() + 1)));
     fitted.moveTop(std::clamp(fitted.top(), inner.top(), std::max(inner.top(), inner.bottom() - fitted.height() + 1)));
     return fitted;
 }

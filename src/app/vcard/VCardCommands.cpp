@@ -5,8 +5,8 @@
 #include "app/grid/ContactGrid.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WaitCursor.h"
-#include "book/DataStorage.h"
 #include "book/Book.h"
+#include "book/DataStorage.h"
 #include "book/Query.h"
 #include "platform/Prompt.h"
 #include "settings/Language.h"
@@ -31,7 +31,8 @@ QString importSummary(const TLanguage &language, const VCardImportResult &result
     if (result.cards == 0)
         lines.append(language.Format(QStringLiteral("VCardNoCards"), {file}));
     else
-        lines.append(language.Format(QStringLiteral("VCardImported"), {qint64(result.imported()), qint64(result.cards), file}));
+        lines.append(
+            language.Format(QStringLiteral("VCardImported"), {qint64(result.imported()), qint64(result.cards), file}));
     if (!result.problems.isEmpty()) {
         lines.append(QString());
         lines.append(language.Text(QStringLiteral("VCardSkipped")));
@@ -80,8 +81,11 @@ private:
 
 void VCardCommands::registerCommands(CommandRegistry &c)
 {
-    c.add({CommandId::FileImportVCard, {}, -1,
-           [this] { return w.bookOpen() && !w.cellEditor() && !w.inserting(); }, [this] { importVCard(); }});
+    c.add({CommandId::FileImportVCard,
+           {},
+           -1,
+           [this] { return w.bookOpen() && !w.cellEditor() && !w.inserting(); },
+           [this] { importVCard(); }});
 }
 
 QList<qint64> VCardCommands::selectedContacts() const
@@ -124,7 +128,8 @@ void VCardCommands::importVCard()
     QString folder = m_folder;
     if (folder.isEmpty())
         folder = QDir::homePath();
-    const QString title = language.Text(QStringLiteral("FileImportVCard")).remove(u'&').remove(QStringLiteral("...")).trimmed();
+    const QString title =
+        language.Text(QStringLiteral("FileImportVCard")).remove(u'&').remove(QStringLiteral("...")).trimmed();
     const QString path = w.prompt().openFileName(
         title, {VCardExport::kFileFilter, language.Text(QStringLiteral("VCardAllFiles"))}, folder);
     if (path.isEmpty())

@@ -2,11 +2,11 @@
 
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupTreeWidget.h"
-#include "platform/ui/FontConvert.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/WindowGeometry.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
+#include "platform/ui/FontConvert.h"
 #include "streams/FontStream.h"
 #include "streams/GroupTree.h"
 
@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QSplitter>
 #include <QStyle>
-
 
 void ViewCommands::registerCommands(CommandRegistry &c)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/WindowFeature.h"
 #include "app/grid/GridAppearance.h"
+#include "app/shell/WindowFeature.h"
 
 // The look of the window: the font commands of the grid, its titles and the tree, and the
 // stored appearance (window place, grid options, the two font files) applied at start and

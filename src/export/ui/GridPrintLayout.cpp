@@ -219,9 +219,12 @@ PrintLayout PrintLayout::compute(const PageMetrics &page, const TPrintSettings &
             stretch = std::max(stretch, has > 0 ? need / has : double(need));
         }
     }
-    auto nodeHeight = [&](int node) { return std::max(1, qRound(std::max(tl.nodes[node].height, 1) * l.ratio * stretch)); };
-    const int oneLevel = measure.lineHeight(PrintFont(info.isEmpty() ? look.titleFont : info.first().titleFont, screenDpi))
-                         + 2 * l.cellMargin + l.lineWidth;
+    auto nodeHeight = [&](int node) {
+        return std::max(1, qRound(std::max(tl.nodes[node].height, 1) * l.ratio * stretch));
+    };
+    const int oneLevel =
+        measure.lineHeight(PrintFont(info.isEmpty() ? look.titleFont : info.first().titleFont, screenDpi))
+        + 2 * l.cellMargin + l.lineWidth;
     l.titleHeight = 0;
     for (const QList<int> &chain : std::as_const(chains)) {
         int h = 0;
@@ -244,12 +247,14 @@ PrintLayout PrintLayout::compute(const PageMetrics &page, const TPrintSettings &
             const bool leaf = d == chain.size() - 1;
             const int h = leaf ? l.titleHeight - y : nodeHeight(chain[d]);
             // Neighbours under the same upper title share one cell.
-            if (!leaf && i > 0 && d < chains[i - 1].size() - 1 && chains[i - 1][d] == chain[d] && d < previousCells.size()) {
+            if (!leaf && i > 0 && d < chains[i - 1].size() - 1 && chains[i - 1][d] == chain[d]
+                && d < previousCells.size()) {
                 QRect &r = l.titleCells[previousCells[d]].rect;
                 r.setRight(c.x + c.width - 1);
                 cells.append(previousCells[d]);
             } else {
-                l.titleCells.append(PrintTitleCell{QRect(c.x, y, c.width, h), tl.nodes[chain[d]].text, leaf ? c.grid : -1});
+                l.titleCells.append(
+                    PrintTitleCell{QRect(c.x, y, c.width, h), tl.nodes[chain[d]].text, leaf ? c.grid : -1});
                 cells.append(int(l.titleCells.size()) - 1);
             }
             y += h;

@@ -62,8 +62,8 @@ struct PrintLayout
 {
     QRect area;
     double scale = 1.0;
-    int width = 0;  // the drawing's width: the page area's, or the grid's when scaled down
-    int height = 0; // the page area's height in the drawing's units
+    int width = 0;      // the drawing's width: the page area's, or the grid's when scaled down
+    int height = 0;     // the page area's height in the drawing's units
     double ratio = 1.0; // printer pixels per screen pixel
     int lineWidth = 1;
     int cellMargin = 1;

@@ -110,8 +110,9 @@ public:
             drawGridLines(l.rowsTop(), y);
         if (m_settings.footerLine)
             horizontalLine(l.footerTop() + l.gap, 0, l.width, QColor(Qt::black));
-        drawTexts(l.height - l.footerTextHeight, l.footerTextHeight, Qt::AlignBottom, m_footerFont, m_settings.footerFont,
-                  {m_settings.footerLeft, m_settings.footerCentre, m_settings.footerRight}, values);
+        drawTexts(l.height - l.footerTextHeight, l.footerTextHeight, Qt::AlignBottom, m_footerFont,
+                  m_settings.footerFont, {m_settings.footerLeft, m_settings.footerCentre, m_settings.footerRight},
+                  values);
     }
 
 private:
@@ -133,8 +134,8 @@ private:
     }
 
     // Header texts hang from the top of the page area, footer texts stand on its bottom.
-    void drawTexts(int top, int height, Qt::Alignment vertical, const QFont &font, const FontSpec &spec, const QList<QStringList> &texts,
-                   const PrintMacroValues &values)
+    void drawTexts(int top, int height, Qt::Alignment vertical, const QFont &font, const FontSpec &spec,
+                   const QList<QStringList> &texts, const PrintMacroValues &values)
     {
         if (height <= 0)
             return;
@@ -289,7 +290,8 @@ PrintOutcome TGridPrinter::Print(IDataGrid &grid, QPagedPaintDevice &device, con
         return outcome; // no open data set
     GridWalkGuard guard(grid);
     const PrintedPart part = PrintedPart::of(grid);
-    PrintMacroValues values = PrintMacroValues::at(options.moment.isValid() ? options.moment : QDateTime::currentDateTime());
+    PrintMacroValues values =
+        PrintMacroValues::at(options.moment.isValid() ? options.moment : QDateTime::currentDateTime());
 
     if (auto *printer = dynamic_cast<QPrinter *>(&device))
         printer->setDocName(settings.jobName);

@@ -21,7 +21,8 @@ constexpr int kProgressDelayMs = 700;
 
 } // namespace
 
-QtPrintPreview::QtPrintPreview(QWidget *parent) : m_parent(parent) {}
+QtPrintPreview::QtPrintPreview(QWidget *parent) : m_parent(parent)
+{}
 
 QtPrintPreview::~QtPrintPreview() = default;
 
@@ -42,8 +43,8 @@ void QtPrintPreview::beginProgress(int pages)
     if (pages < kProgressFromPages)
         return;
     QWidget *parent = m_dialog ? m_dialog.data() : m_parent.data();
-    m_progress = std::make_unique<QProgressDialog>(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, pages,
-                                                   parent);
+    m_progress =
+        std::make_unique<QProgressDialog>(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, pages, parent);
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setMinimumDuration(kProgressDelayMs);
     m_progress->setAutoClose(false);

@@ -35,12 +35,18 @@ QColor toQColor(uint32_t color)
     if ((color & 0xFF000000u) == 0xFF000000u) {
         const QPalette palette = QApplication::palette();
         switch (color & 0xFFu) {
-        case 5: return palette.color(QPalette::Base);           // window
-        case 8: return palette.color(QPalette::Text);           // window text
-        case 15: return palette.color(QPalette::Button);        // button face
-        case 16: return palette.color(QPalette::Dark);          // button shadow
-        case 18: return palette.color(QPalette::ButtonText);    // button text
-        default: return palette.color(QPalette::WindowText);
+        case 5:
+            return palette.color(QPalette::Base); // window
+        case 8:
+            return palette.color(QPalette::Text); // window text
+        case 15:
+            return palette.color(QPalette::Button); // button face
+        case 16:
+            return palette.color(QPalette::Dark); // button shadow
+        case 18:
+            return palette.color(QPalette::ButtonText); // button text
+        default:
+            return palette.color(QPalette::WindowText);
         }
     }
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));

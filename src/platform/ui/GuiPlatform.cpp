@@ -14,7 +14,5 @@ void InstallGuiPlatform()
         const QScreen *screen = QGuiApplication::primaryScreen();
         return screen ? screen->geometry().width() : Screen::kDesignWidth;
     });
-    Shell::setHandler([](const QString &target) {
-        return QDesktopServices::openUrl(QUrl::fromUserInput(target));
-    });
+    Shell::setHandler([](const QString &target) { return QDesktopServices::openUrl(QUrl::fromUserInput(target)); });
 }

@@ -3,7 +3,8 @@
 #include "search/FindHost.h"
 #include "search/ui/GridFindDlg.h"
 
-TFindCommands::TFindCommands(IFindHost &host, QWidget *window) : m_host(host), m_window(window) {}
+TFindCommands::TFindCommands(IFindHost &host, QWidget *window) : m_host(host), m_window(window)
+{}
 
 TFindCommands::~TFindCommands()
 {

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kClientWidth = 681;  // at 96 dpi
+constexpr int kClientWidth = 681; // at 96 dpi
 constexpr int kClientHeight = 161;
 constexpr int kHistoryRowsShown = 17;
 
@@ -131,7 +131,8 @@ void TGridFindDlg::applyLanguage()
     }
 }
 
-void TGridFindDlg::OpenFindDialog(IDataGrid *grid, const QString &text, const QString &, const QStringList &, bool modal)
+void TGridFindDlg::OpenFindDialog(IDataGrid *grid, const QString &text, const QString &, const QStringList &,
+                                  bool modal)
 {
     applyLanguage();
     // Fixed in size, but as large as the language's texts need.
@@ -140,7 +141,7 @@ void TGridFindDlg::OpenFindDialog(IDataGrid *grid, const QString &text, const QS
     m_cbMatchinType->setCurrentIndex(int(MatchType::AnyPart));
     m_find.setGrid(grid);
     m_cbText->setEditText(text);
-    cbTextChange(); // also when the text was already the same
+    cbTextChange();                      // also when the text was already the same
     m_cbSearchTheBook->setChecked(true); // runs its action only when it was unchecked
     cbSearchHiddenActionExecute();
     {

@@ -218,8 +218,9 @@ void TfrmOptions::createButtons()
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // Ctrl+Enter is OK wherever the focus is, even in the code being edited; Esc cancels
     // unless the focused control takes it (an open drop-down, the code editor).
-    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                    QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter))}) {
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return),
+          QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter))}) {
         auto *shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, m_btnOK, &QPushButton::click);
@@ -258,8 +259,8 @@ void TfrmOptions::FormShow()
         move(owner->frameGeometry().topLeft() + QPoint(100, 100));
 
     QStringList languages;
-    const QStringList files = QDir(m_settings.Files.languageFolder())
-                                  .entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable);
+    const QStringList files =
+        QDir(m_settings.Files.languageFolder()).entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable);
     for (const QString &file : files)
         languages.append(file.chopped(4));
     sortCaseless(languages);
@@ -290,7 +291,8 @@ void TfrmOptions::btnOK_frmOptionsClick()
     m_lvPhoneCodes->finishEditing();
     storeGates();
 
-    const QString language = m_cbLanguage->currentIndex() >= 0 ? m_cbLanguage->currentText() : QStringLiteral("english");
+    const QString language =
+        m_cbLanguage->currentIndex() >= 0 ? m_cbLanguage->currentText() : QStringLiteral("english");
     m_settings.Language.Load(m_settings.Files.dataFolder(), language);
     if (applyLanguage)
         applyLanguage();

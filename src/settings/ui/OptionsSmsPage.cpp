@@ -27,7 +27,7 @@ void TfrmOptions::fillSmsPage()
 {
     m_sampleMask = m_settings.PhoneMask;
 
-    m_lvPhoneCodes->clear(); // no entry selected: the gateway fields are disabled
+    m_lvPhoneCodes->clear();                            // no entry selected: the gateway fields are disabled
     const QString address = m_cbGateURL->currentText(); // what an added gateway starts from
     m_cbGateURL->clear();
 
@@ -67,8 +67,8 @@ void TfrmOptions::fillSmsPage()
 
 void TfrmOptions::setGateFieldsEnabled(bool enabled)
 {
-    for (QWidget *field : std::initializer_list<QWidget *>{m_cbGateURL, m_cbCopyToClipboard, m_gbClipboard,
-                                                           m_btnDeleteSMSGate})
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{m_cbGateURL, m_cbCopyToClipboard, m_gbClipboard, m_btnDeleteSMSGate})
         field->setEnabled(enabled);
 }
 

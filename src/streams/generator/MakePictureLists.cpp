@@ -56,7 +56,8 @@ int main(int argc, char **argv)
             bool ok = false;
             const int size = fields.size() >= 2 ? fields[1].toInt(&ok) : 0;
             if (fields.size() < 3 || !ok || size <= 0)
-                throw QvError(QStringLiteral("%1, line %2: expected a name, a size and pictures").arg(listFile).arg(n + 1));
+                throw QvError(
+                    QStringLiteral("%1, line %2: expected a name, a size and pictures").arg(listFile).arg(n + 1));
 
             PictureList list;
             list.name = fields[0].toLatin1();

@@ -104,8 +104,8 @@ protected:
         addRow(QStringLiteral("李小龍 €"), 0, 0.125);
         addRow(QStringLiteral("Ирина Müller"), 7, 1.5);
         open();
-        grid->setColumns({column("name", QStringLiteral("Name ä"), 200), column("n", "Number", 80),
-                          column("f", "Amount", 80)});
+        grid->setColumns(
+            {column("name", QStringLiteral("Name ä"), 200), column("n", "Number", 80), column("f", "Amount", 80)});
         selectAll();
         // What the grid shows: the text export's lines and cells.
         for (const QByteArray &line : run<TGridExportAsText>().split('\n'))
@@ -163,9 +163,9 @@ protected:
     // box when it is not there.
     static QRectF wordBox(const QString &pdf, const QString &word)
     {
-        const QString boxes = QString::fromUtf8(
-            poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                                  QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")}));
+        const QString boxes = QString::fromUtf8(poppler(
+            QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")}));
         static const QRegularExpression re(QStringLiteral(
             R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
         for (auto it = re.globalMatch(boxes); it.hasNext();) {
@@ -181,12 +181,12 @@ protected:
     // blue; the page is drawn at 72 pixels per inch, one pixel a point.
     static std::array<int, 3> pixelAt(const QString &pdf, QPointF at)
     {
-        const QByteArray ppm = poppler(
-            QStringLiteral("pdftoppm"),
-            {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-             QStringLiteral("1"), QStringLiteral("-x"), QString::number(int(at.x())), QStringLiteral("-y"),
-             QString::number(int(at.y())), QStringLiteral("-W"), QStringLiteral("1"), QStringLiteral("-H"),
-             QStringLiteral("1"), pdf});
+        const QByteArray ppm =
+            poppler(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"),
+                     QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-x"), QString::number(int(at.x())),
+                     QStringLiteral("-y"), QString::number(int(at.y())), QStringLiteral("-W"), QStringLiteral("1"),
+                     QStringLiteral("-H"), QStringLiteral("1"), pdf});
         // "P6", the size and the largest value, then the one pixel's three bytes.
         EXPECT_TRUE(ppm.startsWith("P6")) << ppm.left(16).toStdString();
         if (ppm.size() < 3)
@@ -195,7 +195,7 @@ protected:
         return {rgb[0], rgb[1], rgb[2]};
     }
 
-    template<class Writer>
+    template <class Writer>
     QString exportFile(const QString &name)
     {
         const QString path = dir.file(name);

@@ -2,9 +2,9 @@
 // shows the same cell texts, non-ASCII names included, and the RTF cells in their colours.
 // Needs "soffice" on the PATH (and poppler's pdftoppm and pdftotext for the colours).
 #include "LibreOfficeHarness.h"
+#include "export/GridClipboard.h"
 #include "export/GridExportAsHTML.h"
 #include "export/GridExportAsRTF.h"
-#include "export/GridClipboard.h"
 #include "export/GridExportAsXLS.h"
 
 #include <QMimeData>
