@@ -1,6 +1,6 @@
 #include "app/GuiPrompt.h"
 
-#include "app/shell/WaitCursor.h"
+#include "gui/WaitCursor.h"
 #include "platform/ui/FontConvert.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "contact/ContactForm.h"
 
-#include "app/shell/ImageList.h"
-#include "app/shell/Translate.h"
+#include "gui/ImageList.h"
+#include "gui/Translate.h"
 #include "book/EditMask.h"
 #include "contact/ContactDataModel.h"
 #include "contact/DataRowGrid.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/Failure.h"
-#include "app/shell/ImageList.h"
+#include "gui/Failure.h"
+#include "gui/ImageList.h"
 #include "book/Book.h"
 #include "book/DataStorage.h"
 #include "settings/ValueHistory.h"

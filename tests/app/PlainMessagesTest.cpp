@@ -4,7 +4,7 @@
 #include "ContactFormFixture.h"
 
 #include "app/print/PrintCommands.h"
-#include "app/shell/Failure.h"
+#include "gui/Failure.h"
 #include "export/ui/PrintPreview.h"
 
 #include <QClipboard>

@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 
 #include "app/grid/ContactGrid.h"
-#include "app/shell/ImageList.h"
+#include "gui/ImageList.h"
 #include "export/ui/ContactGridPictures.h"
 #include "export/ui/PrintPreview.h"
 #include "support/ScriptedPrompt.h"

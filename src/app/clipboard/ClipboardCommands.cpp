@@ -6,7 +6,7 @@
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupTreeWidget.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/WaitCursor.h"
+#include "gui/WaitCursor.h"
 #include "app/vcard/VCardCommands.h"
 #include "book/Book.h"
 #include "book/DataStorage.h"

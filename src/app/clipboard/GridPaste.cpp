@@ -1,8 +1,8 @@
 #include "app/clipboard/GridPaste.h"
 
 #include "app/clipboard/Progress.h"
-#include "app/shell/Failure.h"
-#include "app/shell/WaitCursor.h"
+#include "gui/Failure.h"
+#include "gui/WaitCursor.h"
 #include "book/DataStorage.h"
 #include "book/EditMask.h"
 #include "export/ExtractDigitRun.h"

@@ -1,8 +1,8 @@
 #include "app/clipboard/GridSaveAs.h"
 
 #include "app/clipboard/Progress.h"
-#include "app/shell/Failure.h"
-#include "app/shell/WaitCursor.h"
+#include "gui/Failure.h"
+#include "gui/WaitCursor.h"
 #include "export/GridExport.h"
 #include "platform/Prompt.h"
 #include "settings/Language.h"

@@ -5,7 +5,7 @@
 #include "app/grid/ContactGridModel.h"
 #include "app/grid/IndicatorHeader.h"
 #include "app/grid/MultiTitleHeader.h"
-#include "app/shell/WaitCursor.h"
+#include "gui/WaitCursor.h"
 #include "book/DataStorage.h"
 #include "book/Query.h"
 #include "platform/Error.h"

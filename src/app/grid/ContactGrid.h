@@ -2,7 +2,7 @@
 
 #include "app/commands/CommandIds.h"
 #include "app/grid/ContactsMime.h"
-#include "app/shell/ImageList.h"
+#include "gui/ImageList.h"
 #include "book/ContactGridInterface.h"
 #include "book/DataStorage.h"
 #include "export/DataGrid.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/ImageList.h"
+#include "gui/ImageList.h"
 
 #include <QIdentityProxyModel>
 #include <QTreeView>

@@ -1,7 +1,7 @@
 #include "app/help/HelpCommands.h"
 
 #include "about/AboutBox.h"
-#include "app/shell/Failure.h"
+#include "gui/Failure.h"
 #include "app/shell/MainWindow.h"
 #include "platform/ui/HelpViewer.h"
 

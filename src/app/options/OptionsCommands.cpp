@@ -3,7 +3,7 @@
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupCommands.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/Translate.h"
+#include "gui/Translate.h"
 #include "book/DataStorage.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"

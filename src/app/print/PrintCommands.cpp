@@ -2,7 +2,7 @@
 
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupTreeWidget.h"
-#include "app/shell/Failure.h"
+#include "gui/Failure.h"
 #include "app/shell/MainWindow.h"
 #include "export/ui/ContactGridPictures.h"
 #include "export/ui/PrintPreview.h"

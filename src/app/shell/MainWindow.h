@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/commands/Commands.h"
-#include "app/shell/Failure.h"
-#include "app/shell/ImageList.h"
+#include "gui/Failure.h"
+#include "gui/ImageList.h"
 #include "book/BookView.h"
 #include "platform/UserStore.h"
 #include "settings/Settings.h"

@@ -4,7 +4,7 @@
 #include "app/clipboard/Progress.h"
 #include "app/grid/ContactGrid.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/WaitCursor.h"
+#include "gui/WaitCursor.h"
 #include "book/Book.h"
 #include "book/DataStorage.h"
 #include "book/Query.h"

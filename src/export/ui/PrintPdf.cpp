@@ -3,7 +3,7 @@
 #include "app/grid/GridAppearance.h"
 
 #include "app/grid/ContactGrid.h"
-#include "app/shell/ImageList.h"
+#include "gui/ImageList.h"
 #include "book/BookError.h"
 #include "book/DataStorage.h"
 #include "book/WorkingCopy.h"

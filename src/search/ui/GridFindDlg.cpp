@@ -1,7 +1,7 @@
 #include "search/ui/GridFindDlg.h"
 
-#include "app/shell/Failure.h"
-#include "app/shell/Translate.h"
+#include "gui/Failure.h"
+#include "gui/Translate.h"
 #include "export/DataGrid.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"

@@ -1,4 +1,4 @@
-#include "app/shell/Translate.h"
+#include "gui/Translate.h"
 
 #include "settings/Language.h"
 

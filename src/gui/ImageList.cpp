@@ -1,4 +1,4 @@
-#include "app/shell/ImageList.h"
+#include "gui/ImageList.h"
 
 #include "platform/Error.h"
 #include "streams/PictureList.h"

@@ -1,4 +1,4 @@
-#include "app/shell/Failure.h"
+#include "gui/Failure.h"
 
 #include "platform/Error.h"
 #include "settings/Language.h"
