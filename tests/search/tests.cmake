@@ -1,8 +1,3 @@
-# The command-line find runs the built program.
-if(TARGET test_search AND TARGET qvphonebook-cli)
-  add_dependencies(test_search qvphonebook-cli)
-endif()
-
 # The find dialog and the Search commands, offscreen, over the GUI library.
 file(GLOB search_ui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/search/ui/*.cpp)
 if(search_ui_tests)

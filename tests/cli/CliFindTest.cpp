@@ -1,16 +1,8 @@
 // qvphonebook-cli find: every matching cell of the whole book, one tab-separated line each.
-#include "SearchWorld.h"
-
-#include <QProcess>
+#include "CliRunner.h"
+#include "search/SearchWorld.h"
 
 namespace {
-
-struct CliRun
-{
-    int code = -1;
-    QStringList lines;
-    QString err;
-};
 
 class CliFindTest : public ::testing::Test
 {
@@ -20,14 +12,7 @@ protected:
     CliRun find(QStringList args)
     {
         args.prepend(QStringLiteral("find"));
-        QProcess p;
-        p.start(QStringLiteral(QV_BUILD_DIR "/qvphonebook-cli"), args);
-        p.waitForFinished(60000);
-        CliRun r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return runCli(args);
     }
 
     TestDir dir;
@@ -45,10 +30,10 @@ TEST_F(CliFindTest, PrintsEveryMatchingCellOfTheBookInTheBookQuerysOrder)
     const QString eve = QStringLiteral("2\t4\tEve Stoner\tName\tEve Stoner");
     QStringList expected = {name, note, name, note, QStringLiteral("1\t1\tBob Stone\tPhone note\tStone wall"),
                             name, note, eve};
-    ASSERT_EQ(r.lines.size(), expected.size()) << r.lines.join(u'\n').toStdString();
-    EXPECT_EQ(r.lines.last(), eve);
-    EXPECT_EQ(r.lines.mid(0, 2), QStringList({name, note})) << "a row's cells in column order";
-    QStringList sorted = r.lines;
+    ASSERT_EQ(r.lines().size(), expected.size()) << r.lines().join(u'\n').toStdString();
+    EXPECT_EQ(r.lines().last(), eve);
+    EXPECT_EQ(r.lines().mid(0, 2), QStringList({name, note})) << "a row's cells in column order";
+    QStringList sorted = r.lines();
     sorted.sort();
     expected.sort();
     EXPECT_EQ(sorted, expected);
@@ -78,7 +63,7 @@ TEST_F(CliFindTest, OptionsChooseTheMatchTypeCaseAndFormat)
     for (const Case &c : cases) {
         const CliRun r = find(QStringList{book} + c.args);
         EXPECT_EQ(r.code, c.lines.isEmpty() ? 1 : 0) << c.args.join(u' ').toStdString() << r.err.toStdString();
-        EXPECT_EQ(r.lines, c.lines) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(r.lines(), c.lines) << c.args.join(u' ').toStdString();
     }
 }
 
@@ -95,7 +80,7 @@ TEST_F(CliFindTest, FailuresAndWrongArgumentsExitWithTwo)
         const CliRun r = find(args);
         EXPECT_EQ(r.code, 2) << args.join(u' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
-        EXPECT_TRUE(r.lines.isEmpty());
+        EXPECT_TRUE(r.lines().isEmpty());
     }
 }
 

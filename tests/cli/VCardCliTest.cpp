@@ -1,27 +1,12 @@
-#include "VCardBooks.h"
+// The tool's vCard import and export.
+#include "CliRunner.h"
+#include "vcard/VCardBooks.h"
 
 #include "vcard/VCardReader.h"
-
-#include <QProcess>
 
 namespace {
 
 using namespace VCardBooks;
-
-struct CliRun
-{
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QV_BUILD_DIR "/qvphonebook-cli"), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 const QByteArray kCards = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nTEL:1\r\nCATEGORIES:Family\r\nEND:VCARD\r\n"
                           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nTEL:2\r\nEND:VCARD\r\n";
@@ -33,12 +18,12 @@ TEST(VCardCli, ImportRewritesTheBookAndExportWritesCards)
     const QString cards = dir.write(QStringLiteral("in.vcf"), kCards);
 
     // Into a group by id, then by categories (Bob has none: the book's first group).
-    CliRun r = cli({QStringLiteral("import"), book, cards, QStringLiteral("--group"), QStringLiteral("3")});
+    CliRun r = runCli({QStringLiteral("import"), book, cards, QStringLiteral("--group"), QStringLiteral("3")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("2 of 2 cards imported into \"%1\".\n").arg(book));
-    r = cli({QStringLiteral("import"), book, cards, QStringLiteral("--categories")});
+    r = runCli({QStringLiteral("import"), book, cards, QStringLiteral("--categories")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    r = cli({QStringLiteral("tree"), book});
+    r = runCli({QStringLiteral("tree"), book});
     EXPECT_EQ(r.out, QStringLiteral("1\tFriends\n2\t  School/Old, \"best\"\n3\tWork\n4\tFamily\n"));
     {
         BookWorld w;
@@ -51,9 +36,9 @@ TEST(VCardCli, ImportRewritesTheBookAndExportWritesCards)
     }
 
     const QString out = dir.file(QStringLiteral("out.vcf"));
-    r = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("vcf"),
-             QStringLiteral("--group"), QStringLiteral("3"), QStringLiteral("--vcard-version"), QStringLiteral("3.0"),
-             QStringLiteral("-o"), out});
+    r = runCli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("vcf"),
+                QStringLiteral("--group"), QStringLiteral("3"), QStringLiteral("--vcard-version"),
+                QStringLiteral("3.0"), QStringLiteral("-o"), out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const VCardReadResult read = VCardReader::read(TestDir::read(out));
     ASSERT_EQ(read.cards.size(), 2);
@@ -68,27 +53,40 @@ TEST(VCardCli, SkippedCardsAndFailuresSaySo)
     const QString book = makeBook(dir, QStringLiteral("b"), trickyGroups(), {});
     const QByteArray before = TestDir::read(book);
 
-    CliRun r = cli({QStringLiteral("import"), book,
-                    dir.write(QStringLiteral("bad.vcf"), "BEGIN:VCARD\nVERSION:3.0\nFN:X\nbroken\nEND:VCARD\n")});
+    CliRun r = runCli({QStringLiteral("import"), book,
+                       dir.write(QStringLiteral("bad.vcf"), "BEGIN:VCARD\nVERSION:3.0\nFN:X\nbroken\nEND:VCARD\n")});
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.out, QStringLiteral("0 of 1 cards imported into \"%1\".\n").arg(book));
     EXPECT_EQ(r.err, QStringLiteral("card 1 (\"X\"), line 4: the line has no \":\" between a name and a value\n"));
     EXPECT_EQ(TestDir::read(book), before); // nothing imported: the book is not rewritten
 
-    r = cli({QStringLiteral("import"), book, dir.file(QStringLiteral("missing.vcf"))});
+    r = runCli({QStringLiteral("import"), book, dir.file(QStringLiteral("missing.vcf"))});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("missing.vcf"))) << r.err.toStdString();
-    r = cli({QStringLiteral("import"), book, dir.write(QStringLiteral("ok.vcf"), kCards), QStringLiteral("--group"),
-             QStringLiteral("9")});
+    r = runCli({QStringLiteral("import"), book, dir.write(QStringLiteral("ok.vcf"), kCards), QStringLiteral("--group"),
+                QStringLiteral("9")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("no group with the id 9"))) << r.err.toStdString();
-    r = cli({QStringLiteral("import"), book});
+    r = runCli({QStringLiteral("import"), book});
     EXPECT_EQ(r.code, 2);
-    r = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("vcf"),
-             QStringLiteral("--vcard-version"), QStringLiteral("2.1"), QStringLiteral("-o"),
-             dir.file(QStringLiteral("x.vcf"))});
+    r = runCli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("vcf"),
+                QStringLiteral("--vcard-version"), QStringLiteral("2.1"), QStringLiteral("-o"),
+                dir.file(QStringLiteral("x.vcf"))});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(TestDir::read(book), before);
+}
+
+// Scripts pipe their cards in: the tool reads them from its standard input as from a file.
+TEST(VCardCli, ImportReadsCardsPipedIntoIt)
+{
+    TestDir dir;
+    const QString book = makeBook(dir, QStringLiteral("b"), trickyGroups(), {});
+    const CliRun r = runCli(
+        {QStringLiteral("import"), book, QStringLiteral("/dev/stdin"), QStringLiteral("--group"), QStringLiteral("3")},
+        {.stdinBytes = kCards});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("2 of 2 cards imported into \"%1\".\n").arg(book));
+    EXPECT_EQ(namesInBook(book), QStringList({QStringLiteral("Ann"), QStringLiteral("Bob")}));
 }
 
 } // namespace

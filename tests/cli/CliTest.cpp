@@ -1,7 +1,8 @@
-#include "BookFakes.h"
-#include "BookMaker.h"
-
-#include <QProcess>
+// The tool's commands on books built here and on Jet books: new, info, tree, list, find,
+// export and import, and how it reports what goes wrong.
+#include "CliRunner.h"
+#include "book/BookFakes.h"
+#include "book/BookMaker.h"
 
 #include <ctime>
 #include <sys/time.h>
@@ -9,22 +10,6 @@
 using namespace BookMaker;
 
 namespace {
-
-struct CliRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QV_BUILD_DIR "/qvphonebook-cli"), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 class CliTest : public ::testing::Test
 {
@@ -45,7 +30,7 @@ protected:
 TEST_F(CliTest, NewMakesABookTheProgramOpens)
 {
     const QString path = dir.file(QStringLiteral("new.book"));
-    const CliRun r = cli({QStringLiteral("new"), path});
+    const CliRun r = runCli({QStringLiteral("new"), path});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     BookWorld w;
     ASSERT_TRUE(w.profile.Open(path)) << w.prompt.errors.join(u'\n').toStdString();
@@ -58,7 +43,7 @@ TEST_F(CliTest, NewMakesABookTheProgramOpens)
     ASSERT_TRUE(w.profile.Close());
 
     const QByteArray before = TestDir::read(path);
-    const CliRun again = cli({QStringLiteral("new"), path});
+    const CliRun again = runCli({QStringLiteral("new"), path});
     EXPECT_EQ(again.code, 1);
     EXPECT_TRUE(again.err.contains(QStringLiteral("already exists"))) << again.err.toStdString();
     EXPECT_EQ(TestDir::read(path), before);
@@ -67,10 +52,10 @@ TEST_F(CliTest, NewMakesABookTheProgramOpens)
 TEST_F(CliTest, InfoAndTree)
 {
     const QString path = sample();
-    const CliRun info = cli({QStringLiteral("info"), path});
+    const CliRun info = runCli({QStringLiteral("info"), path});
     ASSERT_EQ(info.code, 0) << info.err.toStdString();
     EXPECT_EQ(info.out, QStringLiteral("format version\t5\ndatabase\tSQLite\ngroups\t3\ncontacts\t3\ndata rows\t5\n"));
-    const CliRun tree = cli({QStringLiteral("tree"), path});
+    const CliRun tree = runCli({QStringLiteral("tree"), path});
     ASSERT_EQ(tree.code, 0) << tree.err.toStdString();
     EXPECT_EQ(tree.out, QStringLiteral("1\tFriends\n2\t  School\n3\tWork\n"));
 }
@@ -105,23 +90,24 @@ TEST_F(CliTest, JetBooksAreReadFromAConvertedCopyAndImportKeepsTheOriginal)
         QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray original = TestDir::read(book);
 
-        const CliRun info = cli({QStringLiteral("info"), book});
+        const CliRun info = runCli({QStringLiteral("info"), book});
         ASSERT_EQ(info.code, 0) << info.err.toStdString();
         EXPECT_EQ(info.out, QString::fromUtf8(c.info));
-        const CliRun tree = cli({QStringLiteral("tree"), book});
+        const CliRun tree = runCli({QStringLiteral("tree"), book});
         EXPECT_EQ(tree.out, QStringLiteral("1\tFamily\n2\t  Cousins\n3\tWork\n4\t  Team A\n5\t  Team B\n6\tClubs\n"));
         // A Cyrillic and a Chinese name as the find dialog finds them (letter case by the
         // locale); the deleted contact is not found.
-        const CliRun cyrillic = cli({QStringLiteral("find"), book, QString::fromUtf8(c.cyrillic)});
+        const CliRun cyrillic = runCli({QStringLiteral("find"), book, QString::fromUtf8(c.cyrillic)});
         EXPECT_EQ(cyrillic.code, 0) << cyrillic.err.toStdString();
         EXPECT_TRUE(cyrillic.out.contains(QString::fromUtf8(c.cyrillicLine))) << cyrillic.out.toStdString();
-        const CliRun chinese = cli({QStringLiteral("find"), book, QString::fromUtf8(c.chinese)});
+        const CliRun chinese = runCli({QStringLiteral("find"), book, QString::fromUtf8(c.chinese)});
         EXPECT_EQ(chinese.code, 0) << chinese.err.toStdString();
         EXPECT_TRUE(chinese.out.contains(QString::fromUtf8(c.chinese))) << chinese.out.toStdString();
-        EXPECT_EQ(cli({QStringLiteral("find"), book, QString::fromUtf8(c.deleted)}).code, 1);
+        EXPECT_EQ(runCli({QStringLiteral("find"), book, QString::fromUtf8(c.deleted)}).code, 1);
         const QString csv = dir.file(QStringLiteral("out.csv"));
-        const CliRun exported = cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
-                                     QStringLiteral("--group"), QStringLiteral("4"), QStringLiteral("-o"), csv});
+        const CliRun exported =
+            runCli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
+                    QStringLiteral("--group"), QStringLiteral("4"), QStringLiteral("-o"), csv});
         ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(TestDir::read(csv)).contains(QString::fromUtf8(c.inTeamA)));
         EXPECT_EQ(TestDir::read(book), original);
@@ -130,13 +116,13 @@ TEST_F(CliTest, JetBooksAreReadFromAConvertedCopyAndImportKeepsTheOriginal)
         const QString card = dir.write(QStringLiteral("new.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Neu Kontakt\r\n"
                                                                   "N:Kontakt;Neu;;;\r\nTEL:5551234\r\nEND:VCARD\r\n");
         const CliRun imported =
-            cli({QStringLiteral("import"), book, card, QStringLiteral("--group"), QStringLiteral("6")});
+            runCli({QStringLiteral("import"), book, card, QStringLiteral("--group"), QStringLiteral("6")});
         ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
         EXPECT_EQ(TestDir::read(book + QStringLiteral(".backup")), original);
-        const CliRun after = cli({QStringLiteral("info"), book});
+        const CliRun after = runCli({QStringLiteral("info"), book});
         EXPECT_TRUE(after.out.startsWith(QStringLiteral("format version\t5\ndatabase\tSQLite\n")))
             << after.out.toStdString();
-        EXPECT_EQ(cli({QStringLiteral("find"), book, QStringLiteral("Neu Kontakt")}).code, 0);
+        EXPECT_EQ(runCli({QStringLiteral("find"), book, QStringLiteral("Neu Kontakt")}).code, 0);
     }
 }
 
@@ -155,13 +141,9 @@ TEST_F(CliTest, WorkingFoldersOfKilledRunsAreCleanedUp)
     const timeval old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
     ASSERT_EQ(::utimes(QFile::encodeName(left).constData(), old), 0);
 
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), temp);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QV_BUILD_DIR "/qvphonebook-cli"), {QStringLiteral("info"), book});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const CliRun r = runCli({QStringLiteral("info"), book}, {.environment = {{QStringLiteral("TMPDIR"), temp}}});
+    ASSERT_NE(r.code, -1) << "the run did not end normally: " << r.err.toStdString();
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{})
         << "the stale folder and the run's own are gone";
 }
@@ -178,11 +160,11 @@ TEST_F(CliTest, ListShowsTheGridsRowsOfAGroup)
         rows.sort();
         return rows;
     };
-    const CliRun own = cli({QStringLiteral("list"), path, QStringLiteral("--group"), QStringLiteral("1")});
+    const CliRun own = runCli({QStringLiteral("list"), path, QStringLiteral("--group"), QStringLiteral("1")});
     ASSERT_EQ(own.code, 0) << own.err.toStdString();
     EXPECT_EQ(names(own.out), QStringList{QStringLiteral("Ann")});
     // Bob is collapsed: his main row only; Cid is expanded: both rows.
-    const CliRun under = cli(
+    const CliRun under = runCli(
         {QStringLiteral("list"), path, QStringLiteral("--group"), QStringLiteral("1"), QStringLiteral("--underlying")});
     ASSERT_EQ(under.code, 0) << under.err.toStdString();
     EXPECT_EQ(names(under.out), QStringList({QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid"),
@@ -222,23 +204,19 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithANonZeroExit)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const CliRun r = cli(c.args);
+        const CliRun r = runCli(c.args);
         EXPECT_EQ(r.code, c.code);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
     }
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(CliTest, ExportWritesAGroupInEachFormat)
 {
     const QString book = sample();
-    const CliRun csv =
-        cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
-             QStringLiteral("--group"), QStringLiteral("2"), QStringLiteral("-o"), dir.file(QStringLiteral("g.csv"))});
+    const CliRun csv = runCli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
+                               QStringLiteral("--group"), QStringLiteral("2"), QStringLiteral("-o"),
+                               dir.file(QStringLiteral("g.csv"))});
     ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
     const QString text = QString::fromUtf8(TestDir::read(dir.file(QStringLiteral("g.csv"))));
     const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -248,12 +226,12 @@ TEST_F(CliTest, ExportWritesAGroupInEachFormat)
     EXPECT_TRUE(text.contains(QStringLiteral("Bob")) && text.contains(QStringLiteral("Cid")));
     EXPECT_FALSE(text.contains(QStringLiteral("Ann")));
 
-    for (const QString format :
+    for (const QString &format :
          {QStringLiteral("txt"), QStringLiteral("htm"), QStringLiteral("rtf"), QStringLiteral("xls")}) {
         const QString out = dir.file(QStringLiteral("g.") + format);
         const CliRun r =
-            cli({QStringLiteral("export"), book, QStringLiteral("--format"), format, QStringLiteral("--group"),
-                 QStringLiteral("1"), QStringLiteral("--underlying"), QStringLiteral("-o"), out});
+            runCli({QStringLiteral("export"), book, QStringLiteral("--format"), format, QStringLiteral("--group"),
+                    QStringLiteral("1"), QStringLiteral("--underlying"), QStringLiteral("-o"), out});
         ASSERT_EQ(r.code, 0) << format.toStdString() << ": " << r.err.toStdString();
         EXPECT_GT(QFileInfo(out).size(), 0) << format.toStdString();
     }
@@ -263,14 +241,14 @@ TEST_F(CliTest, ExportWritesAGroupInEachFormat)
 TEST_F(CliTest, ExportRefusesBadArguments)
 {
     const QString book = sample();
-    EXPECT_EQ(cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("pdf"),
-                   QStringLiteral("-o"), dir.file(QStringLiteral("x"))})
+    EXPECT_EQ(runCli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("pdf"),
+                      QStringLiteral("-o"), dir.file(QStringLiteral("x"))})
                   .code,
               2);
-    EXPECT_EQ(cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv")}).code, 2);
+    EXPECT_EQ(runCli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv")}).code, 2);
     const CliRun noGroup =
-        cli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
-             QStringLiteral("--group"), QStringLiteral("99"), QStringLiteral("-o"), dir.file(QStringLiteral("x"))});
+        runCli({QStringLiteral("export"), book, QStringLiteral("--format"), QStringLiteral("csv"),
+                QStringLiteral("--group"), QStringLiteral("99"), QStringLiteral("-o"), dir.file(QStringLiteral("x"))});
     EXPECT_EQ(noGroup.code, 1);
     EXPECT_TRUE(noGroup.err.contains(QStringLiteral("99"))) << noGroup.err.toStdString();
 }
