@@ -1,9 +1,8 @@
 # The Jet converter's tests run the built program on the Jet fixtures and read what it wrote with
 # SQLite; the expectations come from the fixtures' writer (the TSV files, the fixture makers).
 if(TARGET qvphonebook-convert-jet)
-  add_executable(test_jetconvert
-    ${CMAKE_CURRENT_LIST_DIR}/JetConvertTest.cpp
-    ${CMAKE_SOURCE_DIR}/src/jetconvert/JetDate.cpp)
+  file(GLOB jetconvert_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+  add_executable(test_jetconvert ${jetconvert_tests} ${CMAKE_SOURCE_DIR}/src/jetconvert/JetDate.cpp)
   set_target_properties(test_jetconvert PROPERTIES AUTOMOC OFF)
   target_include_directories(test_jetconvert PRIVATE ${CMAKE_SOURCE_DIR}/src/jetconvert)
   target_link_libraries(test_jetconvert PRIVATE SQLite::SQLite3 GTest::gtest GTest::gtest_main)
