@@ -31,6 +31,15 @@ uint64_t littleEndian(const unsigned char *p, int bytes)
     return v;
 }
 
+// A Double (and a date, which Jet keeps as one) as stored: eight bytes, little-endian.
+double littleEndianDouble(const unsigned char *p)
+{
+    const uint64_t bits = littleEndian(p, 8);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
 class RowCopier
 {
 public:
@@ -202,18 +211,11 @@ private:
             sqlite3_bind_double(st, param, d);
             break;
         }
-        case MDB_DOUBLE: {
-            const uint64_t bits = littleEndian(raw(i, 8), 8);
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            sqlite3_bind_double(st, param, d);
+        case MDB_DOUBLE:
+            sqlite3_bind_double(st, param, littleEndianDouble(raw(i, 8)));
             break;
-        }
         case MDB_DATETIME: {
-            const uint64_t bits = littleEndian(raw(i, 8), 8);
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            const auto date = jetDateText(d);
+            const auto date = jetDateText(littleEndianDouble(raw(i, 8)));
             if (!date)
                 throw Refusal("a date in column " + shown(c.name) + " of table " + shown(m_table.name)
                               + " lies outside the years 100 to 9999");
