@@ -17,7 +17,7 @@ const QByteArray kRaise = "raise";
 const QByteArray kOpen = "open ";
 const QByteArray kAnswer = "ok\n";
 // A request is one short line; a path is at most a few KiB.
-constexpr qint64 kMaxRequest = 64 * 1024;
+constexpr qint64 kMaxRequest = qint64(64) * 1024;
 constexpr int kConnectWaitMs = 1000;
 
 const QString kWithoutRule = QStringLiteral("starting without the check for a running phone book.");

@@ -267,7 +267,7 @@ QString ErrorText(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = ErrorText(&error);
+    QString text = ErrorText(&error);
     zip_error_fini(&error);
     return text;
 }

@@ -30,7 +30,7 @@ namespace {
 
 constexpr qsizetype kOldHeaderField = 22;
 constexpr qsizetype kOldTreeOffset = 4 + kOldHeaderField + 8;
-constexpr qint64 kChunk = 64 * 1024;
+constexpr qint64 kChunk = qint64(64) * 1024;
 // Inflated bytes are written in pieces this large: few calls, little memory.
 constexpr qint64 kInflatePiece = qint64(1) << 20;
 // The end record is 22 bytes, followed by a comment of at most 65,535 bytes.

@@ -39,7 +39,7 @@ QString readValue(const QString &text, qsizetype &i)
         return v;
     }
     const qsizetype end = text.indexOf(u';', i);
-    const QString v = text.mid(i, (end < 0 ? text.size() : end) - i).trimmed();
+    QString v = text.mid(i, (end < 0 ? text.size() : end) - i).trimmed();
     i = end < 0 ? text.size() : end;
     return v;
 }

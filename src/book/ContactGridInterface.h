@@ -79,4 +79,8 @@ public:
     virtual void setCurrentColumn(int column) = 0;
     // Gives the grid the keyboard focus when it can take it.
     virtual void focusGrid() = 0;
+
+    // The data module refused to post the contact row because of this field (the user has
+    // been told why): the grid takes the user to the field.
+    virtual void postRefused(const QString &fieldName) = 0;
 };

@@ -39,16 +39,8 @@ void TDataStorage::qContactsBeforePost(Query &q)
     if (name.isNull() || name.asString().isEmpty()) {
         m_prompt.message(
             m_settings.Language.Format(QStringLiteral("PostErrorEmptyName"), {columnCaption(QStringLiteral("name"))}));
-        if (m_grid) {
-            if (const int c = gridColumnOf(QStringLiteral("name")); c >= 0) {
-                m_grid->setCurrentColumn(c);
-                if (!m_grid->columnVisible(c)) {
-                    m_grid->setColumnVisible(c, true);
-                    SaveGridLayout();
-                }
-            }
-            m_grid->focusGrid();
-        }
+        if (m_grid)
+            m_grid->postRefused(QStringLiteral("name"));
         throw QvSilentAbort();
     }
     if (EditMode == emGridInsert)

@@ -136,7 +136,7 @@ QString program()
     if (!g_program.isEmpty())
         return g_program;
     const QString folder = Paths::programFolder();
-    const QString beside = folder + kProgramName;
+    QString beside = folder + kProgramName;
     if (QFileInfo(beside).isExecutable())
         return beside;
     return QFileInfo(folder + QStringLiteral("../libexec/qvphonebook/") + kProgramName).absoluteFilePath();

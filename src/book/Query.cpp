@@ -450,7 +450,7 @@ void Query::next()
 {
     requireOpen();
     checkBrowseMode();
-    if (size_t(m_pos + 1) < m_order.size())
+    if (size_t(m_pos) + 1 < m_order.size())
         goTo(m_pos + 1);
     else
         m_eof = true;

@@ -451,7 +451,7 @@ LargeVector<int> orderByRanks(const std::vector<RankedColumn> &columns, int rows
         for (int r = 0; r < rows; ++r) {
             quint64 key = 0;
             for (size_t k = 0; k < columns.size(); ++k) {
-                const quint64 value = quint64(columns[k].rank[size_t(r)] + 1);
+                const quint64 value = quint64(columns[k].rank[size_t(r)]) + 1;
                 key = (key << std::bit_width(quint64(spans[k]) - 1))
                       | (columns[k].descending ? quint64(spans[k]) - 1 - value : value);
             }

@@ -119,7 +119,7 @@ QString BookSession::keepBeside(const QString &command)
                              .arg(book.completeBaseName(), command,
                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
     for (int n = 1;; ++n) {
-        const QString name =
+        QString name =
             folder + stem + (n == 1 ? QString() : QStringLiteral(" %1").arg(n)) + QLatin1Char(')') + suffix;
         try {
             BookFile::Save(name, m_tree, m_work->file(QStringLiteral("phonedata.mdb")), BookFile::kNoFile);

@@ -155,7 +155,7 @@ int runTree(const QStringList &args)
         int depth = 0;
         for (const GroupNode *p = node->parent(); p; p = p->parent())
             ++depth;
-        out() << node->id() << '\t' << QString(depth * 2, u' ') << cell(node->name()) << '\n';
+        out() << node->id() << '\t' << QString(qsizetype(depth) * 2, u' ') << cell(node->name()) << '\n';
     }
     return 0;
 }

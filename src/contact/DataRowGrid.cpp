@@ -465,7 +465,9 @@ bool DataRowGrid::moveToNextCell(bool forward)
 
 void DataRowGrid::leave(bool forward)
 {
-    QWidget::focusNextPrevChild(forward);
+    // The table's own override would move to the next cell: leaving the grid is the
+    // widget's chain, past the table.
+    QWidget::focusNextPrevChild(forward); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void DataRowGrid::appendRow()

@@ -14,7 +14,7 @@
 namespace {
 
 // Pending output is handed to the stream in pieces of about this size.
-constexpr qsizetype kFlushSize = 64 * 1024;
+constexpr qsizetype kFlushSize = qsizetype(64) * 1024;
 
 } // namespace
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr qsizetype kBodyChunk = 128 * 1024;
+constexpr qsizetype kBodyChunk = qsizetype(128) * 1024;
 
 QByteArray alignmentWord(CellAlignment a)
 {

@@ -429,7 +429,7 @@ QByteArray TGridImportAsInterchange::take(qsizetype count, bool header)
             headerError();
         valueError();
     }
-    const QByteArray out = m_data.mid(m_pos, count);
+    QByteArray out = m_data.mid(m_pos, count);
     m_pos += count;
     return out;
 }

@@ -17,7 +17,7 @@ class IniFile
 public:
     using KeyValue = QPair<QString, QString>;
 
-    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = qint64(4) * 1024 * 1024;
     static constexpr int kMaxLineLength = 64 * 1024;
 
     explicit IniFile(QString path);

@@ -141,11 +141,11 @@ bool Locations::makeUserFolder(QString *error) const
 QString bookDialogFolder(const QString &lastUsedBook)
 {
     if (!lastUsedBook.isEmpty()) {
-        const QString folder = QFileInfo(lastUsedBook).absolutePath();
+        QString folder = QFileInfo(lastUsedBook).absolutePath();
         if (QFileInfo(folder).isDir())
             return folder;
     }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;
     return QDir::homePath();

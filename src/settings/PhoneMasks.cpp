@@ -17,7 +17,7 @@ QStringList Load(const QString &path)
         QByteArray bytes = file.readLine(kMaxLineLength + 2); // reads at most one less than asked
         if (bytes.size() > kMaxLineLength && !bytes.endsWith('\n')) {
             // An endless line: keep its start and skip the rest of it in small steps.
-            while (!file.atEnd() && !file.readLine(64 * 1024).endsWith('\n')) {
+            while (!file.atEnd() && !file.readLine(qint64(64) * 1024).endsWith('\n')) {
             }
         }
         const QString line = QString::fromUtf8(bytes).left(kMaxLineLength).trimmed();

@@ -214,16 +214,16 @@ std::vector<std::unique_ptr<GroupNode>> GroupTree::parseNodeRecords(QByteArrayVi
         const qint32 id = r.int32();
         const qint32 childCount = r.int32();
         const int nameLength = r.byte();
-        if (fixed + (wide ? 2 : 1) * nameLength > size) {
+        if (fixed + (wide ? 2 : 1) * qsizetype(nameLength) > size) {
             r.seek(start);
             r.fail(QStringLiteral("a group name longer than its record"));
         }
         QString name;
         if (wide) {
-            const QByteArrayView raw = r.bytes(2 * nameLength);
+            const QByteArrayView raw = r.bytes(2 * qsizetype(nameLength));
             name.resize(nameLength);
             for (int i = 0; i < nameLength; ++i)
-                name[i] = QChar(qFromLittleEndian<quint16>(raw.data() + 2 * i));
+                name[i] = QChar(qFromLittleEndian<quint16>(raw.data() + 2 * qsizetype(i)));
         } else {
             name = ObjectStream::decode8Bit(r.bytes(nameLength));
         }

@@ -348,7 +348,7 @@ QString ObjectReader::readString()
         QString text(qsizetype(units), Qt::Uninitialized);
         const char *p = m_data.data() + m_pos;
         for (quint32 i = 0; i < units; ++i)
-            text[i] = QChar(qFromLittleEndian<quint16>(p + 2 * i));
+            text[i] = QChar(qFromLittleEndian<quint16>(p + 2 * size_t(i)));
         m_pos += qsizetype(units) * 2;
         return text;
     }

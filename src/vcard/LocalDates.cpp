@@ -75,7 +75,7 @@ LocalDates::Result LocalDates::stored(QStringView text) const
     // The local time exists when some moment shows it. That moment lies within a day of
     // the fields read as UTC, and its offset is one the zone has near them: the offsets
     // a day before and a day after, and the ones those lead to.
-    const qint64 asUtc = daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
+    const qint64 asUtc = daysFromCivil(f.year, f.month, f.day) * 86400 + qint64(f.hour) * 3600 + qint64(f.minute) * 60 + f.second;
     bool exists = false;
     for (const qint64 probe : {asUtc - 90000, asUtc + 90000}) {
         long offset = 0;

@@ -151,7 +151,7 @@ QString standardType(ItemKind kind, const QVariant &note)
     static const QStringList phoneTypes = {QStringLiteral("home"),  QStringLiteral("work"),     QStringLiteral("cell"),
                                            QStringLiteral("fax"),   QStringLiteral("pager"),    QStringLiteral("text"),
                                            QStringLiteral("video"), QStringLiteral("textphone")};
-    const QString word = note.toString().trimmed().toLower();
+    QString word = note.toString().trimmed().toLower();
     if (word.isEmpty())
         return {};
     if (kind == ItemKind::Phone ? phoneTypes.contains(word)
@@ -224,7 +224,7 @@ QVariant dateValue(const QString &text, const LocalDates *dates)
 {
     if (dates) {
         if (LocalDates::Result r = dates->stored(text); r.plain)
-            return r.stored.isNull() ? QVariant() : QVariant(std::move(r.stored));
+            return r.stored.isNull() ? QVariant() : QVariant(r.stored);
     }
     const QDateTime date = QDateTime::fromString(text, text.contains(u'.') ? Qt::ISODateWithMs : Qt::ISODate);
     return date.isValid() ? QVariant(date) : QVariant();

@@ -188,7 +188,7 @@ public:
         const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
         if (const auto it = m_names.constFind(key); it != m_names.cend())
             return *it;
-        const QString name = QString::fromLatin1(bytes).toUpper();
+        QString name = QString::fromLatin1(bytes).toUpper();
         m_names.insert(bytes.toByteArray(), name);
         return name;
     }

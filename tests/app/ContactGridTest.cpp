@@ -2,6 +2,7 @@
 
 #include "app/grid/ContactGridDelegate.h"
 #include "app/grid/MultiTitleHeader.h"
+#include "platform/Error.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -361,6 +362,23 @@ TEST_F(ContactGridBook, ShowingOrHidingAColumnNamesItsField)
     EXPECT_EQ(changes,
               (QList<QPair<QString, bool>>{{QStringLiteral("phone"), false}, {QStringLiteral("phone"), true}}));
     EXPECT_GT(grid->horizontalHeader()->sectionSize(col("phone")), 10) << "shown again at its stored width";
+}
+
+// A contact row without a name is refused by the data module; the grid then takes the user
+// to the name cell, showing its column if the user had hidden it.
+TEST_F(ContactGridBook, ARefusedPostTakesTheUserToTheHiddenNameColumn)
+{
+    grid->setColumnVisible(col("name"), false);
+    grid->setCurrentColumn(col("phone"));
+    grid->clearFocus();
+    q().append();
+    q().fieldByName(QStringLiteral("phone")).setValue(QStringLiteral("5550100"));
+    EXPECT_THROW(q().post(), QvSilentAbort);
+    EXPECT_EQ(prompt.messages.size(), 1);
+    EXPECT_FALSE(grid->isColumnHidden(col("name")));
+    EXPECT_EQ(grid->currentColumn(), col("name"));
+    EXPECT_TRUE(grid->hasFocus());
+    q().cancel();
 }
 
 // A layout stored while the book was empty gave the name column the width of its title;

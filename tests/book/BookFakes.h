@@ -114,6 +114,9 @@ public:
     int currentColumn() const override { return current; }
     void setCurrentColumn(int c) override { current = c; }
     void focusGrid() override { ++focusCount; }
+    void postRefused(const QString &fieldName) override { refusedFields.append(fieldName); }
+
+    QStringList refusedFields;
 };
 
 using FakePrompt = ScriptedPrompt;

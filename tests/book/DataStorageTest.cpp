@@ -213,7 +213,7 @@ TEST_F(DataStorageTest, DefaultActiveFlagsOnlyFillNullFlags)
     }
 }
 
-TEST_F(DataStorageTest, EmptyNameIsRefusedAndTheNameColumnShown)
+TEST_F(DataStorageTest, EmptyNameIsRefusedAndTheGridToldTheField)
 {
     open(kOneGroup, {});
     Query &q = w.storage.contacts();
@@ -235,9 +235,8 @@ TEST_F(DataStorageTest, EmptyNameIsRefusedAndTheNameColumnShown)
             EXPECT_EQ(q.state(), DataSetState::Insert);
             ASSERT_EQ(w.prompt.messages.size(), 1);
             EXPECT_TRUE(w.prompt.messages[0].contains(QStringLiteral("\"Who\""))) << w.prompt.messages[0].toStdString();
-            EXPECT_EQ(w.grid.columnField(w.grid.current), QStringLiteral("name"));
-            EXPECT_TRUE(w.grid.col(QStringLiteral("name")).visible) << "a hidden name column is shown";
-            EXPECT_GE(w.grid.focusCount, 1);
+            EXPECT_EQ(w.grid.refusedFields, QStringList{QStringLiteral("name")}) << "the grid takes the user there";
+            w.grid.refusedFields.clear();
             q.cancel();
         } else {
             q.post();

@@ -141,12 +141,12 @@ private:
 
 QString PastedMaskedText(const QString &editMask, const QString &text)
 {
-    const QString given = text.trimmed();
+    QString given = text.trimmed();
     if (given.isEmpty())
         return {};
     // The whole run of digits, however long: a mask of as many digit positions as the text
     // has characters cuts nothing off.
-    const QString run = ExtractDigitRun(QString(given.size(), u'0') + QStringLiteral(";0;"), given);
+    QString run = ExtractDigitRun(QString(given.size(), u'0') + QStringLiteral(";0;"), given);
     const EditMask mask(editMask);
     // A "+" says the number is written for another country than the mask's; a run the
     // mask cannot hold whole (too long, too short for its required digits) would lose

@@ -30,4 +30,4 @@ QString PastedMaskedText(const QString &editMask, const QString &text);
 
 // A text with more lines than this, or more bytes, is pasted only after a question.
 constexpr qsizetype kPasteAskFromLines = 1000;
-constexpr qsizetype kPasteAskFromBytes = 1024 * 1024;
+constexpr qsizetype kPasteAskFromBytes = qsizetype(1024) * 1024;

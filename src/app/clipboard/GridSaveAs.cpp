@@ -67,7 +67,7 @@ QString SaveGridAs(IDataGrid &grid, const QString &proposedPath, int &filterInde
     const QString extension = extraChosen ? extra->extension : ExportExtension(format);
     if (extension.isEmpty())
         return {};
-    const QString path = typed ? chosen : ExportFileName(chosen, extension);
+    QString path = typed ? chosen : ExportFileName(chosen, extension);
     // The dialog asked about the name as typed; a file the extension leads to is asked about here.
     if (path != chosen && QFileInfo::exists(path)
         && prompt.yesNo(language.Format(QStringLiteral("ExportReplaceFile"), {path})) != IPrompt::Answer::Yes)

@@ -224,6 +224,7 @@ public:
     int currentColumn() const override;
     void setCurrentColumn(int column) override;
     void focusGrid() override;
+    void postRefused(const QString &fieldName) override;
 
 signals:
     // The user changed the sort markers; the core's sort rule re-opens and sorts.

@@ -189,6 +189,21 @@ void TContactGrid::focusGrid()
         setFocus(Qt::OtherFocusReason);
 }
 
+// The refused field becomes the current cell, shown if the user had hidden its column
+// (the layout keeps it shown: hiding it again is the user's choice), with the focus.
+void TContactGrid::postRefused(const QString &fieldName)
+{
+    if (const int c = columnOfField(fieldName); c >= 0) {
+        setCurrentColumn(c);
+        if (!columnVisible(c)) {
+            setColumnVisible(c, true);
+            if (m_storage)
+                m_storage->SaveGridLayout();
+        }
+    }
+    focusGrid();
+}
+
 int TContactGrid::columnOfField(const QString &fieldName) const
 {
     return m_model->columnOfField(fieldName);

@@ -23,7 +23,7 @@ QString HelpCommands::helpFile() const
     // The help in the program's language where there is one ("help/qvphonebook.german.html").
     const QString language = w.settings().Language.Name();
     if (!language.isEmpty() && !language.contains(u'/') && !language.contains(u'\\') && !language.startsWith(u'.')) {
-        const QString own =
+        QString own =
             w.settings().Files.dataFile(QStringLiteral("help/qvphonebook.") + language + QStringLiteral(".html"));
         if (QFileInfo::exists(own))
             return own;
