@@ -1,0 +1,3 @@
+#pragma once
+// The top layer: may include everything below it.
+#include "gui/Shared.h"

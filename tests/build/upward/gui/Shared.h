@@ -1,0 +1,2 @@
+#pragma once
+#include "book/Engine.h"
