@@ -6,16 +6,15 @@
 #include "platform/Paths.h"
 
 #include "app/grid/ContactGrid.h"
-#include "gui/ImageList.h"
 #include "export/ui/ContactGridPictures.h"
 #include "export/ui/PrintPreview.h"
+#include "gui/GridAppearance.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -169,9 +168,6 @@ TEST_F(FilePrintTest, TheContactGridPrintsItsBlockWithItsFlagPictures)
     TContactGrid contacts;
     contacts.setDataSet(&query);
     contacts.setDefaultColumns();
-    const Paths::Locations folder = Paths::Locations::portable(QStringLiteral(QV_BUILD_DIR "/"));
-    contacts.setFlagImages(IContactGrid::PictureList::Phones, ImageList::load(folder, QStringLiteral("ilPhones")));
-    contacts.setTitleImages(ImageList::load(folder, QStringLiteral("ilImages32")));
     const int flag = contacts.columnOfField(QStringLiteral("flag"));
     const int name = contacts.columnOfField(QStringLiteral("name"));
     ASSERT_GE(flag, 0);
@@ -179,8 +175,13 @@ TEST_F(FilePrintTest, TheContactGridPrintsItsBlockWithItsFlagPictures)
     contacts.setPictureColumn(flag, 2, IContactGrid::PictureList::Phones);
     contacts.dataGrid().setCurrentRow(1);
     contacts.selectBlock(5, std::min(name, flag), 7, std::max(name, flag));
+    // The pictures as the window has them: the grid's picture columns, the settings' files.
+    QList<PictureColumn> columns(contacts.columnCount());
+    columns[flag] = PictureColumn{int(IContactGrid::PictureList::Phones), 2};
+    const ContactGridPictures pictures(ReadGridPictures(Paths::Locations::portable(QStringLiteral(QV_BUILD_DIR "/"))),
+                                       columns);
 
-    PrintContactGrid(printer, contacts, QStringLiteral("Friends"), preview, prompt);
+    RunFilePrint(printer, contacts.dataGrid(), QStringLiteral("Friends"), preview, prompt, &pictures);
     ASSERT_EQ(preview.shows, 1);
     const QString text = Pdf::text(preview.path);
     EXPECT_TRUE(text.contains(QLatin1String("Selection from group 'Friends'"))) << qPrintable(text);
@@ -190,25 +191,11 @@ TEST_F(FilePrintTest, TheContactGridPrintsItsBlockWithItsFlagPictures)
     EXPECT_FALSE(text.contains(QLatin1String("Flagged 4")));
     // A picture in each of the three cells and one in the title; True and False are one
     // image each.
-    const QString images = Pdf::tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), preview.path});
-    int uses = 0;
-    QSet<QString> objects;
-    for (const QString &line : images.split(u'\n', Qt::SkipEmptyParts).mid(2)) {
-        const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
-        if (f.size() > 10 && f[2] == QLatin1String("image")) {
-            ++uses;
-            objects.insert(f[10]);
-        }
-    }
-    EXPECT_EQ(uses, 3 + 1) << qPrintable(images);
-    EXPECT_EQ(objects.size(), 3) << qPrintable(images);
+    const Pdf::Images images = Pdf::images(preview.path);
+    EXPECT_EQ(images.uses, 3 + 1) << qPrintable(images.listing);
+    EXPECT_EQ(images.objects.size(), 3) << qPrintable(images.listing);
     EXPECT_EQ(contacts.dataGrid().currentRow(), 1);
     EXPECT_TRUE(prompt.errors.isEmpty());
-
-    // Without a data set nothing is printed.
-    contacts.setDataSet(nullptr);
-    PrintContactGrid(printer, contacts, QStringLiteral("Friends"), preview, prompt);
-    EXPECT_EQ(preview.shows, 1);
 }
 
 TEST_F(FilePrintTest, QtsPreviewAsksForThePagesItShows)

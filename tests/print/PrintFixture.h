@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 
 // poppler's tools reading a PDF back.
 namespace Pdf {
@@ -46,6 +47,28 @@ inline QString info(const QString &pdf, const QString &key)
 inline int pages(const QString &pdf)
 {
     return info(pdf, QStringLiteral("Pages")).toInt();
+}
+
+// The pictures a PDF draws: each drawing of one, and the picture objects behind them.
+struct Images
+{
+    int uses = 0;
+    QSet<QString> objects;
+    QString listing; // pdfimages' own list, for a failure message
+};
+
+inline Images images(const QString &pdf)
+{
+    Images out;
+    out.listing = tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    for (const QString &line : out.listing.split(u'\n', Qt::SkipEmptyParts).mid(2)) {
+        const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
+        if (f.size() > 10 && f[2] == QLatin1String("image")) {
+            ++out.uses;
+            out.objects.insert(f[10]);
+        }
+    }
+    return out;
 }
 
 struct Word

@@ -176,6 +176,49 @@ TEST_F(PrintPdfTest, UnderlyingGroupsAndTheBooksOwnGroup)
     EXPECT_TRUE(Pdf::text(output).contains(QLatin1String("Contents of group 'Friends'")));
 }
 
+// The active-flag columns print their pictures (in the cells and in place of their titles)
+// and the titles take the levels the window's setting gives them.
+TEST_F(PrintPdfTest, ActiveFlagPicturesAndTitleLevelsAsTheWindowShowsThem)
+{
+    const QList<BookMaker::Group> groups = {{1, 0, QStringLiteral("Friends")}};
+    const QString scratch = dir.file(QStringLiteral("flags.mdb"));
+    {
+        Connection db;
+        db.open(ConnectionString::forFile(scratch), Connection::OpenMode::Create);
+        Schema::create(db);
+        BookMaker::fillDatabase(db, groups,
+                                {{1, QStringLiteral("Ann Archer"), 1, {QStringLiteral("5551234")}},
+                                 {2, QStringLiteral("Bob Baker"), 1, {QStringLiteral("5552345")}},
+                                 {3, QStringLiteral("Cy Cole"), 1, {QStringLiteral("5553456")}}});
+        // Ann's phone is active, Bob's is not, Cy's flag is not set (no picture).
+        db.execute(QStringLiteral("update data set pActive = 1 where phone = '5551234'"));
+        db.execute(QStringLiteral("update data set pActive = 0 where phone = '5552345'"));
+    }
+    GroupTree tree;
+    BookMaker::fillTree(tree, groups);
+    BookFile::Write(book, BookFile::PackArchive(tree, scratch));
+
+    for (const bool multiTitles : {true, false}) {
+        SCOPED_TRACE(multiTitles ? "multi-level titles" : "one title level");
+        {
+            IniFile ini(settingsFile());
+            ASSERT_TRUE(ini.writeBool(QStringLiteral("appearance"), QStringLiteral("GridMultiTitles"), multiTitles));
+        }
+        const Result r = print();
+        ASSERT_EQ(r.exitCode, 0) << qPrintable(r.errors);
+        const QString text = Pdf::text(output);
+        EXPECT_TRUE(text.contains(QLatin1String("Ann Archer"))) << qPrintable(text);
+        EXPECT_EQ(text.contains(QLatin1String("Postal address")), multiTitles) << qPrintable(text);
+        EXPECT_EQ(text.contains(QLatin1String("Address note")), !multiTitles) << qPrintable(text);
+
+        // Four title pictures and the two flags that are set, each drawn once from a
+        // picture of its own.
+        const Pdf::Images images = Pdf::images(output);
+        EXPECT_EQ(images.uses, 4 + 2) << qPrintable(images.listing);
+        EXPECT_EQ(images.objects.size(), 4 + 2) << qPrintable(images.listing);
+    }
+}
+
 // A book with a Jet database (written by an independent Jet writer): printed from a
 // converted copy made by the converter beside the program; the book stays as it is.
 TEST_F(PrintPdfTest, AJetBookPrintsFromAConvertedCopyAndStaysAsItIs)

@@ -1,12 +1,16 @@
 #include "app/print/PrintCommands.h"
 
 #include "app/grid/ContactGrid.h"
+#include "app/grid/ContactGridModel.h"
 #include "app/groups/GroupTreeWidget.h"
-#include "gui/Failure.h"
 #include "app/shell/MainWindow.h"
+#include "book/Query.h"
 #include "export/ui/ContactGridPictures.h"
 #include "export/ui/PrintPreview.h"
+#include "gui/Failure.h"
+#include "gui/GridAppearance.h"
 #include "platform/Prompt.h"
+#include "settings/Settings.h"
 #include "streams/GroupTree.h"
 
 namespace {
@@ -70,6 +74,16 @@ void PrintCommands::print()
 {
     const GroupNode *group = w.tree()->currentGroup();
     const QString name = group ? group->name() : QString();
+    TContactGrid &grid = *w.grid();
+    const Query *dataSet = grid.dataSet();
+    if (!dataSet || !dataSet->isOpen())
+        return;
     PrintPrompt prompt(w.prompt(), PlainText(w.settings().Language, Failures::NotPrinted, {name}));
-    PrintContactGrid(m_printDBGrid, *w.grid(), name, *m_preview, prompt);
+    // The grid's columns as they are now, widths the user dragged included; the pictures
+    // are the ones the grid loaded from the same files.
+    QList<PictureColumn> columns;
+    for (const ContactGridColumn &c : grid.contactModel()->columns())
+        columns.append(PictureColumn{c.pictureList, c.titlePicture});
+    const ContactGridPictures pictures(ReadGridPictures(w.settings().Files), columns);
+    RunFilePrint(m_printDBGrid, grid.dataGrid(), name, *m_preview, prompt, &pictures);
 }

@@ -1,20 +1,16 @@
 #include "export/ui/PrintPdf.h"
 
-#include "app/grid/GridAppearance.h"
-
-#include "app/grid/ContactGrid.h"
-#include "gui/ImageList.h"
 #include "book/BookError.h"
 #include "book/DataStorage.h"
 #include "book/WorkingCopy.h"
-#include "export/ui/ContactGridPictures.h"
+#include "export/ui/ContactPrintGrid.h"
 #include "export/ui/GridPrinter.h"
 #include "export/ui/PrintPreview.h"
+#include "gui/GridAppearance.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "platform/WorkFolder.h"
 #include "settings/Settings.h"
-#include "streams/FontStream.h"
 #include "streams/GroupTree.h"
 
 #include <QDate>
@@ -95,24 +91,6 @@ struct Arguments
     }
 };
 
-// The grid as the window sets it up: fonts from the font files, the grid options and
-// pictures from the settings. Fonts are not scaled for the screen: paper has no screen.
-void setUpLikeTheWindow(TContactGrid &grid, const TSettings &settings)
-{
-    const GridFonts fonts = ReadGridFonts(settings);
-    grid.setGridFont(fonts.grid);
-    grid.setTitleFont(fonts.title);
-
-    const TAppearance &a = settings.Appearance;
-    grid.setTitleShown(a.GridShowTitle);
-    grid.setIndicatorShown(a.GridShowIndicator);
-    grid.setVerticalLines(a.GridShowVertLines);
-    grid.setHorizontalLines(a.GridShowHorLines);
-    grid.setMultiTitles(a.GridMultiTitles);
-
-    LoadGridPictures(grid, settings);
-}
-
 } // namespace
 
 bool Requested(int argc, char **argv)
@@ -149,16 +127,15 @@ void PrintBook(TSettings &settings, const QString &book, const QString &output, 
 
     ConsolePrompt prompt;
     TDataStorage storage(settings, tree, prompt);
-    TContactGrid grid;
-    setUpLikeTheWindow(grid, settings);
-    grid.attach(storage);
+    // The columns, fonts and options the window's grid would have; fonts are not scaled for
+    // the screen: paper has no screen.
+    TContactPrintGrid grid(storage.contacts(), ReadGridAppearance(settings));
+    storage.setGrid(&grid);
     struct Detach
     {
         TDataStorage &storage;
-        TContactGrid &grid;
         ~Detach()
         {
-            grid.setDataSet(nullptr);
             storage.setGrid(nullptr);
             try {
                 storage.CloseDatabase();
@@ -166,7 +143,7 @@ void PrintBook(TSettings &settings, const QString &book, const QString &output, 
                 // Only the temporary copy is closed; it goes with its folder.
             }
         }
-    } detach{storage, grid};
+    } detach{storage};
     storage.OpenDatabase(db, false);
     tree.setSelectedGroup(group);
     storage.ShowGroups(tree.SelectedGroupIds(underlying));
@@ -183,7 +160,7 @@ void PrintBook(TSettings &settings, const QString &book, const QString &output, 
         QPdfWriter writer(&out);
         writer.setCreator(QStringLiteral("Quorvel Phonebook"));
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        const ContactGridPictures pictures(grid);
+        const ContactGridPictures pictures = grid.pictures();
         PrintOptions options;
         options.pictures = &pictures;
         const PrintOutcome outcome = printer.Print(grid.dataGrid(), writer, options);
