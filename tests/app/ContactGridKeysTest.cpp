@@ -10,8 +10,9 @@ using namespace gridtest;
 
 // --- Keys ------------------------------------------------------------------------------------------------
 
-// The grid's own keys: window commands go out by id, expanding and refreshing go to the
-// data module; while a row is being edited Del and the keypad leave the contacts alone.
+// The grid's own keys: the contact form is asked for by id, expanding and refreshing go to
+// the data module; while a row is being edited Del and the keypad leave the contacts alone.
+// The window's command keys are the window's: the grid asks for nothing on them.
 TEST_F(ContactGridBook, KeysAskForCommandsByIdAndReachTheCoreOnlyInBrowse)
 {
     QList<CommandId> requested;
@@ -21,19 +22,19 @@ TEST_F(ContactGridBook, KeysAskForCommandsByIdAndReachTheCoreOnlyInBrowse)
     {
         int key;
         Qt::KeyboardModifiers mods;
-        CommandId command;
+        QList<CommandId> commands;
     };
     const Case commands[] = {
-        {Qt::Key_Delete, Qt::NoModifier, CommandId::GridDelete},
-        {Qt::Key_N, Qt::ControlModifier, CommandId::GridNewAbonent},
-        {Qt::Key_E, Qt::ControlModifier, CommandId::GridEditAbonent},
-        {Qt::Key_Return, Qt::AltModifier, CommandId::GridEditAbonent},
-        {Qt::Key_F2, Qt::ControlModifier, CommandId::GridEditAbonent},
+        {Qt::Key_Return, Qt::AltModifier, {CommandId::GridEditAbonent}},
+        {Qt::Key_F2, Qt::ControlModifier, {CommandId::GridEditAbonent}},
+        {Qt::Key_Delete, Qt::NoModifier, {}},
+        {Qt::Key_N, Qt::ControlModifier, {}},
+        {Qt::Key_E, Qt::ControlModifier, {}},
     };
     for (const Case &c : commands) {
         requested.clear();
         press(grid.get(), c.key, c.mods);
-        EXPECT_EQ(requested, QList<CommandId>{c.command}) << c.key;
+        EXPECT_EQ(requested, c.commands) << c.key;
     }
     // A double click on the indicator edits the contact.
     requested.clear();

@@ -6,12 +6,12 @@
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupTreeWidget.h"
 #include "app/shell/MainWindow.h"
-#include "gui/WaitCursor.h"
 #include "app/vcard/VCardCommands.h"
 #include "book/Book.h"
 #include "book/DataStorage.h"
 #include "export/ForwardingGrid.h"
 #include "export/GridClipboard.h"
+#include "gui/WaitCursor.h"
 #include "streams/GroupTree.h"
 #include "vcard/VCardExport.h"
 
@@ -101,9 +101,9 @@ void ClipboardCommands::registerCommands(CommandRegistry &c)
     auto rowsToCopy = [this] {
         return w.grid()->isEnabled() && !w.cellEditor() && w.hasRows() && !w.inserting() && !textFieldFocused();
     };
-    c.add({CommandId::GridCut, {}, -1, {}, [] {}})->setVisible(false);
-    c.add({CommandId::GridCopy, QKeySequence(Qt::CTRL | Qt::Key_C), 5, rowsToCopy, [this] { copy(); }});
-    c.add({CommandId::GridPaste, QKeySequence(Qt::CTRL | Qt::Key_V), 18,
+    c.add({CommandId::GridCut, -1, {}, [] {}})->setVisible(false);
+    c.add({CommandId::GridCopy, 5, rowsToCopy, [this] { copy(); }});
+    c.add({CommandId::GridPaste, 18,
            [this] {
                if (!w.grid()->isEnabled() || !w.bookOpen() || w.cellEditor() || textFieldFocused())
                    return false;
@@ -114,8 +114,8 @@ void ClipboardCommands::registerCommands(CommandRegistry &c)
                return kind != GridSelectionKind::Rows && kind != GridSelectionKind::All;
            },
            [this] { paste(); }});
-    c.add({CommandId::GridSaveAs, QKeySequence(Qt::Key_F5), 9,
-           [this] { return !w.cellEditor() && w.hasRows() && !w.inserting(); }, [this] { saveAs(); }});
+    c.add({CommandId::GridSaveAs, 9, [this] { return !w.cellEditor() && w.hasRows() && !w.inserting(); },
+           [this] { saveAs(); }});
 }
 
 bool ClipboardCommands::canPaste() const

@@ -2,10 +2,12 @@
 
 #include <QString>
 
-// Every user command of the window, with its category. The order is the window's command
-// list: when several commands carry one key, the first of them in this list gets it (and
-// when that one is disabled, the key goes on to the focused control). A new command is a
-// line here, a registration in its feature's file and a caption in the language files.
+// Every user command of the window, with its category, in the order of the window's command
+// list. The names are stored: the language files, the menus and the tests know a command
+// by its name. Keys are not here: the key table (KeyTable.cpp) gives each command its keys,
+// where they apply and which of two commands gets a key both hold. A new command is a line
+// here, a registration in its feature's file, its keys in the key table and a caption in
+// the language files.
 #define QV_COMMANDS(X)                                                                                                 \
     X(FileNew, File)                                                                                                   \
     X(FileOpen, File)                                                                                                  \

@@ -98,12 +98,13 @@ TCommand *CommandRegistry::add(const CommandSpec &spec)
 {
     Q_ASSERT(!m_commands[size_t(spec.id)]);
     auto *command = new TCommand(spec.id, this);
-    command->setKey(spec.key);
+    command->setKey(shownKey(spec.id));
     command->setCheckable(spec.checkable);
     if (spec.picture >= 0 && iconProvider)
         command->action()->setIcon(iconProvider(spec.picture));
     command->action()->setProperty("picture", spec.picture);
     command->enabledRule = spec.enabledRule;
+    command->keyRule = spec.keyRule;
     command->handler = spec.handler;
     m_commands[size_t(spec.id)] = command;
     return command;
@@ -160,16 +161,19 @@ QKeySequence CommandRegistry::keyOf(const QKeyEvent *event)
     return QKeySequence(QKeyCombination(event->modifiers(), Qt::Key(key)));
 }
 
-bool CommandRegistry::dispatchKey(const QKeyEvent *event)
+bool CommandRegistry::dispatchKey(const QKeyEvent *event, KeyScope scope)
 {
     const QKeySequence key = keyOf(event);
     if (key.isEmpty())
         return false;
-    for (TCommand *c : m_commands) {
-        if (!c || c->key().isEmpty() || c->key() != key)
+    for (const KeyBinding &binding : windowKeys()) {
+        if (QKeySequence(binding.key) != key || (binding.scope != KeyScope::Window && binding.scope != scope))
             continue;
-        // The first command carrying the key decides; disabled, the key goes on.
-        return c->execute();
+        // A disabled command leaves the key to the next row, and at last to the focused
+        // control.
+        TCommand *c = find(binding.command);
+        if (c && (!c->keyRule || c->keyRule()) && c->execute())
+            return true;
     }
     return false;
 }

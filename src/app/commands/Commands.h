@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/CommandIds.h"
+#include "app/commands/KeyTable.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -29,6 +30,8 @@ public:
     // The caption without the key text; the menu shows the key after a tab.
     void setCaption(const QString &caption);
     const QString &caption() const { return m_caption; }
+    // The key the menu shows (the key table's, see KeyTable.h). Which key runs the
+    // command is the table's alone; a command may show its key only at times.
     void setKey(const QKeySequence &key);
     const QKeySequence &key() const { return m_key; }
 
@@ -41,6 +44,9 @@ public:
     bool isEnabled() const { return m_action->isEnabled(); }
 
     std::function<bool()> enabledRule; // empty: always enabled
+    // What a key needs beyond the enabling rule (the menus and buttons follow that rule
+    // alone); empty: nothing more.
+    std::function<bool()> keyRule;
     std::function<void()> handler;
 
     // Evaluates the rule and enables or disables the action.
@@ -62,20 +68,21 @@ private:
     bool m_running = false;
 };
 
-// What a feature says of one of its commands.
+// What a feature says of one of its commands. Its keys are in the key table (KeyTable.cpp).
 struct CommandSpec
 {
     CommandId id;
-    QKeySequence key = {};
     int picture = -1;                       // index in the window's picture lists; -1: none
     std::function<bool()> enabledRule = {}; // empty: always enabled
     std::function<void()> handler = {};
     bool checkable = false;
+    std::function<bool()> keyRule = {}; // empty: the keys run it whenever it is enabled
 };
 
-// The window's commands. Each feature registers its own; keys are dispatched in the order
-// of CommandId, not by Qt's shortcut map: a key goes to the first command carrying it;
-// when that one is disabled the key is not consumed and reaches the focused control.
+// The window's commands. Each feature registers its own; keys are dispatched by the key
+// table (windowKeys()), not by Qt's shortcut map: a key goes to the first row of the table
+// that holds it, applies where the key goes and whose command is enabled and takes keys
+// now; with none the key is not consumed and reaches the focused control.
 class CommandRegistry : public QObject
 {
     Q_OBJECT
@@ -83,7 +90,7 @@ class CommandRegistry : public QObject
 public:
     explicit CommandRegistry(QObject *parent = nullptr) : QObject(parent) {}
 
-    // Registers a command; each id once.
+    // Registers a command, with the key the table shows for it; each id once.
     TCommand *add(const CommandSpec &spec);
     TCommand *find(CommandId id) const { return m_commands[size_t(id)]; }
     TCommand *operator[](CommandId id) const { return find(id); }
@@ -98,8 +105,9 @@ public:
     bool isChecked(CommandId id) const;
     // Every enabling rule again (the application became idle).
     void updateAll();
-    // True when a command took the key.
-    bool dispatchKey(const QKeyEvent *event);
+    // True when a command took the key. scope: the pane the key goes to (Window when it
+    // goes to none of them).
+    bool dispatchKey(const QKeyEvent *event, KeyScope scope);
 
     static QKeySequence keyOf(const QKeyEvent *event);
 

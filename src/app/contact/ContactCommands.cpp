@@ -10,13 +10,12 @@
 
 void ContactCommands::registerCommands(CommandRegistry &c)
 {
-    c.add({CommandId::GridEditAbonent, QKeySequence(Qt::CTRL | Qt::Key_E), 17,
-           [this] { return w.grid()->isEnabled() && w.browse(); }, [this] { editContact(); }});
+    c.add({CommandId::GridEditAbonent, 17, [this] { return w.grid()->isEnabled() && w.browse(); },
+           [this] { editContact(); }});
     // A new contact belongs to the selected group; without one it would show nowhere.
-    c.add({CommandId::GridNewAbonent, QKeySequence(Qt::CTRL | Qt::Key_N), 16,
-           [this] { return w.bookOpen() && w.browse() && w.groups().selectedGroup(); }, [this] { newContact(); }});
+    c.add({CommandId::GridNewAbonent, 16, [this] { return w.bookOpen() && w.browse() && w.groups().selectedGroup(); },
+           [this] { newContact(); }});
     c.add({CommandId::GridUseMRUs,
-           {},
            -1,
            {},
            [this] {
@@ -25,7 +24,7 @@ void ContactCommands::registerCommands(CommandRegistry &c)
                    m_form->LoadMRUs();
            },
            true});
-    c.add({CommandId::GridClearMRUs, {}, -1, {}, [this] {
+    c.add({CommandId::GridClearMRUs, -1, {}, [this] {
                if (m_form)
                    m_form->ClearMRUs();
            }});

@@ -16,14 +16,13 @@
 void FileCommands::registerCommands(CommandRegistry &c)
 {
     auto book = [this] { return w.bookOpen(); };
-    c.add({CommandId::FileNew, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), 2, {}, [this] { fileNew(); }});
-    c.add({CommandId::FileOpen, QKeySequence(Qt::CTRL | Qt::Key_O), 3, {}, [this] { fileOpen(); }});
-    c.add({CommandId::FileClose, {}, -1, book, [this] {
-               w.guarded(Failures::BookNotClosed, {w.bookName()}, [this] { w.book().Close(); });
-           }});
-    c.add({CommandId::FileSave, QKeySequence(Qt::CTRL | Qt::Key_S), 4, book, [this] { fileSave(); }});
-    c.add({CommandId::FileSaveAs, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1, book, [this] { fileSaveAs(); }});
-    c.add({CommandId::FileExit, QKeySequence(Qt::Key_F10), 1, {}, [this] { w.close(); }});
+    c.add({CommandId::FileNew, 2, {}, [this] { fileNew(); }});
+    c.add({CommandId::FileOpen, 3, {}, [this] { fileOpen(); }});
+    c.add({CommandId::FileClose, -1, book,
+           [this] { w.guarded(Failures::BookNotClosed, {w.bookName()}, [this] { w.book().Close(); }); }});
+    c.add({CommandId::FileSave, 4, book, [this] { fileSave(); }});
+    c.add({CommandId::FileSaveAs, -1, book, [this] { fileSaveAs(); }});
+    c.add({CommandId::FileExit, 1, {}, [this] { w.close(); }});
 }
 
 QString FileCommands::busyText(const char *key, const QString &path) const

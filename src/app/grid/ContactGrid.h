@@ -2,10 +2,10 @@
 
 #include "app/commands/CommandIds.h"
 #include "app/grid/ContactsMime.h"
-#include "gui/ImageList.h"
 #include "book/ContactGridInterface.h"
 #include "book/DataStorage.h"
 #include "export/DataGrid.h"
+#include "gui/ImageList.h"
 #include "platform/FontSpec.h"
 #include "search/IncrementalMatch.h"
 
@@ -35,8 +35,8 @@ enum class GridFailure { SaveRow, EnterValue, ShowRows };
 //
 // The grid decides nothing about the book: it reports the user's sort marking
 // (sortMarkingChanged), calls the data module it is attached to for expanding, collapsing,
-// refreshing and storing the layout, asks the window for its commands (GridDelete,
-// GridNewAbonent, GridEditAbonent) with commandRequested, and reports errors with
+// refreshing and storing the layout, asks the window for the contact form
+// (GridEditAbonent) with commandRequested, and reports errors with
 // errorOccurred. The data module sets its columns up through IContactGrid; export,
 // printing, paste and search walk it through dataGrid() (IDataGrid); a drag of contacts
 // carries their ids (ContactsMime) to the group tree.
@@ -232,8 +232,9 @@ signals:
     // A press in the data area (the window re-evaluates the SMS command).
     void dataAreaPressed();
     void incrementalSearchChanged();
-    // A key or a double click on the indicator asks for a window command (GridDelete,
-    // GridNewAbonent, GridEditAbonent); the window runs it when its rule allows.
+    // Alt+Enter, Ctrl+F2 or a double click on the indicator asks for a window command
+    // (GridEditAbonent); the window runs it when its rule allows. The window's other
+    // command keys never reach the grid while their commands are enabled.
     void commandRequested(CommandId command);
     // An edit, a post or a step of the data module failed: reason is the technical text,
     // what says what failed (for EnterValue, fieldName names the column). Nobody

@@ -7,6 +7,12 @@
 #include <QKeyEvent>
 
 // --- Keys ------------------------------------------------------------------------------------------
+//
+// The grid's own keys: moving between cells, starting and ending an edit (Enter, F2, Esc and
+// their Ctrl and Alt forms, which also post the row or open the contact form), the
+// incremental search, expanding contacts with the keypad and Ctrl+R. The window's commands
+// (Del, Ctrl+N, Ctrl+E, Ctrl+C, Ctrl+A, ...) are taken by the window's key table before the
+// grid sees them; a key whose command is disabled reaches the table view.
 
 void TContactGrid::postRow()
 {
@@ -80,30 +86,11 @@ void TContactGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
-        if (browsing())
-            emit commandRequested(CommandId::GridDelete);
+    if (key == Qt::Key_R && mods == Qt::ControlModifier) {
+        if (m_storage)
+            busy([this] { m_storage->RefreshContacts(); });
         event->accept();
         return;
-    }
-    if (mods == Qt::ControlModifier) {
-        switch (key) {
-        case Qt::Key_N:
-            emit commandRequested(CommandId::GridNewAbonent);
-            event->accept();
-            return;
-        case Qt::Key_E:
-            emit commandRequested(CommandId::GridEditAbonent);
-            event->accept();
-            return;
-        case Qt::Key_R:
-            if (m_storage)
-                busy([this] { m_storage->RefreshContacts(); });
-            event->accept();
-            return;
-        default:
-            break;
-        }
     }
     if (keypad && mods == Qt::NoModifier && browsing()) {
         switch (key) {
@@ -147,11 +134,6 @@ void TContactGrid::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        event->accept();
-        return;
     }
     if (mods & Qt::ShiftModifier)
         m_origin = SelectionOrigin::Block;

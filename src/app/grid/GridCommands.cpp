@@ -27,34 +27,32 @@ void GridCommands::registerCommands(CommandRegistry &c)
 {
     for (CommandId id : {CommandId::GridShowTitle, CommandId::GridShowVertLines, CommandId::GridShowHorLines,
                          CommandId::GridShowIndicator})
-        c.add({id, {}, -1, {}, [this, id] { option(id); }, true});
-    c.add({CommandId::GridMultiTitles, {}, -1, {}, [this] { multiTitles(); }, true});
+        c.add({id, -1, {}, [this, id] { option(id); }, true});
+    c.add({CommandId::GridMultiTitles, -1, {}, [this] { multiTitles(); }, true});
 
     auto rowsWithoutEditor = [this] { return w.grid()->isEnabled() && !w.cellEditor() && w.hasRows(); };
-    c.add({CommandId::GridDelete, QKeySequence(Qt::Key_Delete), 7,
-           [=, this] { return rowsWithoutEditor() && !w.inserting(); }, [this] { deleteContacts(); }});
-    c.add({CommandId::GridSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A), 8, rowsWithoutEditor,
-           [this] { w.grid()->selectAll(); }});
+    // Del deletes only while no row is being edited; the menu entry and the navigator's
+    // button follow the enabling rule alone.
+    c.add({CommandId::GridDelete, 7, [=, this] { return rowsWithoutEditor() && !w.inserting(); },
+           [this] { deleteContacts(); }, false, [this] { return w.browse(); }});
+    c.add({CommandId::GridSelectAll, 8, rowsWithoutEditor, [this] { w.grid()->selectAll(); }});
     // The grid as the window's focus, not the application's: the find dialog runs this to
     // show a hidden column it matched in while the dialog itself is the active window.
-    c.add({CommandId::GridTitlesToggleVisibility, QKeySequence(Qt::CTRL | Qt::Key_H), -1,
-           [this] { return w.focusWidget() == w.grid() && !w.cellEditor(); }, [this] { toggleCurrentColumn(); }});
+    c.add({CommandId::GridTitlesToggleVisibility, -1, [this] { return w.focusWidget() == w.grid() && !w.cellEditor(); },
+           [this] { toggleCurrentColumn(); }});
     for (const ColumnCommand &column : kColumnCommands) {
         const QString field = QLatin1String(column.field);
         const CommandId id = column.id;
-        c.add({id, {}, -1, {}, [this, field, id] { showColumn(field, w.commands().isChecked(id)); }, true});
+        c.add({id, -1, {}, [this, field, id] { showColumn(field, w.commands().isChecked(id)); }, true});
     }
 
     auto rowsShown = [this] { return w.hasRows() && w.grid()->isEnabled(); };
     auto editing = [this] { return w.storage().contacts().isOpen() && w.storage().contacts().isEditing(); };
     // Moving away from a row being edited saves it first.
-    c.add({CommandId::NavigatorFirst, {}, -1, rowsShown, [this] {
-               rowStep([this] { w.storage().contacts().first(); });
-           }});
-    c.add(
-        {CommandId::NavigatorLast, {}, -1, rowsShown, [this] { rowStep([this] { w.storage().contacts().last(); }); }});
-    c.add({CommandId::NavigatorPost, {}, -1, editing, [this] { rowStep([this] { w.storage().contacts().post(); }); }});
-    c.add({CommandId::NavigatorCancel, {}, -1, editing, [this] { cancelRow(); }});
+    c.add({CommandId::NavigatorFirst, -1, rowsShown, [this] { rowStep([this] { w.storage().contacts().first(); }); }});
+    c.add({CommandId::NavigatorLast, -1, rowsShown, [this] { rowStep([this] { w.storage().contacts().last(); }); }});
+    c.add({CommandId::NavigatorPost, -1, editing, [this] { rowStep([this] { w.storage().contacts().post(); }); }});
+    c.add({CommandId::NavigatorCancel, -1, editing, [this] { cancelRow(); }});
 }
 
 void GridCommands::connectWindow()

@@ -3,9 +3,9 @@
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupTreeWidget.h"
 #include "app/shell/MainWindow.h"
-#include "gui/WaitCursor.h"
 #include "book/Book.h"
 #include "book/DataStorage.h"
+#include "gui/WaitCursor.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "streams/GroupTree.h"
@@ -16,15 +16,12 @@ void GroupCommands::registerCommands(CommandRegistry &c)
 {
     auto designated = [this] { return w.tree()->hasFocus() && designatedGroup() != nullptr; };
     auto treeSelected = [this] { return w.tree()->hasFocus() && w.tree()->currentGroup() != nullptr; };
-    c.add({CommandId::GroupsSmallImages, {}, -1, {}, [this] { smallImages(); }, true});
-    c.add({CommandId::GroupsAddNew, QKeySequence(Qt::CTRL | Qt::Key_N), 13, [this] { return w.tree()->hasFocus(); },
-           [this] { addNew(false); }});
-    c.add({CommandId::GroupsRename, QKeySequence(Qt::Key_F2), 12, designated, [this] { rename(); }});
-    c.add({CommandId::GroupsDelete, QKeySequence(Qt::Key_Delete), 7, designated, [this] { remove(); }});
-    c.add({CommandId::GroupsCollapseAll, QKeySequence(Qt::KeypadModifier | Qt::Key_Slash), 14, treeSelected,
-           [this] { collapseAll(); }});
-    c.add({CommandId::GroupsExpandAll, QKeySequence(Qt::KeypadModifier | Qt::Key_Asterisk), 15, treeSelected,
-           [this] { w.tree()->setAllExpanded(true); }});
+    c.add({CommandId::GroupsSmallImages, -1, {}, [this] { smallImages(); }, true});
+    c.add({CommandId::GroupsAddNew, 13, [this] { return w.tree()->hasFocus(); }, [this] { addNew(false); }});
+    c.add({CommandId::GroupsRename, 12, designated, [this] { rename(); }});
+    c.add({CommandId::GroupsDelete, 7, designated, [this] { remove(); }});
+    c.add({CommandId::GroupsCollapseAll, 14, treeSelected, [this] { collapseAll(); }});
+    c.add({CommandId::GroupsExpandAll, 15, treeSelected, [this] { w.tree()->setAllExpanded(true); }});
 }
 
 void GroupCommands::connectWindow()

@@ -1,8 +1,8 @@
 #include "app/help/HelpCommands.h"
 
 #include "about/AboutBox.h"
-#include "gui/Failure.h"
 #include "app/shell/MainWindow.h"
+#include "gui/Failure.h"
 #include "platform/ui/HelpViewer.h"
 
 #include <QFileInfo>
@@ -10,12 +10,11 @@
 void HelpCommands::registerCommands(CommandRegistry &c)
 {
     // Without a browser the help opens in a window of the program's own.
-    c.add({CommandId::HelpContents, {}, 11, {}, [this] {
+    c.add({CommandId::HelpContents, 11, {}, [this] {
                const QString file = helpFile();
                OpenHelp(file, &w, PlainText(w.settings().Language, Failures::HelpNotFound, {file}));
            }});
-    c.add(
-        {CommandId::HelpAbout, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), 10, {}, [this] { w.aboutBox()->exec(); }});
+    c.add({CommandId::HelpAbout, 10, {}, [this] { w.aboutBox()->exec(); }});
 }
 
 QString HelpCommands::helpFile() const

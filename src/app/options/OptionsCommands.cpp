@@ -3,8 +3,8 @@
 #include "app/grid/ContactGrid.h"
 #include "app/groups/GroupCommands.h"
 #include "app/shell/MainWindow.h"
-#include "gui/Translate.h"
 #include "book/DataStorage.h"
+#include "gui/Translate.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
@@ -19,7 +19,8 @@
 
 namespace {
 
-const QKeySequence kSmsKey(Qt::CTRL | Qt::Key_Q);
+// The key both SMS commands hold in the key table; the menu shows it on one of them.
+const QKeySequence kSmsKey = shownKey(CommandId::ToolsSendSMS);
 const QString kPhoneField = QStringLiteral("phone");
 
 } // namespace
@@ -32,13 +33,11 @@ OptionsCommands::OptionsCommands(MainWindow &window)
 void OptionsCommands::registerCommands(CommandRegistry &c)
 {
     c.add({CommandId::OptionsLoadLastProfile,
-           {},
            -1,
            {},
            [this] { w.settings().OpenLastProfile = w.commands().isChecked(CommandId::OptionsLoadLastProfile); },
            true});
     c.add({CommandId::OptionsShowUnderlying,
-           QKeySequence(Qt::CTRL | Qt::Key_U),
            -1,
            {},
            [this] {
@@ -47,18 +46,16 @@ void OptionsCommands::registerCommands(CommandRegistry &c)
                w.groupCommands().showSelectedGroup();
            },
            true});
-    c.add({CommandId::OptionsAdditional, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), 25, {}, [this] {
-               showOptions();
-           }});
+    c.add({CommandId::OptionsAdditional, 25, {}, [this] { showOptions(); }});
     // Both start with Ctrl+Q; the first refresh leaves it with one of them.
-    c.add({CommandId::ToolsSendSMS, kSmsKey, 20,
+    c.add({CommandId::ToolsSendSMS, 20,
            [this] {
                refreshSmsCommands();
                return m_sendEnabled;
            },
            [this] { sendSms(); }})
         ->setVisible(false);
-    c.add({CommandId::ToolsAddSMSGate, kSmsKey, 19,
+    c.add({CommandId::ToolsAddSMSGate, 19,
            [this] {
                refreshSmsCommands();
                return m_addEnabled;

@@ -61,8 +61,7 @@ PrintCommands::~PrintCommands() = default;
 
 void PrintCommands::registerCommands(CommandRegistry &c)
 {
-    c.add({CommandId::FilePrint, QKeySequence(Qt::CTRL | Qt::Key_P), 6, [this] { return w.grid()->isEnabled(); },
-           [this] { print(); }});
+    c.add({CommandId::FilePrint, 6, [this] { return w.grid()->isEnabled(); }, [this] { print(); }});
 }
 
 void PrintCommands::setPreview(std::unique_ptr<IPrintPreview> preview)

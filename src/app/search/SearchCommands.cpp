@@ -17,15 +17,15 @@ SearchCommands::~SearchCommands() = default;
 void SearchCommands::registerCommands(CommandRegistry &c)
 {
     auto gridOn = [this] { return w.grid()->isEnabled(); };
-    c.add({CommandId::SearchFind, QKeySequence(Qt::CTRL | Qt::Key_F), 22, gridOn,
+    c.add({CommandId::SearchFind, 22, gridOn,
            [this] { w.guarded(Failures::SearchFailed, [this] { m_find->SearchFind(); }); }});
-    c.add({CommandId::SearchFindNext, QKeySequence(Qt::Key_F3), 23, gridOn,
+    c.add({CommandId::SearchFindNext, 23, gridOn,
            [this] { w.guarded(Failures::SearchFailed, [this] { m_find->SearchFindNext(); }); }});
-    c.add({CommandId::SearchFindIncremental, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), 24, gridOn, [this] {
+    c.add({CommandId::SearchFindIncremental, 24, gridOn, [this] {
                w.grid()->setFocus();
                w.grid()->startIncrementalSearch();
            }});
-    c.add({CommandId::SearchReplace, {}, 32, {}, [] {}})->setVisible(false);
+    c.add({CommandId::SearchReplace, 32, {}, [] {}})->setVisible(false);
 }
 
 IDataGrid *SearchCommands::findGrid()

@@ -18,12 +18,12 @@
 #include "app/shell/PaneFocus.h"
 #include "app/shell/Pictures.h"
 #include "app/shell/StatusInfo.h"
-#include "gui/Translate.h"
-#include "gui/WaitCursor.h"
 #include "app/vcard/VCardCommands.h"
 #include "app/view/ViewCommands.h"
 #include "book/Book.h"
 #include "book/DataStorage.h"
+#include "gui/Translate.h"
+#include "gui/WaitCursor.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "settings/RecentList.h"
@@ -99,8 +99,8 @@ void MainWindow::FormCreate()
         feature->connectWindow();
     m_statusInfo->connectGrid();
     // F6 goes to the tree, then to the grid or, without a book, to the empty state.
-    m_paneFocus = new PaneFocus(this, {PaneFocus::Pane{m_gbGroups, {m_treeWidget}},
-                                       PaneFocus::Pane{m_gbGrid, {m_grid, m_emptyState->newButton()}}});
+    m_paneFocus = new PaneFocus(this, {PaneFocus::Pane{m_gbGroups, {m_treeWidget}, KeyScope::Tree},
+                                       PaneFocus::Pane{m_gbGrid, {m_grid, m_emptyState->newButton()}, KeyScope::Grid}});
     PaneFocus::muteInactiveSelection(m_treeWidget);
 
     // Scaled windows keep the menu's font size.
@@ -493,16 +493,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         scheduleIdleUpdate();
         if (key->key() == Qt::Key_Control)
             m_grid->updateLinkPointer(key->modifiers() | Qt::ControlModifier);
-        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
-            run(CommandId::HelpContents);
-            return true;
-        }
         // Keys typed into an open menu belong to the menu.
         if (qobject_cast<QMenu *>(widget))
             break;
         if (m_paneFocus->handleKey(key))
             return true;
-        if (m_commands.dispatchKey(key))
+        // The key table decides, by the pane the key goes to; the focused control gets
+        // what no enabled command takes.
+        if (m_commands.dispatchKey(key, m_paneFocus->scopeOf(widget)))
             return true;
         break;
     }

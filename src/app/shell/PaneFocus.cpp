@@ -57,13 +57,23 @@ QWidget *PaneFocus::targetOf(int pane) const
     return nullptr;
 }
 
-int PaneFocus::focusedPane() const
+int PaneFocus::paneOf(const QWidget *widget) const
 {
-    QWidget *focus = QApplication::focusWidget();
     for (int i = 0; i < m_panes.size(); ++i)
-        if (focus && (focus == m_panes[i].frame || m_panes[i].frame->isAncestorOf(focus)))
+        if (widget && (widget == m_panes[i].frame || m_panes[i].frame->isAncestorOf(widget)))
             return i;
     return -1;
+}
+
+int PaneFocus::focusedPane() const
+{
+    return paneOf(QApplication::focusWidget());
+}
+
+KeyScope PaneFocus::scopeOf(const QWidget *widget) const
+{
+    const int pane = paneOf(widget);
+    return pane < 0 ? KeyScope::Window : m_panes[pane].scope;
 }
 
 bool PaneFocus::cycle(bool forward)

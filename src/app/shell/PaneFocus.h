@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/commands/KeyTable.h"
+
 #include <QGroupBox>
 #include <QList>
 #include <QObject>
@@ -26,24 +28,30 @@ private:
 };
 
 // Moving between the panes with F6 and Shift+F6 (Tab stays inside the grid, where it moves
-// between cells), and the mark on the pane that has the focus. The tree's selected group
-// is drawn muted while the tree has no focus, so the eye finds the focused pane.
+// between cells), the mark on the pane that has the focus, and which pane's keys apply to
+// a key. The tree's selected group is drawn muted while the tree has no focus, so the eye
+// finds the focused pane.
 class PaneFocus : public QObject
 {
     Q_OBJECT
 
 public:
     // panes: the frames in F6 order; in each, the first visible and enabled widget of
-    // focusTargets that accepts the focus takes it.
+    // focusTargets that accepts the focus takes it. scope: the keys of the key table that
+    // apply inside the frame.
     struct Pane
     {
         PaneFrame *frame;
         QList<QWidget *> focusTargets;
+        KeyScope scope;
     };
     PaneFocus(QWidget *window, QList<Pane> panes);
 
     // F6 and Shift+F6; true when the key was taken.
     bool handleKey(const QKeyEvent *event);
+    // The keys that apply to a key going to widget (the focused one): the scope of the
+    // pane holding it, Window outside the panes.
+    KeyScope scopeOf(const QWidget *widget) const;
     // Moves the focus to the next (or previous) pane that can take it; false when none can.
     bool cycle(bool forward);
     // The pane holding the focus now; -1 when none.
@@ -54,6 +62,8 @@ public:
 
 private:
     QWidget *targetOf(int pane) const;
+    // The pane whose frame holds widget; -1 when none.
+    int paneOf(const QWidget *widget) const;
 
     QWidget *m_window;
     QList<Pane> m_panes;

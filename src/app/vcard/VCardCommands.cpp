@@ -4,10 +4,10 @@
 #include "app/clipboard/Progress.h"
 #include "app/grid/ContactGrid.h"
 #include "app/shell/MainWindow.h"
-#include "gui/WaitCursor.h"
 #include "book/Book.h"
 #include "book/DataStorage.h"
 #include "book/Query.h"
+#include "gui/WaitCursor.h"
 #include "platform/Prompt.h"
 #include "settings/Language.h"
 #include "streams/GroupTree.h"
@@ -81,10 +81,7 @@ private:
 
 void VCardCommands::registerCommands(CommandRegistry &c)
 {
-    c.add({CommandId::FileImportVCard,
-           {},
-           -1,
-           [this] { return w.bookOpen() && !w.cellEditor() && !w.inserting(); },
+    c.add({CommandId::FileImportVCard, -1, [this] { return w.bookOpen() && !w.cellEditor() && !w.inserting(); },
            [this] { importVCard(); }});
 }
 

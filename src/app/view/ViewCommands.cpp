@@ -17,9 +17,9 @@
 
 void ViewCommands::registerCommands(CommandRegistry &c)
 {
-    c.add({CommandId::GridSelectFont, {}, -1, {}, [this] { chooseGridFont(); }});
-    c.add({CommandId::GridTitlesSelectFont, {}, -1, {}, [this] { chooseTitleFont(); }});
-    c.add({CommandId::GroupsSetFont, {}, -1, {}, [this] { chooseTreeFont(); }});
+    c.add({CommandId::GridSelectFont, -1, {}, [this] { chooseGridFont(); }});
+    c.add({CommandId::GridTitlesSelectFont, -1, {}, [this] { chooseTitleFont(); }});
+    c.add({CommandId::GroupsSetFont, -1, {}, [this] { chooseTreeFont(); }});
 }
 
 void ViewCommands::chooseGridFont()
