@@ -4,6 +4,7 @@
 #include "book/BookError.h"
 #include "book/BookView.h"
 #include "book/DataStorage.h"
+#include "book/SchemaNames.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "platform/ReplaceFile.h"
@@ -71,7 +72,7 @@ Book::SaveResult Book::save(const QString &fileName, bool closing)
     } catch (const QvSilentAbort &) {
     } catch (const QvError &e) {
         // The row being edited keeps the book from being saved: say which contact it is.
-        const Field *nameField = contacts.findField(QStringLiteral("name"));
+        const Field *nameField = contacts.findField(BookColumn::Name);
         m_prompt.error(lang.Format(QStringLiteral("ContactNotSaved"), {nameField ? nameField->asString() : QString()}),
                        e.message());
     }

@@ -3,6 +3,7 @@
 #include "book/Book.h"
 #include "book/ContactGridInterface.h"
 #include "book/GridLayout.h"
+#include "book/SchemaNames.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
@@ -12,26 +13,28 @@
 #include <QHash>
 
 const QString TDataStorage::FilterLine =
-    QStringLiteral("and ((expand_value <> -1) or ((expand_value = -1) and (isMain = True)))");
+    QStringLiteral("and ((%1 <> -1) or ((%1 = -1) and (%2 = True)))").arg(BookColumn::ExpandValue, BookColumn::IsMain);
 const QString TDataStorage::GroupsSection = QStringLiteral("DBGrid");
 
 namespace {
 
 const QString kContactQueryHead =
-    QStringLiteral("SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) and ( group_id in (");
+    QStringLiteral("SELECT * FROM %1 s, %2 d WHERE (%3 = %4) and ( %5 in (")
+        .arg(BookTable::Subscribers, BookTable::Data, BookJoin::ContactId, BookJoin::RowContactId, BookColumn::GroupId);
 
 // Fields the grid never shows.
-const QStringList kHiddenFields = {QStringLiteral("s.subscriber_id"), QStringLiteral("d.subscriber_id"),
-                                   QStringLiteral("group_id"),        QStringLiteral("datarec_id"),
-                                   QStringLiteral("expand_value"),    QStringLiteral("isMain")};
+const QStringList kHiddenFields = {BookJoin::ContactId,   BookJoin::RowContactId,  BookColumn::GroupId,
+                                   BookColumn::DatarecId, BookColumn::ExpandValue, BookColumn::IsMain};
 
 struct ActivePair
 {
-    const char *flag;
-    const char *text;
+    QLatin1StringView flag;
+    QLatin1StringView text;
 };
-constexpr ActivePair kActivePairs[] = {
-    {"pActive", "phone"}, {"aActive", "address"}, {"eActive", "e_mail"}, {"uActive", "url"}};
+constexpr ActivePair kActivePairs[] = {{BookColumn::PActive, BookColumn::Phone},
+                                       {BookColumn::AActive, BookColumn::Address},
+                                       {BookColumn::EActive, BookColumn::EMail},
+                                       {BookColumn::UActive, BookColumn::Url}};
 
 // "(1, 5, 9)": built from integers, so nothing but numbers reaches the statement.
 QString idList(const QList<qint64> &ids)
@@ -56,7 +59,8 @@ TDataStorage::TDataStorage(TSettings &settings, GroupTree &tree, IPrompt &prompt
     qContacts.setConnection(&m_connection);
     qData.setConnection(&m_connection);
     qUpdate.setConnection(&m_connection);
-    qData.setSql(QStringLiteral("select * from data where subscriber_id = :pSubscriber_id"));
+    qData.setSql(
+        QStringLiteral("select * from %1 where %2 = :pSubscriber_id").arg(BookTable::Data, BookColumn::SubscriberId));
 
     qContacts.onNewRecord = [this](Query &q) { qContactsNewRecord(q); };
     qContacts.afterEdit = [this](Query &q) { qContactsAfterEdit(q); };
@@ -90,29 +94,25 @@ void TDataStorage::OpenDatabase(const QString &fileName, bool connectOnly)
         m_connection.checkIntegrity();
         if (connectOnly)
             return;
-        m_connection.requireTables({QStringLiteral("subscribers"), QStringLiteral("data"), QStringLiteral("groups")});
+        m_connection.requireTables({BookTable::Subscribers, BookTable::Data, BookTable::Groups});
         // Every column the program reads: a book without one would open with a grid that
         // lays its columns out anew and stores that layout for every later book.
-        m_connection.requireColumns(QStringLiteral("subscribers"),
-                                    {QStringLiteral("subscriber_id"), QStringLiteral("name"), QStringLiteral("note"),
-                                     QStringLiteral("datefield"), QStringLiteral("group_id"),
-                                     QStringLiteral("expand_value")});
-        m_connection.requireColumns(QStringLiteral("data"),
-                                    {QStringLiteral("datarec_id"), QStringLiteral("subscriber_id"),
-                                     QStringLiteral("phone"), QStringLiteral("pNote"), QStringLiteral("pActive"),
-                                     QStringLiteral("address"), QStringLiteral("aNote"), QStringLiteral("aActive"),
-                                     QStringLiteral("e_mail"), QStringLiteral("eNote"), QStringLiteral("eActive"),
-                                     QStringLiteral("url"), QStringLiteral("uNote"), QStringLiteral("uActive"),
-                                     QStringLiteral("icq"), QStringLiteral("isMain")});
-        m_connection.requireColumns(QStringLiteral("groups"),
-                                    {QStringLiteral("group_id"), QStringLiteral("isExpanded")});
+        m_connection.requireColumns(BookTable::Subscribers,
+                                    {BookColumn::SubscriberId, BookColumn::Name, BookColumn::Note,
+                                     BookColumn::Datefield, BookColumn::GroupId, BookColumn::ExpandValue});
+        m_connection.requireColumns(
+            BookTable::Data, {BookColumn::DatarecId, BookColumn::SubscriberId, BookColumn::Phone, BookColumn::PNote,
+                              BookColumn::PActive, BookColumn::Address, BookColumn::ANote, BookColumn::AActive,
+                              BookColumn::EMail, BookColumn::ENote, BookColumn::EActive, BookColumn::Url,
+                              BookColumn::UNote, BookColumn::UActive, BookColumn::Icq, BookColumn::IsMain});
+        m_connection.requireColumns(BookTable::Groups, {BookColumn::GroupId, BookColumn::IsExpanded});
 
-        qUpdate.setSql(QStringLiteral("select * from groups"));
+        qUpdate.setSql(QStringLiteral("select * from %1").arg(BookTable::Groups));
         qUpdate.open();
         QHash<qint64, QVariant> expanded;
         {
-            Field &id = qUpdate.fieldByName(QStringLiteral("group_id"));
-            Field &flag = qUpdate.fieldByName(QStringLiteral("isExpanded"));
+            Field &id = qUpdate.fieldByName(BookColumn::GroupId);
+            Field &flag = qUpdate.fieldByName(BookColumn::IsExpanded);
             for (qUpdate.first(); !qUpdate.eof(); qUpdate.next())
                 expanded.insert(id.asInteger(), flag.value());
         }
@@ -206,7 +206,7 @@ void TDataStorage::BuildRowMap()
     const int rows = qContacts.recordCount();
     RowMap.resize(rows + 1);
     RowMap[0] = 0;
-    const int idField = qContacts.fieldByName(QStringLiteral("s.subscriber_id")).index();
+    const int idField = qContacts.fieldByName(BookJoin::ContactId).index();
     for (int r = 0; r < rows; ++r)
         RowMap[r + 1] = qContacts.value(r, idField).toLongLong();
     qContacts.first();
@@ -259,9 +259,9 @@ void TDataStorage::SetupGridColumns()
     for (const QString &name : kHiddenFields)
         if (Field *f = qContacts.findField(name))
             f->setVisible(false);
-    if (Field *phone = qContacts.findField(QStringLiteral("phone")))
+    if (Field *phone = qContacts.findField(BookColumn::Phone))
         phone->setEditMask(m_settings.PhoneMasked ? m_settings.PhoneMask : QString());
-    if (Field *icq = qContacts.findField(QStringLiteral("icq")))
+    if (Field *icq = qContacts.findField(BookColumn::Icq))
         icq->setEditMask(m_settings.ICQMask);
     if (!m_grid)
         return;
@@ -272,18 +272,18 @@ void TDataStorage::SetupGridColumns()
             g.setColumnVisible(c, false);
     struct PictureColumn
     {
-        const char *field;
+        QLatin1StringView field;
         int titlePicture;
         IContactGrid::PictureList list;
     };
-    const PictureColumn pictures[] = {{"pActive", 2, IContactGrid::PictureList::Phones},
-                                      {"aActive", 3, IContactGrid::PictureList::Address},
-                                      {"eActive", 4, IContactGrid::PictureList::E_mail},
-                                      {"uActive", 5, IContactGrid::PictureList::Web}};
+    const PictureColumn pictures[] = {{BookColumn::PActive, 2, IContactGrid::PictureList::Phones},
+                                      {BookColumn::AActive, 3, IContactGrid::PictureList::Address},
+                                      {BookColumn::EActive, 4, IContactGrid::PictureList::E_mail},
+                                      {BookColumn::UActive, 5, IContactGrid::PictureList::Web}};
     for (const PictureColumn &p : pictures)
-        if (const int c = gridColumnOf(QLatin1String(p.field)); c >= 0)
+        if (const int c = gridColumnOf(p.field); c >= 0)
             g.setPictureColumn(c, p.titlePicture, p.list);
-    if (const int c = gridColumnOf(QStringLiteral("name")); c >= 0)
+    if (const int c = gridColumnOf(BookColumn::Name); c >= 0)
         g.setExpandColumn(c);
 
     LayoutPrefix = g.multiTitles() ? QStringLiteral("mt_") : QString();
@@ -335,7 +335,7 @@ void TDataStorage::SortMarkingChanged()
 {
     const QString sortText = GridSortText();
     const bool byName =
-        sortText.isEmpty() || sortText.section(u',', 0, 0).trimmed().section(u' ', 0, 0) == QLatin1String("name");
+        sortText.isEmpty() || sortText.section(u',', 0, 0).trimmed().section(u' ', 0, 0) == BookColumn::Name;
     const QString line = byName ? FilterLine : QString();
     if (qContacts.isOpen() && qContacts.sqlLines().value(1) == line) {
         // The same rows in another order: re-running the query would only read them again
@@ -351,8 +351,8 @@ void TDataStorage::SortMarkingChanged()
     // columns, so the flags are set either way.
     if (m_grid) {
         const bool hide = byName && !GridSortText().isEmpty();
-        for (const char *name : {"name", "note", "datefield"})
-            if (const int c = gridColumnOf(QLatin1String(name)); c >= 0)
+        for (QLatin1StringView name : {BookColumn::Name, BookColumn::Note, BookColumn::Datefield})
+            if (const int c = gridColumnOf(name); c >= 0)
                 m_grid->setHideDuplicates(c, hide);
     }
 }
@@ -361,7 +361,8 @@ void TDataStorage::SortMarkingChanged()
 
 void TDataStorage::AddGroupRow(qint64 groupId)
 {
-    qUpdate.setSql(QStringLiteral("insert into groups (group_id, isExpanded) values (:pGroup_id, :pIsExpanded)"));
+    qUpdate.setSql(QStringLiteral("insert into %1 (%2, %3) values (:pGroup_id, :pIsExpanded)")
+                       .arg(BookTable::Groups, BookColumn::GroupId, BookColumn::IsExpanded));
     qUpdate.setParameter(QStringLiteral("pGroup_id"), groupId);
     qUpdate.setParameter(QStringLiteral("pIsExpanded"), false);
     qUpdate.execute();
@@ -376,12 +377,14 @@ void TDataStorage::runWithIds(const QString &statement, const QList<qint64> &ids
 
 void TDataStorage::DeleteGroupRows(const QList<qint32> &ids)
 {
-    runWithIds(QStringLiteral("delete from groups where group_id IN "), QList<qint64>(ids.begin(), ids.end()));
+    runWithIds(QStringLiteral("delete from %1 where %2 IN ").arg(BookTable::Groups, BookColumn::GroupId),
+               QList<qint64>(ids.begin(), ids.end()));
 }
 
 void TDataStorage::DeleteContacts(const QList<qint64> &ids)
 {
-    runWithIds(QStringLiteral("delete from subscribers where subscriber_id IN "), ids);
+    runWithIds(QStringLiteral("delete from %1 where %2 IN ").arg(BookTable::Subscribers, BookColumn::SubscriberId),
+               ids);
 }
 
 void TDataStorage::dataChanged()
@@ -394,7 +397,10 @@ void TDataStorage::MoveContacts(const QList<qint64> &ids, qint32 groupId)
 {
     if (ids.isEmpty())
         return;
-    runWithIds(QStringLiteral("update subscribers set group_id = %1 where subscriber_id IN ").arg(groupId), ids);
+    runWithIds(
+        QStringLiteral("update %1 set %2 = %3 where %4 IN ")
+            .arg(BookTable::Subscribers, BookColumn::GroupId, QString::number(groupId), BookColumn::SubscriberId),
+        ids);
     dataChanged();
     RefreshContacts();
 }
@@ -403,8 +409,9 @@ void TDataStorage::MoveGroupContacts(qint32 fromGroupId, qint32 toGroupId)
 {
     if (fromGroupId == toGroupId)
         return;
-    m_connection.execute(
-        QStringLiteral("update subscribers set group_id = %1 where group_id = %2").arg(toGroupId).arg(fromGroupId));
+    m_connection.execute(QStringLiteral("update %1 set %2 = %3 where %2 = %4")
+                             .arg(BookTable::Subscribers, BookColumn::GroupId, QString::number(toGroupId),
+                                  QString::number(fromGroupId)));
     dataChanged();
     RefreshContacts();
 }
@@ -473,7 +480,8 @@ void TDataStorage::SaveGroupExpansion()
 {
     m_connection.beginTransaction();
     try {
-        qUpdate.setSql(QStringLiteral("update groups set isExpanded = :pIsExpanded where Group_id = :pGroup_id"));
+        qUpdate.setSql(QStringLiteral("update %1 set %2 = :pIsExpanded where %3 = :pGroup_id")
+                           .arg(BookTable::Groups, BookColumn::IsExpanded, BookColumn::GroupId));
         qUpdate.prepare();
         for (const GroupNode *node : m_tree.groupsInTreeOrder()) {
             qUpdate.setParameter(QStringLiteral("pGroup_id"), qint64(node->id()));
@@ -493,15 +501,15 @@ void TDataStorage::SaveGroupExpansion()
 void TDataStorage::DefaultActiveFlags(Query &query)
 {
     for (const ActivePair &p : kActivePairs) {
-        Field &flag = query.fieldByName(QLatin1String(p.flag));
+        Field &flag = query.fieldByName(p.flag);
         if (flag.isNull())
-            flag.setValue(!query.fieldByName(QLatin1String(p.text)).isNull());
+            flag.setValue(!query.fieldByName(p.text).isNull());
     }
 }
 
 qint64 TDataStorage::NextContactId()
 {
-    qUpdate.setSql(QStringLiteral("select max(subscriber_id) from subscribers"));
+    qUpdate.setSql(QStringLiteral("select max(%1) from %2").arg(BookColumn::SubscriberId, BookTable::Subscribers));
     qUpdate.open();
     const QVariant largest = qUpdate.field(0).value();
     qUpdate.close();

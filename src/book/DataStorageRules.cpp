@@ -2,6 +2,7 @@
 
 #include "book/Book.h"
 #include "book/ContactGridInterface.h"
+#include "book/SchemaNames.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
@@ -17,13 +18,13 @@ void TDataStorage::qContactsNewRecord(Query &q)
     if (EditMode == emIdle)
         EditMode = emGridInsert;
     const qint64 id = NextContactId();
-    q.fieldByName(QStringLiteral("s.subscriber_id")).setValue(id);
+    q.fieldByName(BookJoin::ContactId).setValue(id);
     if (GroupNode *group = m_tree.selectedGroup())
-        q.fieldByName(QStringLiteral("group_id")).setValue(qint64(group->id()));
+        q.fieldByName(BookColumn::GroupId).setValue(qint64(group->id()));
     if (EditMode == emGridInsert) {
         m_connection.beginTransaction();
-        q.fieldByName(QStringLiteral("isMain")).setValue(true);
-        q.fieldByName(QStringLiteral("d.subscriber_id")).setValue(id);
+        q.fieldByName(BookColumn::IsMain).setValue(true);
+        q.fieldByName(BookJoin::RowContactId).setValue(id);
     }
 }
 
@@ -35,12 +36,12 @@ void TDataStorage::qContactsAfterEdit(Query &)
 
 void TDataStorage::qContactsBeforePost(Query &q)
 {
-    const Field &name = q.fieldByName(QStringLiteral("name"));
+    const Field &name = q.fieldByName(BookColumn::Name);
     if (name.isNull() || name.asString().isEmpty()) {
         m_prompt.message(
-            m_settings.Language.Format(QStringLiteral("PostErrorEmptyName"), {columnCaption(QStringLiteral("name"))}));
+            m_settings.Language.Format(QStringLiteral("PostErrorEmptyName"), {columnCaption(BookColumn::Name)}));
         if (m_grid)
-            m_grid->postRefused(QStringLiteral("name"));
+            m_grid->postRefused(BookColumn::Name);
         throw QvSilentAbort();
     }
     if (EditMode == emGridInsert)
@@ -87,9 +88,8 @@ void TDataStorage::qContactsBeforeClose(Query &q)
 
 void TDataStorage::qDataNewRecord(Query &q)
 {
-    q.fieldByName(QStringLiteral("subscriber_id"))
-        .setValue(qContacts.fieldByName(QStringLiteral("s.subscriber_id")).value());
-    q.fieldByName(QStringLiteral("isMain")).setValue(q.recordCount() == 1);
+    q.fieldByName(BookColumn::SubscriberId).setValue(qContacts.fieldByName(BookJoin::ContactId).value());
+    q.fieldByName(BookColumn::IsMain).setValue(q.recordCount() == 1);
 }
 
 void TDataStorage::qDataBeforePost(Query &q)
@@ -106,12 +106,12 @@ bool TDataStorage::ToggleContactExpansion(bool expand, bool refresh)
     EditMode = emInternal;
     bool changed = false;
     try {
-        qint64 v = qContacts.fieldByName(QStringLiteral("expand_value")).asInteger();
+        qint64 v = qContacts.fieldByName(BookColumn::ExpandValue).asInteger();
         if (expand) {
             if (v == -1) {
                 qData.close();
                 qData.setParameter(QStringLiteral("pSubscriber_id"),
-                                   qContacts.fieldByName(QStringLiteral("s.subscriber_id")).value());
+                                   qContacts.fieldByName(BookJoin::ContactId).value());
                 qData.open();
                 v = qData.recordCount();
                 changed = true;
@@ -124,7 +124,7 @@ bool TDataStorage::ToggleContactExpansion(bool expand, bool refresh)
             {
                 const Book::UntrackedChanges untracked(m_book);
                 qContacts.edit();
-                qContacts.fieldByName(QStringLiteral("expand_value")).setValue(v);
+                qContacts.fieldByName(BookColumn::ExpandValue).setValue(v);
                 qContacts.post();
             }
             if (m_book)
@@ -150,7 +150,7 @@ bool TDataStorage::SetAllContactsExpansion(bool expand)
     try {
         qContacts.first();
         qint64 last = -1;
-        const Field &id = qContacts.fieldByName(QStringLiteral("s.subscriber_id"));
+        const Field &id = qContacts.fieldByName(BookJoin::ContactId);
         while (!qContacts.eof()) {
             const qint64 current = id.asInteger();
             if (current != last) {
@@ -174,7 +174,7 @@ RowPlace TDataStorage::PlaceOfRow(int recNo) const
 {
     if (recNo < 1 || recNo >= RowMap.size() || !qContacts.isOpen())
         return RowPlace::None;
-    const Field *expand = qContacts.findField(QStringLiteral("expand_value"));
+    const Field *expand = qContacts.findField(BookColumn::ExpandValue);
     if (!expand || qContacts.value(recNo - 1, expand->index()).toLongLong() == 0)
         return RowPlace::None;
     const qint64 id = RowMap[recNo];

@@ -6,7 +6,8 @@ class Connection;
 
 // The book database of the current format (version 5): tables subscribers, data and
 // groups. The template book is built from this script; the program never creates these
-// tables in a book otherwise.
+// tables in a book otherwise. Code that names a table or column takes the name from
+// book/SchemaNames.h.
 class Schema
 {
 public:

@@ -4,6 +4,7 @@
 #include "book/BookFile.h"
 #include "book/Connection.h"
 #include "book/Schema.h"
+#include "book/SchemaNames.h"
 #include "cli/BookSession.h"
 #include "export/DataSetGrid.h"
 #include "export/GridExport.h"
@@ -122,7 +123,8 @@ int runNew(const QStringList &args)
         Connection c;
         c.openFile(db, {}, Connection::OpenMode::Create);
         Schema::create(c);
-        c.execute(QStringLiteral("insert into groups (group_id, isExpanded) values (1, False)"));
+        c.execute(QStringLiteral("insert into %1 (%2, %3) values (1, False)")
+                      .arg(BookTable::Groups, BookColumn::GroupId, BookColumn::IsExpanded));
     }
     GroupTree tree;
     tree.addGroup(nullptr, a.options.value(QStringLiteral("--group"), QStringLiteral("Contacts")), 1);
@@ -142,8 +144,8 @@ int runInfo(const QStringList &args)
     out() << "format version\t" << session.version() << "\n"
           << "database\t" << WorkingCopy::DatabaseName(session.database()) << "\n"
           << "groups\t" << session.tree().groupCount() << "\n"
-          << "contacts\t" << count(c, QStringLiteral("subscribers")) << "\n"
-          << "data rows\t" << count(c, QStringLiteral("data")) << "\n";
+          << "contacts\t" << count(c, BookTable::Subscribers) << "\n"
+          << "data rows\t" << count(c, BookTable::Data) << "\n";
     return 0;
 }
 
@@ -197,9 +199,9 @@ int runList(const QStringList &args)
     QStringList header;
     for (int i = 0; i < q.fieldCount(); ++i) {
         const Field &f = q.field(i);
-        if (f.isVisible() || f.name() == QLatin1String("s.subscriber_id") || f.name() == QLatin1String("group_id")) {
+        if (f.isVisible() || f.name() == BookJoin::ContactId || f.name() == BookColumn::GroupId) {
             fields.append(i);
-            header.append(f.name() == QLatin1String("s.subscriber_id") ? QStringLiteral("subscriber_id") : f.name());
+            header.append(f.name() == BookJoin::ContactId ? QString(BookColumn::SubscriberId) : f.name());
         }
     }
     out() << header.join(u'\t') << '\n';

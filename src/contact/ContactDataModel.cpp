@@ -1,5 +1,6 @@
 #include "contact/ContactDataModel.h"
 
+#include "book/SchemaNames.h"
 #include "platform/Error.h"
 #include "settings/ValueHistory.h"
 
@@ -8,10 +9,10 @@ namespace {
 // The flag a value column marks active when a value is typed into its empty cell.
 QString flagOfValue(const QString &field)
 {
-    static const QHash<QString, QString> flags = {{QStringLiteral("phone"), QStringLiteral("pActive")},
-                                                  {QStringLiteral("address"), QStringLiteral("aActive")},
-                                                  {QStringLiteral("e_mail"), QStringLiteral("eActive")},
-                                                  {QStringLiteral("url"), QStringLiteral("uActive")}};
+    static const QHash<QString, QString> flags = {{BookColumn::Phone, BookColumn::PActive},
+                                                  {BookColumn::Address, BookColumn::AActive},
+                                                  {BookColumn::EMail, BookColumn::EActive},
+                                                  {BookColumn::Url, BookColumn::UActive}};
     return flags.value(field.toLower());
 }
 

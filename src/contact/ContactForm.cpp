@@ -1,12 +1,13 @@
 #include "contact/ContactForm.h"
 
-#include "gui/ImageList.h"
-#include "gui/Translate.h"
 #include "book/EditMask.h"
+#include "book/SchemaNames.h"
 #include "contact/ContactDataModel.h"
 #include "contact/DataRowGrid.h"
 #include "contact/DateEdit.h"
 #include "contact/HistoryCompleter.h"
+#include "gui/ImageList.h"
+#include "gui/Translate.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
 
@@ -115,14 +116,15 @@ void ContactForm::FormCreate()
     m_model->setDataSet(&m_storage.contactData());
     m_model->onError = [this](const QString &reason, const QString &field) { valueRefused(field, reason); };
     // The phone's flag is a check box that says what it means.
-    m_model->setFlagTexts(QStringLiteral("pActive"), QStringLiteral("Active"), QStringLiteral("Nonoperating"));
-    const std::pair<const char *, TValueHistories::Kind> histories[] = {{"pNote", TValueHistories::PhonesNote},
-                                                                        {"aNote", TValueHistories::AddressNote},
-                                                                        {"eNote", TValueHistories::EmailNote},
-                                                                        {"uNote", TValueHistories::WebNote},
-                                                                        {"address", TValueHistories::Address}};
+    m_model->setFlagTexts(BookColumn::PActive, QStringLiteral("Active"), QStringLiteral("Nonoperating"));
+    const std::pair<QLatin1StringView, TValueHistories::Kind> histories[] = {
+        {BookColumn::PNote, TValueHistories::PhonesNote},
+        {BookColumn::ANote, TValueHistories::AddressNote},
+        {BookColumn::ENote, TValueHistories::EmailNote},
+        {BookColumn::UNote, TValueHistories::WebNote},
+        {BookColumn::Address, TValueHistories::Address}};
     for (const auto &[field, kind] : histories)
-        m_model->setHistory(QLatin1String(field), &m_histories.list(kind));
+        m_model->setHistory(field, &m_histories.list(kind));
 
     // --- Contact: name, note, date.
     QGroupBox *gbSubscriber = box(QStringLiteral("gbSubscriber"));
@@ -162,16 +164,15 @@ void ContactForm::FormCreate()
     };
     QGroupBox *gbPhones =
         gridBox(QStringLiteral("gbPhones"), QStringLiteral("imgPhone"), GridKind::Phones, QStringLiteral("GridPhones"),
-                {QStringLiteral("phone"), QStringLiteral("pNote"), QStringLiteral("pActive")});
-    QGroupBox *gbAddress = gridBox(QStringLiteral("gbAddress"), QStringLiteral("imgAddress"), GridKind::Address,
-                                   QStringLiteral("GridAddress"),
-                                   {QStringLiteral("address"), QStringLiteral("aNote"), QStringLiteral("aActive")});
+                {BookColumn::Phone, BookColumn::PNote, BookColumn::PActive});
+    QGroupBox *gbAddress =
+        gridBox(QStringLiteral("gbAddress"), QStringLiteral("imgAddress"), GridKind::Address,
+                QStringLiteral("GridAddress"), {BookColumn::Address, BookColumn::ANote, BookColumn::AActive});
     QGroupBox *gbEmail =
         gridBox(QStringLiteral("gbEmail"), QStringLiteral("imgEmail"), GridKind::Email, QStringLiteral("GridEmail"),
-                {QStringLiteral("e_mail"), QStringLiteral("eNote"), QStringLiteral("eActive")});
-    QGroupBox *gbWeb =
-        gridBox(QStringLiteral("gbWeb"), QStringLiteral("imgWeb"), GridKind::Url, QStringLiteral("GridUrl"),
-                {QStringLiteral("url"), QStringLiteral("uNote"), QStringLiteral("uActive")});
+                {BookColumn::EMail, BookColumn::ENote, BookColumn::EActive});
+    QGroupBox *gbWeb = gridBox(QStringLiteral("gbWeb"), QStringLiteral("imgWeb"), GridKind::Url,
+                               QStringLiteral("GridUrl"), {BookColumn::Url, BookColumn::UNote, BookColumn::UActive});
 
     // --- ICQ: the grid and its picture on a panel.
     QGroupBox *gbICQ = box(QStringLiteral("gbICQ"));
@@ -182,7 +183,7 @@ void ContactForm::FormCreate()
     pICQLayout->setContentsMargins(0, 0, 0, 0);
     pICQLayout->addWidget(pictureLabel(QStringLiteral("imgICQ"), pICQ));
     pICQLayout->addStretch(1);
-    DataRowGrid *gridICQ = makeGrid(GridKind::ICQ, QStringLiteral("gridICQ"), {QStringLiteral("icq")}, gbICQ);
+    DataRowGrid *gridICQ = makeGrid(GridKind::ICQ, QStringLiteral("gridICQ"), {BookColumn::Icq}, gbICQ);
     icqLayout->addWidget(gridICQ, 1);
     icqLayout->addWidget(pICQ);
 
@@ -254,7 +255,7 @@ void ContactForm::FormCreate()
 
     connect(m_edtName, &QPlainTextEdit::textChanged, this, &ContactForm::edtNameChange);
     connect(m_edtNote, &QPlainTextEdit::textChanged, this,
-            [this] { contactTextChanged(QStringLiteral("note"), m_edtNote->toPlainText()); });
+            [this] { contactTextChanged(BookColumn::Note, m_edtNote->toPlainText()); });
     connect(m_btnSave, &QPushButton::clicked, this, &ContactForm::btnSaveClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &ContactForm::cancelEdit);
     connect(m_btnOptions, &QPushButton::clicked, this, [this] { m_pmOptions->popup(QCursor::pos()); });
@@ -361,25 +362,25 @@ void ContactForm::setColumnWidths()
     int phoneText = fm.horizontalAdvance(phoneMask.format(QString(phoneMask.inputCount(), u'0')));
     // A number kept in another form than the mask is shown whole, up to some thirty
     // characters; a longer one is in the cell's tool-tip.
-    if (const int phone = m_model->columnOfField(QStringLiteral("phone")); phone >= 0)
+    if (const int phone = m_model->columnOfField(BookColumn::Phone); phone >= 0)
         for (int row = 0; row < m_model->rowCount(); ++row)
             phoneText = std::max(
                 phoneText, std::min(fm.horizontalAdvance(m_model->cellText(row, phone)), fm.averageCharWidth() * 30));
     phoneText += margins;
     const int wordsText = fm.averageCharWidth() * 20 + margins;
-    m_grids[GridKind::Phones]->setFieldWidth(QStringLiteral("phone"), std::max(roundHalfEven(sf * 120), phoneText));
-    m_grids[GridKind::Address]->setFieldWidth(QStringLiteral("address"), std::max(roundHalfEven(sf * 120), wordsText));
-    m_grids[GridKind::Email]->setFieldWidth(QStringLiteral("e_mail"), std::max(roundHalfEven(sf * 200), wordsText));
-    m_grids[GridKind::Url]->setFieldWidth(QStringLiteral("url"), std::max(roundHalfEven(sf * 200), wordsText));
+    m_grids[GridKind::Phones]->setFieldWidth(BookColumn::Phone, std::max(roundHalfEven(sf * 120), phoneText));
+    m_grids[GridKind::Address]->setFieldWidth(BookColumn::Address, std::max(roundHalfEven(sf * 120), wordsText));
+    m_grids[GridKind::Email]->setFieldWidth(BookColumn::EMail, std::max(roundHalfEven(sf * 200), wordsText));
+    m_grids[GridKind::Url]->setFieldWidth(BookColumn::Url, std::max(roundHalfEven(sf * 200), wordsText));
     // The flags: room for the check box, and for the phone's its longer text.
     const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + margins;
-    m_grids[GridKind::Phones]->setFieldWidth(QStringLiteral("pActive"),
+    m_grids[GridKind::Phones]->setFieldWidth(BookColumn::PActive,
                                              box
                                                  + std::max(fm.horizontalAdvance(QStringLiteral("Nonoperating")),
                                                             fm.horizontalAdvance(QStringLiteral("Active"))));
-    m_grids[GridKind::Address]->setFieldWidth(QStringLiteral("aActive"), box + 8);
-    m_grids[GridKind::Email]->setFieldWidth(QStringLiteral("eActive"), box + 8);
-    m_grids[GridKind::Url]->setFieldWidth(QStringLiteral("uActive"), box + 8);
+    m_grids[GridKind::Address]->setFieldWidth(BookColumn::AActive, box + 8);
+    m_grids[GridKind::Email]->setFieldWidth(BookColumn::EActive, box + 8);
+    m_grids[GridKind::Url]->setFieldWidth(BookColumn::UActive, box + 8);
 }
 
 void ContactForm::setOptionsActions(QAction *useMRUs, QAction *clearMRUs)
@@ -396,13 +397,15 @@ void ContactForm::translate(const TLanguage &language)
     // The caption proper is the opening command's.
     if (m_showing)
         setWindowTitle(title);
-    m_edtName->setPlaceholderText(language.Text(QStringLiteral("name")));
+    m_edtName->setPlaceholderText(language.Text(BookColumn::Name));
     m_edtNote->setPlaceholderText(language.Text(QStringLiteral("Note")));
-    for (const char *field : {"phone", "pNote", "address", "aNote", "e_mail", "eNote", "url", "uNote", "icq"})
-        m_model->setFieldTitle(QLatin1String(field), language.Text(QLatin1String(field)));
+    for (QLatin1StringView field :
+         {BookColumn::Phone, BookColumn::PNote, BookColumn::Address, BookColumn::ANote, BookColumn::EMail,
+          BookColumn::ENote, BookColumn::Url, BookColumn::UNote, BookColumn::Icq})
+        m_model->setFieldTitle(field, language.Text(field));
     // The flags' titles are pictures of the 20-pixel list: phones, addresses, e-mails, web.
-    const char *const flags[] = {"pActive", "aActive", "eActive", "uActive"};
+    const QLatin1StringView flags[] = {BookColumn::PActive, BookColumn::AActive, BookColumn::EActive,
+                                       BookColumn::UActive};
     for (int i = 0; i < 4; ++i)
-        m_model->setFieldTitle(QLatin1String(flags[i]), QString(), m_titlePictures.icon(i),
-                               language.Text(QLatin1String(flags[i])));
+        m_model->setFieldTitle(flags[i], QString(), m_titlePictures.icon(i), language.Text(flags[i]));
 }

@@ -2,6 +2,7 @@
 // keys, Save and Cancel, and the value histories.
 #include "contact/ContactForm.h"
 
+#include "book/SchemaNames.h"
 #include "contact/ContactDataModel.h"
 #include "contact/DataRowGrid.h"
 #include "contact/DateEdit.h"
@@ -73,17 +74,16 @@ void ContactForm::FormShow()
 {
     Query &contacts = m_storage.contacts();
     Query &data = m_storage.contactData();
-    m_contactId = contacts.fieldByName(QStringLiteral("s.subscriber_id")).asInteger();
+    m_contactId = contacts.fieldByName(BookJoin::ContactId).asInteger();
     m_storage.connection().beginTransaction();
     m_began = true;
     data.close();
-    data.setParameter(QStringLiteral("pSubscriber_id"),
-                      contacts.fieldByName(QStringLiteral("s.subscriber_id")).value());
+    data.setParameter(QStringLiteral("pSubscriber_id"), contacts.fieldByName(BookJoin::ContactId).value());
     data.open();
     m_rowsAtShow = data.recordCount();
     // The form always shows phone numbers through the mask, whatever the grid does.
-    data.fieldByName(QStringLiteral("phone")).setEditMask(m_settings.PhoneMask);
-    data.fieldByName(QStringLiteral("icq")).setEditMask(m_settings.ICQMask);
+    data.fieldByName(BookColumn::Phone).setEditMask(m_settings.PhoneMask);
+    data.fieldByName(BookColumn::Icq).setEditMask(m_settings.ICQMask);
     // The widths as the contact's numbers need them.
     setColumnWidths();
     loadContactControls();
@@ -96,9 +96,9 @@ void ContactForm::loadContactControls()
 {
     const Query &contacts = m_storage.contacts();
     m_loading = true;
-    m_edtName->setPlainText(contacts.fieldByName(QStringLiteral("name")).asString());
-    m_edtNote->setPlainText(contacts.fieldByName(QStringLiteral("note")).asString());
-    m_date->setDate(contacts.fieldByName(QStringLiteral("datefield")).asDateTime().date());
+    m_edtName->setPlainText(contacts.fieldByName(BookColumn::Name).asString());
+    m_edtNote->setPlainText(contacts.fieldByName(BookColumn::Note).asString());
+    m_date->setDate(contacts.fieldByName(BookColumn::Datefield).asDateTime().date());
     markDate(true);
     m_loading = false;
     m_noteAtFocus = m_edtNote->toPlainText();
@@ -118,7 +118,7 @@ void ContactForm::restoreMode()
 void ContactForm::edtNameChange()
 {
     m_btnSave->setEnabled(!m_edtName->toPlainText().isEmpty());
-    contactTextChanged(QStringLiteral("name"), m_edtName->toPlainText());
+    contactTextChanged(BookColumn::Name, m_edtName->toPlainText());
 }
 
 void ContactForm::contactTextChanged(const QString &field, const QString &text)
@@ -159,7 +159,7 @@ bool ContactForm::storeDate(bool report)
         restoreMode();
         if (!contacts.isEditing())
             contacts.edit();
-        Field &field = contacts.fieldByName(QStringLiteral("datefield"));
+        Field &field = contacts.fieldByName(BookColumn::Datefield);
         if (parsed == DateEdit::Parsed::Empty)
             field.setNull();
         else
@@ -167,7 +167,7 @@ bool ContactForm::storeDate(bool report)
         m_date->setDate(parsed == DateEdit::Parsed::Empty ? QDate() : date);
     } catch (const QvError &e) {
         if (report)
-            valueRefused(QStringLiteral("datefield"), e.message());
+            valueRefused(BookColumn::Datefield, e.message());
         return false;
     }
     return true;
@@ -207,8 +207,8 @@ void ContactForm::undoContactChanges()
         restoreMode();
     } else if (contacts.state() == DataSetState::Insert) {
         // A new contact keeps its row; what was typed into it goes.
-        for (const char *name : {"name", "note", "datefield"})
-            contacts.fieldByName(QLatin1String(name)).setNull();
+        for (QLatin1StringView name : {BookColumn::Name, BookColumn::Note, BookColumn::Datefield})
+            contacts.fieldByName(name).setNull();
     }
     loadContactControls();
 }
@@ -338,13 +338,13 @@ void ContactForm::ensureMainRow()
     Query &data = m_storage.contactData();
     if (data.isEmpty())
         return;
-    const int isMain = data.fieldByName(QStringLiteral("isMain")).index();
+    const int isMain = data.fieldByName(BookColumn::IsMain).index();
     for (int r = 0; r < data.recordCount(); ++r)
         if (data.value(r, isMain).toBool())
             return;
     data.first();
     data.edit();
-    data.fieldByName(QStringLiteral("isMain")).setValue(true);
+    data.fieldByName(BookColumn::IsMain).setValue(true);
     data.post();
 }
 
@@ -362,10 +362,10 @@ void ContactForm::finishSave(qint64 contactId)
                 value = 0;
             else if (m_rowsAtShow <= 1)
                 value = -1;
-            if (value.isValid() && contacts.locate(QStringLiteral("s.subscriber_id"), contactId)) {
+            if (value.isValid() && contacts.locate(BookJoin::ContactId, contactId)) {
                 m_storage.setEditMode(m_mode);
                 contacts.edit();
-                contacts.fieldByName(QStringLiteral("expand_value")).setValue(value);
+                contacts.fieldByName(BookColumn::ExpandValue).setValue(value);
                 contacts.post();
             }
         }
@@ -374,7 +374,7 @@ void ContactForm::finishSave(qint64 contactId)
         m_storage.RefreshContacts();
         // The saved contact is the current one in the list.
         if (contacts.isOpen())
-            contacts.locate(QStringLiteral("s.subscriber_id"), contactId);
+            contacts.locate(BookJoin::ContactId, contactId);
     } catch (const QvSilentAbort &) {
     } catch (const QvError &e) {
         showFailure(Failures::ContactListNotShown, {}, e.message());
@@ -461,7 +461,7 @@ void ContactForm::valueRefused(const QString &fieldName, const QString &reason)
 
 QString ContactForm::contactName() const
 {
-    const Field *name = m_storage.contacts().findField(QStringLiteral("name"));
+    const Field *name = m_storage.contacts().findField(BookColumn::Name);
     return name ? name->asString().trimmed() : QString();
 }
 

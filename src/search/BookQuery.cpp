@@ -1,19 +1,20 @@
 #include "search/BookQuery.h"
 
 #include "book/Connection.h"
+#include "book/SchemaNames.h"
 #include "export/DataGrid.h"
 #include <optional>
 
-const QString TBookQuery::Text = QStringLiteral(
-    "SELECT * FROM subscribers s, data d WHERE (s.subscriber_id = d.subscriber_id) ORDER BY name, isMain");
+const QString TBookQuery::Text = QStringLiteral("SELECT * FROM %1 s, %2 d WHERE (%3 = %4) ORDER BY %5, %6")
+                                     .arg(BookTable::Subscribers, BookTable::Data, BookJoin::ContactId,
+                                          BookJoin::RowContactId, BookColumn::Name, BookColumn::IsMain);
 
 TBookQuery::TBookQuery()
 {
     qBook.setSql(Text);
     // The statement's rows are the data rows, each with its contact: read so, each
     // contact's cells are taken from the book once rather than once for each of its rows.
-    qBook.readAsKeyJoin({QStringLiteral("subscribers"), QStringLiteral("subscriber_id"), QStringLiteral("data"),
-                         QStringLiteral("subscriber_id")});
+    qBook.readAsKeyJoin({BookTable::Subscribers, BookColumn::SubscriberId, BookTable::Data, BookColumn::SubscriberId});
     // A search compares the rows as they are read; one that finds nothing never needs
     // them in order.
     qBook.orderRowsWhenNeeded(true);
@@ -21,7 +22,7 @@ TBookQuery::TBookQuery()
 
 namespace {
 
-const QStringList kMaskedFields = {QStringLiteral("phone"), QStringLiteral("icq")};
+const QStringList kMaskedFields = {BookColumn::Phone, BookColumn::Icq};
 
 } // namespace
 
@@ -44,7 +45,7 @@ void TBookQuery::refresh(Connection &connection, const BookSearchSpec *search)
         return;
     }
     const int recNo = open ? qBook.recNo() : 0;
-    const Field *rowId = open ? qBook.findField(QStringLiteral("datarec_id")) : nullptr;
+    const Field *rowId = open ? qBook.findField(BookColumn::DatarecId) : nullptr;
     const QVariant row = rowId && recNo > 0 ? rowId->value() : QVariant();
 
     m_compared = false;
@@ -67,7 +68,7 @@ void TBookQuery::refresh(Connection &connection, const BookSearchSpec *search)
         keepComparison(*search, *comparer);
     if (search)
         search->setMasks(qBook); // also when the rows were read without comparing
-    if (open && (!row.isValid() || !qBook.locate(QStringLiteral("datarec_id"), row)))
+    if (open && (!row.isValid() || !qBook.locate(BookColumn::DatarecId, row)))
         qBook.setRecNo(recNo);
 }
 
@@ -102,17 +103,17 @@ TBookQuery::Row TBookQuery::currentRow() const
     Row r;
     if (!qBook.isOpen() || qBook.recNo() < 1)
         return r;
-    auto integer = [&](const char *name, qint64 fallback) {
-        const Field *f = qBook.findField(QLatin1String(name));
+    auto integer = [&](QLatin1StringView name, qint64 fallback) {
+        const Field *f = qBook.findField(name);
         return f && !f->isNull() ? f->asInteger() : fallback;
     };
-    r.contactId = integer("s.subscriber_id", -1);
-    r.groupId = integer("group_id", -1);
-    r.datarecId = integer("datarec_id", -1);
-    r.expandValue = integer("expand_value", 0);
-    if (const Field *f = qBook.findField(QStringLiteral("isMain")))
+    r.contactId = integer(BookJoin::ContactId, -1);
+    r.groupId = integer(BookColumn::GroupId, -1);
+    r.datarecId = integer(BookColumn::DatarecId, -1);
+    r.expandValue = integer(BookColumn::ExpandValue, 0);
+    if (const Field *f = qBook.findField(BookColumn::IsMain))
         r.isMain = f->asBoolean();
-    if (const Field *f = qBook.findField(QStringLiteral("name")))
+    if (const Field *f = qBook.findField(BookColumn::Name))
         r.name = f->asString();
     return r;
 }

@@ -1,6 +1,7 @@
 #include "search/GridFind.h"
 
 #include "book/Connection.h"
+#include "book/SchemaNames.h"
 #include "export/DataGrid.h"
 #include "platform/Prompt.h"
 #include "search/FindHost.h"
@@ -144,10 +145,9 @@ bool TGridFind::locateRow(const TBookQuery::Row &row)
     IDataGrid *grid = m_host.findGrid();
     if (!grid)
         return false;
-    if (!row.isMain && row.expandValue == -1
-        && GridSearchRows::locate(*grid, QStringLiteral("s.subscriber_id"), row.contactId))
+    if (!row.isMain && row.expandValue == -1 && GridSearchRows::locate(*grid, BookJoin::ContactId, row.contactId))
         m_host.expandCurrentContact();
-    return GridSearchRows::locate(*grid, QStringLiteral("datarec_id"), row.datarecId);
+    return GridSearchRows::locate(*grid, BookColumn::DatarecId, row.datarecId);
 }
 
 // The contact belongs to no group of the tree (its group was deleted), so no group can

@@ -1,6 +1,7 @@
 #include "search/SearchRows.h"
 
 #include "book/Query.h"
+#include "book/SchemaNames.h"
 
 #include <QDateTime>
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-const QString kContactField = QStringLiteral("s.subscriber_id");
+const QString kContactField = BookJoin::ContactId;
 
 bool isDate(int type)
 {

@@ -2,6 +2,7 @@
 
 #include "book/Connection.h"
 #include "book/Query.h"
+#include "book/SchemaNames.h"
 #include "streams/GroupTree.h"
 
 #include <QHash>
@@ -26,9 +27,9 @@ QString idList(const QList<qint64> &ids, qsizetype from, qsizetype count)
 
 // The position of a column in an open query (-1 when it lacks it), and a row's value
 // there (Null for a missing column).
-int column(const Query &q, const char *name)
+int column(const Query &q, QLatin1StringView name)
 {
-    const Field *f = q.findField(QLatin1String(name));
+    const Field *f = q.findField(name);
     return f ? f->index() : -1;
 }
 
@@ -70,11 +71,13 @@ QList<ContactRecord> Read(Connection &connection, const GroupTree &tree, const Q
     for (qsizetype from = 0; from < unique.size(); from += kSlice) {
         const QString list = idList(unique, from, std::min(kSlice, unique.size() - from));
         Query contacts(&connection);
-        contacts.setSql(QStringLiteral("select * from subscribers where subscriber_id in (") + list + u')');
+        contacts.setSql(
+            QStringLiteral("select * from %1 where %2 in (").arg(BookTable::Subscribers, BookColumn::SubscriberId)
+            + list + u')');
         contacts.open();
-        const int idColumn = column(contacts, "subscriber_id"), name = column(contacts, "name"),
-                  note = column(contacts, "note"), date = column(contacts, "datefield"),
-                  expand = column(contacts, "expand_value"), group = column(contacts, "group_id");
+        const int idColumn = column(contacts, BookColumn::SubscriberId), name = column(contacts, BookColumn::Name),
+                  note = column(contacts, BookColumn::Note), date = column(contacts, BookColumn::Datefield),
+                  expand = column(contacts, BookColumn::ExpandValue), group = column(contacts, BookColumn::GroupId);
         for (int r = 0; r < contacts.recordCount(); ++r) {
             const qint64 id = at(contacts, r, idColumn).toLongLong();
             ContactRecord &rec = found[place.value(id)];
@@ -92,14 +95,18 @@ QList<ContactRecord> Read(Connection &connection, const GroupTree &tree, const Q
         }
 
         Query rows(&connection);
-        rows.setSql(QStringLiteral("select * from data where subscriber_id in (") + list
-                    + QStringLiteral(") order by subscriber_id, datarec_id"));
+        rows.setSql(QStringLiteral("select * from %1 where %2 in (").arg(BookTable::Data, BookColumn::SubscriberId)
+                    + list + QStringLiteral(") order by %1, %2").arg(BookColumn::SubscriberId, BookColumn::DatarecId));
         rows.open();
         std::array<std::array<int, 3>, kItemKinds> items;
-        for (int k = 0; k < kItemKinds; ++k)
-            items[size_t(k)] = {column(rows, kItemColumns[size_t(k)].text), column(rows, kItemColumns[size_t(k)].note),
-                                column(rows, kItemColumns[size_t(k)].active)};
-        const int owner = column(rows, "subscriber_id"), icq = column(rows, "icq"), isMain = column(rows, "isMain");
+        for (int k = 0; k < kItemKinds; ++k) {
+            const ItemColumns &names = kItemColumns[size_t(k)];
+            items[size_t(k)] = {column(rows, QLatin1StringView(names.text)),
+                                column(rows, QLatin1StringView(names.note)),
+                                column(rows, QLatin1StringView(names.active))};
+        }
+        const int owner = column(rows, BookColumn::SubscriberId), icq = column(rows, BookColumn::Icq),
+                  isMain = column(rows, BookColumn::IsMain);
         for (int r = 0; r < rows.recordCount(); ++r) {
             ContactRow row;
             for (int k = 0; k < kItemKinds; ++k) {
@@ -129,9 +136,12 @@ QList<qint64> IdsInGroups(Connection &connection, const QList<qint32> &groupIds)
         groups.append(QString::number(id));
     // A contact without a data row shows nowhere in the program, so it is not exported.
     Query q(&connection);
-    q.setSql(QStringLiteral("select subscriber_id from subscribers s where group_id in (") + groups.join(u',')
-             + QStringLiteral(") and exists (select 1 from data d where d.subscriber_id = s.subscriber_id)"
-                              " order by name, subscriber_id"));
+    q.setSql(QStringLiteral("select %1 from %2 s where %3 in (")
+                 .arg(BookColumn::SubscriberId, BookTable::Subscribers, BookColumn::GroupId)
+             + groups.join(u',')
+             + QStringLiteral(") and exists (select 1 from %1 d where %2 = %3) order by %4, %5")
+                   .arg(BookTable::Data, BookJoin::RowContactId, BookJoin::ContactId, BookColumn::Name,
+                        BookColumn::SubscriberId));
     q.open();
     QList<qint64> ids;
     ids.reserve(q.recordCount());
@@ -143,7 +153,8 @@ QList<qint64> IdsInGroups(Connection &connection, const QList<qint32> &groupIds)
 bool HasGroupRow(Connection &connection, qint32 groupId)
 {
     Query q(&connection);
-    q.setSql(QStringLiteral("select count(*) from groups where group_id = :pGroup_id"));
+    q.setSql(
+        QStringLiteral("select count(*) from %1 where %2 = :pGroup_id").arg(BookTable::Groups, BookColumn::GroupId));
     q.setParameter(QStringLiteral("pGroup_id"), qint64(groupId));
     q.open();
     return q.field(0).asInteger() > 0;
@@ -153,10 +164,10 @@ bool HasGroupRow(Connection &connection, qint32 groupId)
 
 namespace {
 
-sqlite3_stmt *prepare(Connection &c, const char *sql)
+sqlite3_stmt *prepare(Connection &c, const QString &sql)
 {
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(c.handle(), sql, -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(c.handle(), sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
         c.fail();
     return stmt;
 }
@@ -256,12 +267,20 @@ QString ContactWriter::dateText(const QDateTime &dt)
 
 ContactWriter::ContactWriter(Connection &connection) : m_connection(connection)
 {
-    m_contact = prepare(connection, "insert into subscribers (subscriber_id, name, [note], group_id, expand_value, "
-                                    "datefield) values (?1, ?2, ?3, ?4, ?5, ?6)");
+    // The columns in the order insert() binds their values.
+    m_contact = prepare(connection,
+                        QStringLiteral("insert into %1 (%2, %3, %4, %5, %6, %7) values (?1, ?2, ?3, ?4, ?5, ?6)")
+                            .arg(BookTable::Subscribers, BookColumn::SubscriberId, BookColumn::Name, BookColumn::Note,
+                                 BookColumn::GroupId, BookColumn::ExpandValue, BookColumn::Datefield));
     try {
-        m_row = prepare(connection, "insert into data (subscriber_id, phone, pNote, pActive, address, aNote, aActive, "
-                                    "e_mail, eNote, eActive, url, uNote, uActive, icq, isMain) "
-                                    "values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+        m_row =
+            prepare(connection,
+                    QStringLiteral("insert into %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16) "
+                                   "values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)")
+                        .arg(BookTable::Data, BookColumn::SubscriberId, BookColumn::Phone, BookColumn::PNote,
+                             BookColumn::PActive, BookColumn::Address, BookColumn::ANote, BookColumn::AActive,
+                             BookColumn::EMail, BookColumn::ENote, BookColumn::EActive, BookColumn::Url,
+                             BookColumn::UNote, BookColumn::UActive, BookColumn::Icq, BookColumn::IsMain));
     } catch (...) {
         sqlite3_finalize(m_contact);
         throw;
@@ -277,7 +296,7 @@ ContactWriter::~ContactWriter()
 qint64 ContactWriter::nextId()
 {
     Query q(&m_connection);
-    q.setSql(QStringLiteral("select max(subscriber_id) from subscribers"));
+    q.setSql(QStringLiteral("select max(%1) from %2").arg(BookColumn::SubscriberId, BookTable::Subscribers));
     q.open();
     const QVariant largest = q.field(0).value();
     return largest.isValid() ? largest.toLongLong() + 1 : 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "book/SchemaNames.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
@@ -52,8 +54,8 @@ struct ItemColumns
     const char *active;
 };
 inline constexpr std::array<ItemColumns, kItemKinds> kItemColumns = {{
-    {"phone", "pNote", "pActive"},
-    {"address", "aNote", "aActive"},
-    {"e_mail", "eNote", "eActive"},
-    {"url", "uNote", "uActive"},
+    {BookColumn::Phone.data(), BookColumn::PNote.data(), BookColumn::PActive.data()},
+    {BookColumn::Address.data(), BookColumn::ANote.data(), BookColumn::AActive.data()},
+    {BookColumn::EMail.data(), BookColumn::ENote.data(), BookColumn::EActive.data()},
+    {BookColumn::Url.data(), BookColumn::UNote.data(), BookColumn::UActive.data()},
 }};

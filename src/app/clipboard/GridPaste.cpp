@@ -1,12 +1,13 @@
 #include "app/clipboard/GridPaste.h"
 
 #include "app/clipboard/Progress.h"
-#include "gui/Failure.h"
-#include "gui/WaitCursor.h"
 #include "book/DataStorage.h"
 #include "book/EditMask.h"
+#include "book/SchemaNames.h"
 #include "export/ExtractDigitRun.h"
 #include "export/GridImport.h"
+#include "gui/Failure.h"
+#include "gui/WaitCursor.h"
 #include "platform/Prompt.h"
 #include "settings/Language.h"
 
@@ -124,9 +125,9 @@ private:
     void newContactRow()
     {
         Query &contacts = m_storage.contacts();
-        Field *isMain = contacts.findField(QStringLiteral("isMain"));
-        Field *owner = contacts.findField(QStringLiteral("d.subscriber_id"));
-        const Field *id = contacts.findField(QStringLiteral("s.subscriber_id"));
+        Field *isMain = contacts.findField(BookColumn::IsMain);
+        Field *owner = contacts.findField(BookJoin::RowContactId);
+        const Field *id = contacts.findField(BookJoin::ContactId);
         if (isMain)
             isMain->setValue(true);
         if (owner && id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/CommandIds.h"
+#include "book/SchemaNames.h"
 
 #include <array>
 
@@ -9,27 +10,27 @@
 struct ColumnCommand
 {
     CommandId id;
-    const char *field;
+    QLatin1StringView field;
     const char *languageKey;
     bool separatorBefore = false;
 };
 
 inline constexpr std::array kColumnCommands = {
-    ColumnCommand{CommandId::GridTitlesShowSubscriber_id, "s.subscriber_id", "Subscriber_id"},
-    ColumnCommand{CommandId::GridTitlesShowName, "name", "Name"},
-    ColumnCommand{CommandId::GridTitlesShowSubscribersNote, "note", "Note"},
-    ColumnCommand{CommandId::GridTitlesShowDatefield, "datefield", "Datefield"},
-    ColumnCommand{CommandId::GridTitlesShowPhone, "phone", "Phone", true},
-    ColumnCommand{CommandId::GridTitlesShowPhonesNote, "pNote", "PNote"},
-    ColumnCommand{CommandId::GridTitlesShowPhonesActive, "pActive", "PActive"},
-    ColumnCommand{CommandId::GridTitlesShowAddress, "address", "Address", true},
-    ColumnCommand{CommandId::GridTitlesShowAddressNote, "aNote", "ANote"},
-    ColumnCommand{CommandId::GridTitlesShowAddressActive, "aActive", "AActive"},
-    ColumnCommand{CommandId::GridTitlesShowE_mail, "e_mail", "E_mail", true},
-    ColumnCommand{CommandId::GridTitlesShowE_mailNote, "eNote", "ENote"},
-    ColumnCommand{CommandId::GridTitlesShowE_mailActive, "eActive", "EActive"},
-    ColumnCommand{CommandId::GridTitlesShowICQ, "icq", "ICQ"},
-    ColumnCommand{CommandId::GridTitlesShowUrl, "url", "Url", true},
-    ColumnCommand{CommandId::GridTitlesShowUrlNote, "uNote", "UNote"},
-    ColumnCommand{CommandId::GridTitlesShowUrlActive, "uActive", "UActive"},
+    ColumnCommand{CommandId::GridTitlesShowSubscriber_id, BookJoin::ContactId, "Subscriber_id"},
+    ColumnCommand{CommandId::GridTitlesShowName, BookColumn::Name, "Name"},
+    ColumnCommand{CommandId::GridTitlesShowSubscribersNote, BookColumn::Note, "Note"},
+    ColumnCommand{CommandId::GridTitlesShowDatefield, BookColumn::Datefield, "Datefield"},
+    ColumnCommand{CommandId::GridTitlesShowPhone, BookColumn::Phone, "Phone", true},
+    ColumnCommand{CommandId::GridTitlesShowPhonesNote, BookColumn::PNote, "PNote"},
+    ColumnCommand{CommandId::GridTitlesShowPhonesActive, BookColumn::PActive, "PActive"},
+    ColumnCommand{CommandId::GridTitlesShowAddress, BookColumn::Address, "Address", true},
+    ColumnCommand{CommandId::GridTitlesShowAddressNote, BookColumn::ANote, "ANote"},
+    ColumnCommand{CommandId::GridTitlesShowAddressActive, BookColumn::AActive, "AActive"},
+    ColumnCommand{CommandId::GridTitlesShowE_mail, BookColumn::EMail, "E_mail", true},
+    ColumnCommand{CommandId::GridTitlesShowE_mailNote, BookColumn::ENote, "ENote"},
+    ColumnCommand{CommandId::GridTitlesShowE_mailActive, BookColumn::EActive, "EActive"},
+    ColumnCommand{CommandId::GridTitlesShowICQ, BookColumn::Icq, "ICQ"},
+    ColumnCommand{CommandId::GridTitlesShowUrl, BookColumn::Url, "Url", true},
+    ColumnCommand{CommandId::GridTitlesShowUrlNote, BookColumn::UNote, "UNote"},
+    ColumnCommand{CommandId::GridTitlesShowUrlActive, BookColumn::UActive, "UActive"},
 };

@@ -5,9 +5,10 @@
 #include "app/grid/ContactGridModel.h"
 #include "app/grid/IndicatorHeader.h"
 #include "app/grid/MultiTitleHeader.h"
-#include "gui/WaitCursor.h"
 #include "book/DataStorage.h"
 #include "book/Query.h"
+#include "book/SchemaNames.h"
+#include "gui/WaitCursor.h"
 #include "platform/Error.h"
 #include "platform/ui/FontConvert.h"
 
@@ -259,7 +260,7 @@ void TContactGrid::headerSectionResized(int column, int, int newSize)
         c.width = newSize;
         c.widthGiven = true;
     });
-    if (m_model->column(column).fieldName == QLatin1String("name"))
+    if (m_model->column(column).fieldName == BookColumn::Name)
         m_nameWidthByUser = true;
 }
 

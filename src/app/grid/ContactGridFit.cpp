@@ -3,6 +3,7 @@
 #include "app/grid/ContactGridDelegate.h"
 #include "app/grid/ContactGridModel.h"
 #include "app/grid/MultiTitleHeader.h"
+#include "book/SchemaNames.h"
 
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -36,7 +37,7 @@ int screenfulOfRows(int viewportHeight, int rowHeight, int rowCount)
 
 void TContactGrid::widenNameColumnToContent()
 {
-    const int c = columnOfField(QStringLiteral("name"));
+    const int c = columnOfField(BookColumn::Name);
     if (c < 0 || m_nameWidthByUser || isColumnHidden(c))
         return;
     QStyleOptionViewItem option;

@@ -1,6 +1,7 @@
 #include "app/grid/ContactGridModel.h"
 
 #include "book/Query.h"
+#include "book/SchemaNames.h"
 #include "platform/Error.h"
 
 ContactGridModel::ContactGridModel(QObject *parent) : QAbstractTableModel(parent)
@@ -33,10 +34,10 @@ void ContactGridModel::resolveFields()
         const Field *f = open ? m_query->findField(c.fieldName) : nullptr;
         c.fieldIndex = f ? f->index() : -1;
     }
-    const Field *id = open ? m_query->findField(QStringLiteral("s.subscriber_id")) : nullptr;
+    const Field *id = open ? m_query->findField(BookJoin::ContactId) : nullptr;
     if (!id && open)
-        id = m_query->findField(QStringLiteral("subscriber_id"));
-    const Field *expand = open ? m_query->findField(QStringLiteral("expand_value")) : nullptr;
+        id = m_query->findField(BookColumn::SubscriberId);
+    const Field *expand = open ? m_query->findField(BookColumn::ExpandValue) : nullptr;
     m_idField = id ? id->index() : -1;
     m_expandField = expand ? expand->index() : -1;
 }

@@ -3,6 +3,7 @@
 #include "app/grid/ContactGridDelegate.h"
 #include "app/grid/ContactGridModel.h"
 #include "book/DataStorage.h"
+#include "book/SchemaNames.h"
 #include "platform/Shell.h"
 
 #include <QContextMenuEvent>
@@ -38,14 +39,14 @@ int TContactGrid::buttonRowAt(const QPoint &viewportPos) const
 bool TContactGrid::isLinkColumn(int column) const
 {
     const QString f = columnField(column);
-    return f.compare(QLatin1String("url"), Qt::CaseInsensitive) == 0
-           || f.compare(QLatin1String("e_mail"), Qt::CaseInsensitive) == 0;
+    return f.compare(BookColumn::Url, Qt::CaseInsensitive) == 0
+           || f.compare(BookColumn::EMail, Qt::CaseInsensitive) == 0;
 }
 
 void TContactGrid::openLink(int row, int column)
 {
     const QString text = m_model->fieldText(row, column);
-    if (columnField(column).compare(QLatin1String("url"), Qt::CaseInsensitive) == 0)
+    if (columnField(column).compare(BookColumn::Url, Qt::CaseInsensitive) == 0)
         OpenWebAddress(text);
     else
         OpenMailAddress(text);

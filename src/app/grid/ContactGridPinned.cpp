@@ -2,6 +2,7 @@
 
 #include "app/grid/ContactGridModel.h"
 #include "app/grid/MultiTitleHeader.h"
+#include "book/SchemaNames.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -82,7 +83,7 @@ private:
 
 int TContactGrid::pinnedColumn() const
 {
-    const int column = columnOfField(QStringLiteral("name"));
+    const int column = columnOfField(BookColumn::Name);
     return column >= 0 && !isColumnHidden(column) ? column : -1;
 }
 

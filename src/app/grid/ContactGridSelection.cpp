@@ -2,6 +2,7 @@
 
 #include "app/grid/ContactGridModel.h"
 #include "book/Query.h"
+#include "book/SchemaNames.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -17,9 +18,9 @@ namespace {
 // The contact of a row of the dataset (rows from 0); -1 without one.
 qint64 contactOfRow(const Query &q, int row)
 {
-    const Field *id = q.findField(QStringLiteral("s.subscriber_id"));
+    const Field *id = q.findField(BookJoin::ContactId);
     if (!id)
-        id = q.findField(QStringLiteral("subscriber_id"));
+        id = q.findField(BookColumn::SubscriberId);
     if (!id || row < 0 || row >= q.recordCount())
         return -1;
     return q.value(row, id->index()).toLongLong();

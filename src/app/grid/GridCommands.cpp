@@ -5,6 +5,7 @@
 #include "app/shell/MainWindow.h"
 #include "book/DataStorage.h"
 #include "book/Query.h"
+#include "book/SchemaNames.h"
 #include "platform/Prompt.h"
 
 #include <QApplication>
@@ -174,7 +175,7 @@ QString GridCommands::deletePrompt(const QList<qint64> &ids) const
 QString GridCommands::contactName(qint64 id) const
 {
     const Query &contacts = w.storage().contacts();
-    const int field = contacts.fieldByName(QStringLiteral("name")).index();
+    const int field = contacts.fieldByName(BookColumn::Name).index();
     if (w.storage().currentContactId() == id)
         return contacts.value(contacts.recNo() - 1, field).toString().trimmed();
     const QList<qint64> &map = w.storage().rowMap();

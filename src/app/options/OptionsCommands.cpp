@@ -4,6 +4,7 @@
 #include "app/groups/GroupCommands.h"
 #include "app/shell/MainWindow.h"
 #include "book/DataStorage.h"
+#include "book/SchemaNames.h"
 #include "gui/Translate.h"
 #include "platform/Error.h"
 #include "platform/Prompt.h"
@@ -21,7 +22,7 @@ namespace {
 
 // The key both SMS commands hold in the key table; the menu shows it on one of them.
 const QKeySequence kSmsKey = shownKey(CommandId::ToolsSendSMS);
-const QString kPhoneField = QStringLiteral("phone");
+const QString kPhoneField = BookColumn::Phone;
 
 } // namespace
 

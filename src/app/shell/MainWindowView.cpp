@@ -9,6 +9,7 @@
 #include "app/shell/StatusInfo.h"
 #include "book/Book.h"
 #include "book/DataStorage.h"
+#include "book/SchemaNames.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
@@ -119,8 +120,7 @@ bool MainWindow::hasRows() const
 QString MainWindow::currentContactName() const
 {
     const Query &contacts = m_storage.contacts();
-    const Field *name =
-        contacts.isOpen() && contacts.recNo() > 0 ? contacts.findField(QStringLiteral("name")) : nullptr;
+    const Field *name = contacts.isOpen() && contacts.recNo() > 0 ? contacts.findField(BookColumn::Name) : nullptr;
     return name ? name->asString().trimmed() : QString();
 }
 
